@@ -1,0 +1,63 @@
+#include "platform/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+std::mutex& sinkMutex() {
+  static std::mutex m;
+  return m;
+}
+Log::Sink& sinkSlot() {
+  static Log::Sink sink;
+  return sink;
+}
+}  // namespace
+
+void Log::write(const QString& line) {
+  Sink sink;
+  {
+    std::lock_guard<std::mutex> lock(sinkMutex());
+    sink = sinkSlot();
+  }
+  if (sink) {
+    sink(line);
+  } else {
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  }
+}
+
+void Log::writef(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  write(QString::vasprintf(format, args));
+  va_end(args);
+}
+
+Log::Sink Log::setSink(Sink sink) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  Sink previous = std::move(sinkSlot());
+  sinkSlot() = std::move(sink);
+  return previous;
+}
+
+LogCapture::LogCapture() {
+  previous_ = Log::setSink([this](const QString& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.append(line);
+  });
+}
+
+LogCapture::~LogCapture() { Log::setSink(std::move(previous_)); }
+
+QStringList LogCapture::lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
+}
+
+bool LogCapture::contains(const QString& fragment) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& l : lines_)
+    if (l.contains(fragment)) return true;
+  return false;
+}
