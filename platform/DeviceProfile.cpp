@@ -40,7 +40,7 @@ QStringList DeviceProfile::names() {
           QStringLiteral("tablet-1x"), QStringLiteral("tablet")};
 }
 
-const DeviceProfile& DeviceProfile::current() {
+DeviceProfile DeviceProfile::current() {
   std::lock_guard<std::mutex> lock(profileMutex());
   return currentSlot();
 }

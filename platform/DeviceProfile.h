@@ -28,7 +28,8 @@ class DeviceProfile {
   static std::optional<DeviceProfile> named(const QString& name);
   static QStringList names();
 
-  static const DeviceProfile& current();
+  // A copy: workers may read it while a test or the program start changes it.
+  static DeviceProfile current();
   static void setCurrent(const DeviceProfile& profile);
 
   // Reads "--device NAME" or "--device=NAME" from a program's arguments and makes

@@ -42,22 +42,22 @@ Log::Sink Log::setSink(Sink sink) {
 }
 
 LogCapture::LogCapture() {
-  previous_ = Log::setSink([this](const QString& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.append(line);
+  previous_ = Log::setSink([lines = lines_](const QString& line) {
+    std::lock_guard<std::mutex> lock(lines->mutex);
+    lines->lines.append(line);
   });
 }
 
 LogCapture::~LogCapture() { Log::setSink(std::move(previous_)); }
 
 QStringList LogCapture::lines() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
+  std::lock_guard<std::mutex> lock(lines_->mutex);
+  return lines_->lines;
 }
 
 bool LogCapture::contains(const QString& fragment) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& l : lines_)
+  std::lock_guard<std::mutex> lock(lines_->mutex);
+  for (const auto& l : lines_->lines)
     if (l.contains(fragment)) return true;
   return false;
 }

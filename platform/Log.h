@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class Log {
@@ -18,7 +19,8 @@ class Log {
   static Sink setSink(Sink sink);
 };
 
-// Collects every line logged while it lives (from any thread).
+// Collects every line logged while it lives (from any thread). A worker still
+// logging as the capture ends writes into storage the sink keeps alive.
 class LogCapture {
  public:
   LogCapture();
@@ -29,7 +31,10 @@ class LogCapture {
   bool contains(const QString& fragment) const;
 
  private:
-  mutable std::mutex mutex_;
-  QStringList lines_;
+  struct Lines {
+    std::mutex mutex;
+    QStringList lines;
+  };
+  std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
   Log::Sink previous_;
 };

@@ -1,9 +1,283 @@
-// Headless photo road: reads a portrait, finds the face and writes the effect.
-#include <QCoreApplication>
+// tarvek-render: the photo road without the screens. Reads a portrait, finds the face
+// nearest the centre, makes the working photo, places the markers where the markers
+// screen puts them by default, runs the effect and writes the result as PNG.
+//
+// Exit codes: 0 written; 1 the photo cannot be used (unreadable, not an image, no
+// face); 2 bad command line; 3 the effect or the writing failed.
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include "app/TarvekTransformation.h"
+#include "core/engine/ChoicesManager.h"
+#include "core/engine/FaceDetector.h"
+#include "core/engine/ImageUtils.h"
+#include "core/screens/MarkerPlacement.h"
+#include "platform/DeviceProfile.h"
+#include "platform/DlibFaceFinder.h"
+#include "platform/ImageLoader.h"
+#include "platform/ResourceLoader.h"
+
+namespace {
+enum Exit { kOk = 0, kBadPhoto = 1, kUsage = 2, kFailed = 3 };
+
+// Marker pictures are measured when present; this stands in for a missing one.
+constexpr SizeF kPointerSizeFallback{44.0f, 44.0f};
+
+void say(const QString& line) {
+  std::printf("%s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+
+void fail(const QString& line) { std::fprintf(stderr, "tarvek-render: %s\n", line.toLocal8Bit().constData()); }
+
+// Prints "what... " now and the time taken on done(), so a slow step shows at once.
+class Step {
+ public:
+  explicit Step(const QString& what) {
+    std::printf("%s... ", what.toLocal8Bit().constData());
+    std::fflush(stdout);
+    timer_.start();
+  }
+  void done(const QString& outcome = QStringLiteral("done")) {
+    say(QStringLiteral("%1 (%2 s)").arg(outcome).arg(timer_.elapsed() / 1000.0, 0, 'f', 2));
+  }
+
+ private:
+  QElapsedTimer timer_;
+};
+
+class WaitForFaces : public FaceDetectorDelegate {
+ public:
+  void faceDetectorDidFindFaces(const FaceDetectorFaces& faces) override {
+    result = faces;
+    loop.quit();
+  }
+  void faceDetectorDidNotFindFaces() override { loop.quit(); }
+  std::optional<FaceDetectorFaces> result;
+  QEventLoop loop;
+};
+
+SizeF pointerSize(const char* name) {
+  const Image picture = ResourceLoader::imageNamed(QString::fromLatin1(name));
+  return picture.isNull() ? kPointerSizeFallback : picture.size();
+}
+
+// "LX,LY,RX,RY,MX,MY[,CX,CY]" in pixels of the photo as shown.
+std::optional<FaceMarkers> parseMarkers(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (parts.size() != 6 && parts.size() != 8) return std::nullopt;
+  float v[8];
+  for (int i = 0; i < parts.size(); ++i) {
+    bool ok = false;
+    v[i] = parts[i].trimmed().toFloat(&ok);
+    if (!ok || !std::isfinite(v[i])) return std::nullopt;
+  }
+  FaceMarkers m{PointF(v[0], v[1]), PointF(v[2], v[3]), PointF(v[4], v[5]), PointF()};
+  if (parts.size() == 8) {
+    m.chin = PointF(v[6], v[7]);
+  } else {
+    // The markers screen's chin for a photo without a detected face.
+    m.chin = m.mouth + (m.mouth - (m.eyeL + m.eyeR) * 0.5f) * 0.6f;
+  }
+  return m;
+}
+
+// Written through a temporary file renamed into place: a failure leaves no file.
+bool writePng(const QImage& image, const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+    fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return false;
+  }
+  say(QStringLiteral("wrote %1").arg(QFileInfo(path).absoluteFilePath()));
+  return true;
+}
+
+// The working photo around the face nearest the centre, with the session's markers
+// placed as the markers screen places them by default. Null when there is no face.
+Image workingPhotoFromDetection(const Image& photo) {
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  Step loading(QStringLiteral("loading the face model"));
+  const bool modelLoaded = DlibFaceFinder::shared()->waitUntilLoaded();
+  loading.done(modelLoaded ? QStringLiteral("done") : QStringLiteral("failed"));
+
+  Step finding(QStringLiteral("finding faces"));
+  WaitForFaces waiter;
+  {
+    auto detector = FaceDetector::create();
+    detector->setDelegate(&waiter);
+    detector->detectFacesInImage(photo);
+  }
+  waiter.loop.exec();
+  if (!waiter.result) {
+    finding.done(QStringLiteral("none"));
+    return Image();
+  }
+  const FaceDetectorFaces& found = *waiter.result;
+  finding.done(QStringLiteral("%1 found").arg(found.faces.size()));
+
+  const RectF face = FaceDetector::getCenteredFaceInFaces(found.faces, ImageUtils::getImagePixelSize(photo));
+  const FaceDetector::FaceInfo* info = nullptr;
+  for (const FaceDetector::FaceInfo& candidate : found.faceDetector->facesInfos())
+    if (info == nullptr && candidate.bounds == face) info = &candidate;
+  if (info == nullptr) return Image();
+
+  const Image working = FaceDetector::getCroppedImage(photo, face);
+  choices.setOriginalImage(working);
+  choices.setEyeLPos(info->leftEyePos);
+  choices.setEyeRPos(info->rightEyePos);
+  choices.setMouthPos(info->mouthPos);
+
+  MarkerPlacementInput in;
+  in.markersType = {QStringLiteral("eyes"), QStringLiteral("mouth"), QStringLiteral("chin")};
+  in.faceRect = choices.faceRect();
+  in.eyeLPos = choices.eyeLPos();
+  in.eyeRPos = choices.eyeRPos();
+  in.mouthPos = choices.mouthPos();
+  in.nosePos = choices.nosePos();
+  in.imageScale = DeviceProfile::current().screenBounds.width / ImageUtils::getImagePixelSize(working).width;
+  in.tablet = DeviceProfile::current().isTablet();
+  in.mouthPointerSize = pointerSize("pointer_mouth");
+  in.chinPointerSize = pointerSize("pointer_chin");
+  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(in);
+  // Validation stores every marker in photo pixels.
+  const auto toPixels = [k = in.imageScale](PointF centre) { return PointF(centre.x / k, centre.y / k); };
+  choices.setEyeLPos(toPixels(*placed.eyeL));
+  choices.setEyeRPos(toPixels(*placed.eyeR));
+  choices.setMouthPos(toPixels(*placed.mouth));
+  choices.setChinPos(toPixels(*placed.chin));
+  return working;
+}
+
+// The working photo framed around markers the user gave on the full photo, as the
+// markers screen re-crops a photo in which no face was found.
+Image workingPhotoFromMarkers(const Image& photo, const FaceMarkers& markers) {
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  const RectF around = MarkerPlacement::faceRectAroundEyes(markers.eyeL, markers.eyeR);
+  if (around.isNull()) return Image();
+  const Image working = FaceDetector::getCroppedImage(photo, around);
+  const FaceMarkers moved = MarkerPlacement::markersAfterRecrop(choices.faceRect(), markers);
+  choices.setOriginalImage(working);
+  choices.setNoFaceDetected(true);
+  choices.setEyeLPos(moved.eyeL);
+  choices.setEyeRPos(moved.eyeR);
+  choices.setMouthPos(moved.mouth);
+  choices.setChinPos(moved.chin);
+  return working;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  std::printf("tarvek-render: the photo road is not built yet\n");
-  return 0;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("tarvek-render"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Finds the face in a portrait and writes the fattened result as PNG."));
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("PHOTO"), QStringLiteral("JPEG or PNG portrait (default: the bundled sample)."),
+                               QStringLiteral("[PHOTO]"));
+  parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Result PNG (default: NAME-tarvek.png here)."),
+                    QStringLiteral("OUT")});
+  parser.addOption({QStringLiteral("original"), QStringLiteral("Also write the working photo before the effect."),
+                    QStringLiteral("OUT")});
+  parser.addOption({QStringLiteral("filter"), QStringLiteral("Filter id (default: the main effect)."), QStringLiteral("N")});
+  parser.addOption({QStringLiteral("device"), QStringLiteral("Device profile: %1.").arg(DeviceProfile::names().join(", ")),
+                    QStringLiteral("PROFILE")});
+  parser.addOption({QStringLiteral("markers"),
+                    QStringLiteral("Eyes, mouth and optionally chin in photo pixels, skipping face detection."),
+                    QStringLiteral("LX,LY,RX,RY,MX,MY[,CX,CY]")});
+  if (!parser.parse(QCoreApplication::arguments())) {
+    fail(parser.errorText());
+    return kUsage;
+  }
+  if (parser.isSet(QStringLiteral("help"))) parser.showHelp(kOk);
+  if (parser.positionalArguments().size() > 1) {
+    fail(QStringLiteral("one photo at a time"));
+    return kUsage;
+  }
+  const QString deviceError = DeviceProfile::applyCommandLine(QCoreApplication::arguments());
+  if (!deviceError.isEmpty()) {
+    fail(deviceError);
+    return kUsage;
+  }
+  std::optional<int> filter;
+  if (parser.isSet(QStringLiteral("filter"))) {
+    bool ok = false;
+    filter = parser.value(QStringLiteral("filter")).toInt(&ok);
+    if (!ok) {
+      fail(QStringLiteral("--filter needs a whole number"));
+      return kUsage;
+    }
+  }
+  std::optional<FaceMarkers> markers;
+  if (parser.isSet(QStringLiteral("markers"))) {
+    markers = parseMarkers(parser.value(QStringLiteral("markers")));
+    if (!markers) {
+      fail(QStringLiteral("--markers needs LX,LY,RX,RY,MX,MY or LX,LY,RX,RY,MX,MY,CX,CY"));
+      return kUsage;
+    }
+  }
+
+  // The model takes about a second to read: start now, while the photo loads.
+  if (!markers) DlibFaceFinder::shared()->startLoading();
+
+  const QString photoPath = parser.positionalArguments().value(
+      0, QStringLiteral(TARVEK_RESOURCES_DIR) + QStringLiteral("/sample/astronaut.png"));
+  const QString outPath = parser.isSet(QStringLiteral("output"))
+                              ? parser.value(QStringLiteral("output"))
+                              : QDir::current().filePath(QFileInfo(photoPath).completeBaseName() + QStringLiteral("-tarvek.png"));
+
+  const ImageLoadResult loaded = ImageLoader::load(photoPath);
+  if (!loaded.ok()) {
+    fail(loaded.error.isEmpty() ? QStringLiteral("%1 is not a readable image").arg(photoPath) : loaded.error);
+    return kBadPhoto;
+  }
+  const Image photo = loaded.image;
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  choices.reset();
+  choices.setFilterId(filter.value_or(0));
+
+  Image working;
+  if (markers) {
+    working = workingPhotoFromMarkers(photo, *markers);
+    if (working.isNull()) {
+      fail(QStringLiteral("the two eye markers are at the same place"));
+      return kUsage;
+    }
+  } else {
+    working = workingPhotoFromDetection(photo);
+    if (working.isNull()) {
+      fail(QStringLiteral("no face found in %1; give the markers with --markers").arg(photoPath));
+      return kBadPhoto;
+    }
+  }
+  say(QStringLiteral("markers: left eye (%1, %2), right eye (%3, %4), mouth (%5, %6), chin (%7, %8)")
+          .arg(choices.eyeLPos().x, 0, 'f', 1).arg(choices.eyeLPos().y, 0, 'f', 1)
+          .arg(choices.eyeRPos().x, 0, 'f', 1).arg(choices.eyeRPos().y, 0, 'f', 1)
+          .arg(choices.mouthPos().x, 0, 'f', 1).arg(choices.mouthPos().y, 0, 'f', 1)
+          .arg(choices.chinPos().x, 0, 'f', 1).arg(choices.chinPos().y, 0, 'f', 1));
+
+  if (parser.isSet(QStringLiteral("original")) && !writePng(working.bitmap(), parser.value(QStringLiteral("original"))))
+    return kFailed;
+
+  Step effect(QStringLiteral("running the effect"));
+  auto transformation = filter ? std::make_shared<TarvekTransformation>(working, *filter)
+                               : std::make_shared<TarvekTransformation>(working);
+  const Image result = transformation->runSynchronously();
+  if (result.isNull()) {
+    effect.done(QStringLiteral("failed"));
+    fail(QStringLiteral("the effect failed: %1").arg(transformation->error()));
+    return kFailed;
+  }
+  effect.done();
+  return writePng(result.bitmap(), outPath) ? kOk : kFailed;
 }

@@ -15,7 +15,7 @@ struct ChoicesSnapshot {
   PointF earLPos, earRPos;
   PointF eyebrowLPos, eyebrowRPos;
   PointF nosePos;
-  RectF faceRect = RectF::null();
+  RectF faceRect;  // starts zero like every field; RectF::null() means "no face rectangle applies"
   int filterId = 0;
   QString photoName;       // null string: not saved
   QString effectVersion;   // null string: none

@@ -1,0 +1,52 @@
+#include "app/EffectRunner.h"
+
+#include <cmath>
+#include <memory>
+
+#include "app/TarvekTransformation.h"
+
+namespace {
+
+bool isFinitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+ChoicesSnapshot EffectRunner::sessionFor(const FaceMarkers& markers) {
+  ChoicesSnapshot session;
+  session.eyeLPos = markers.eyeL;
+  session.eyeRPos = markers.eyeR;
+  session.mouthPos = markers.mouth;
+  session.chinPos = markers.chin;
+  session.earLPos = markers.earL;
+  session.earRPos = markers.earR;
+  session.eyebrowLPos = markers.eyebrowL;
+  session.eyebrowRPos = markers.eyebrowR;
+  session.nosePos = markers.nose;
+  return session;
+}
+
+EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const FaceMarkers& markers, int32_t option) {
+  ChoicesSnapshot session = sessionFor(markers);
+  session.originalImage = workingPhoto;
+  session.filterId = option < 0 ? 0 : option;
+  return run(workingPhoto, session, option);
+}
+
+EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesSnapshot& session, int32_t option) {
+  if (workingPhoto.isNull()) return {Image(), QStringLiteral("no working photo")};
+  const PointF needed[] = {session.eyeLPos, session.eyeRPos, session.mouthPos, session.chinPos};
+  for (PointF p : needed) {
+    if (!isFinitePoint(p)) return {Image(), QStringLiteral("a marker point is not a finite number")};
+    if (p.isZero()) return {Image(), QStringLiteral("the eyes, the mouth and the chin must all be placed")};
+  }
+  std::shared_ptr<TarvekTransformation> transformation =
+      option == kNoOption ? std::make_shared<TarvekTransformation>(workingPhoto)
+                          : std::make_shared<TarvekTransformation>(workingPhoto, option);
+  transformation->setChoices(session);
+  const Image result = transformation->runSynchronously();
+  if (result.isNull()) {
+    const QString why = transformation->error();
+    return {Image(), why.isEmpty() ? QStringLiteral("the effect gave no picture") : why};
+  }
+  return {result, QString()};
+}

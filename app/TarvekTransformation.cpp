@@ -1,0 +1,346 @@
+#include "app/TarvekTransformation.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+
+#include "core/engine/KelvoScene.h"
+#include "core/engine/SecondaryTransformation.h"
+#include "core/engine/Utils.h"
+#include "core/engine/VectorUtils.h"
+#include "platform/ImageLoader.h"
+
+namespace {
+
+constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<int32_t, TarvekSecondary>& registry() {
+  static std::map<int32_t, TarvekSecondary> r;
+  return r;
+}
+
+// A picture among the resources; a missing or unreadable file gives a null image,
+// and drawing a null image draws nothing.
+QImage bundlePicture(const QString& name) {
+  const ImageLoadResult loaded = ImageLoader::load(QStringLiteral(TARVEK_RESOURCES_DIR "/images/") + name);
+  return loaded.ok() ? loaded.image.uprightBitmap() : QImage();
+}
+
+// A painter on `canvas` whose frame has its origin at the bottom left, y up.
+void useBottomLeftFrame(QPainter& painter, int canvasHeight) {
+  painter.translate(0.0, canvasHeight);
+  painter.scale(1.0, -1.0);
+}
+
+// Draws the picture upright (its top row at the rectangle's top) into a rectangle
+// of the y-up frame.
+void drawUpright(QPainter& painter, const QImage& picture, RectF rect) {
+  painter.save();
+  painter.translate(rect.minX(), rect.maxY());
+  painter.scale(1.0, -1.0);
+  painter.drawImage(QRectF(0.0, 0.0, rect.width(), rect.height()), picture);
+  painter.restore();
+}
+
+bool isFinitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+TarvekTransformation::~TarvekTransformation() = default;
+
+// --- Sibling effects -------------------------------------------------------------
+
+std::optional<TarvekSecondary> TarvekTransformation::secondaryForOption(int32_t option) {
+  std::lock_guard lock(registryMutex());
+  const auto it = registry().find(option);
+  if (it == registry().end()) return std::nullopt;
+  return it->second;
+}
+
+void TarvekTransformation::setSecondaryForOption(int32_t option, TarvekSecondary secondary) {
+  std::lock_guard lock(registryMutex());
+  if (secondary.make) registry()[option] = std::move(secondary);
+  else registry().erase(option);
+}
+
+std::unique_ptr<KelvoTransformation> TarvekTransformation::makeSecondary(const TarvekSecondary& entry) const {
+  std::unique_ptr<KelvoTransformation> secondary = entry.make();
+  if (!secondary) return nullptr;
+  SecondaryTransformation::setUp(*secondary, *this);
+  if (hasOption(9)) {
+    // The moustache takes the photo size but not the host's option.
+    secondary->setUseOption(false);
+    secondary->setOption(0);
+  }
+  if (entry.configure) entry.configure(*secondary, *this);
+  return secondary;
+}
+
+void TarvekTransformation::runMeshWork(const TarvekSecondary& entry, KelvoTransformation& secondary,
+                                       KelvoScene& scene) {
+  if (entry.meshWork) entry.meshWork(secondary, scene);
+  else secondary.doOpenGLTransformOnScene(scene);
+}
+
+// --- Mesh pass -------------------------------------------------------------------
+
+void TarvekTransformation::analyzeFace() {
+  faceAnalyzer_ = std::make_unique<FaceAnalyzer>();
+  FaceAnalyzer& face = *faceAnalyzer_;
+  face.setOriginalEyeLPos(choices().eyeLPos);
+  face.setOriginalEyeRPos(choices().eyeRPos);
+  face.setOriginalMouthPos(choices().mouthPos);
+  face.setOriginalChinPos(choices().chinPos);
+  face.setImageSize(getImageSize());
+  face.runAnalyzer();
+
+  eyeLPos_ = face.eyeLPos();
+  eyeRPos_ = face.eyeRPos();
+  mouthPos_ = face.mouthPos();
+  chinPos_ = face.chinPos();
+  eyesDistance_ = face.eyesDistance();
+  mouthDistance_ = face.mouthDistance();
+  betweenEyes_ = face.betweenEyes();
+  pointBetweenEyes_ = face.pointBetweenEyes();
+  faceDirectionV_ = face.faceDirectionV();
+  faceDirectionH_ = face.faceDirectionH();
+  betweenMouthChin_ = face.betweenMouthChin();
+  leftRatio_ = face.leftRatio();
+  rightRatio_ = face.rightRatio();
+  eyeRatio_ = 0.011f * eyesDistance_;
+  deformRadius_ = face.mouthChinDistance() * 0.7f * 2.3f;
+  originPos_ = mouthPos_ - vectorNormalize(faceDirectionV_) * (deformRadius_ / 2.5f);
+}
+
+TarvekTransformation::JowlRing TarvekTransformation::jowlRing(PointF origin, float deformRadius,
+                                                              float eyesAngleDegrees, float eyesDistance,
+                                                              float leftRatio, float rightRatio) {
+  const float a = eyesAngleDegrees;
+  const float e = 0.8f * eyesDistance;
+  JowlRing ring;
+  for (int i = 0; i < kRingPoints; ++i) {
+    // From the left-side cheek (a + 180) through straight down (a + 270) to the
+    // right-side cheek (a + 360).
+    const float theta = a + 180.0f + static_cast<float>(i) * 180.0f / 17.0f;
+    float r, c;
+    if (theta < a + 270.0f) {
+      r = Utils::mapValue(theta, a + 180.0f, a + 270.0f, e * leftRatio, deformRadius);
+      c = a + 237.0f;
+    } else {
+      r = Utils::mapValue(theta, a + 360.0f, a + 270.0f, e * rightRatio, deformRadius);
+      c = a + 303.0f;
+    }
+    const float f = 0.33f - 0.33f * std::abs(c - theta) / 57.0f;
+    const PointF u = vectorFromAngle(theta / kDegrees);
+    ring.startPoints[i] = origin + u * r;
+    ring.endPoints[i] = ring.startPoints[i] + u * (f * r);
+    ring.safePoints[i] = origin + u * (0.77f * r);
+  }
+  return ring;
+}
+
+std::vector<TarvekTransformation::WarpOp> TarvekTransformation::meshPlan() const {
+  using K = WarpOp::Kind;
+  std::vector<WarpOp> ops;
+  const auto set = [&ops](K kind, float value) { ops.push_back({kind, {}, {}, 0.0f, value}); };
+  const auto stretch = [&ops](PointF from, PointF to, float radius) {
+    ops.push_back({K::Stretch, from, to, radius, 0.0f});
+  };
+  const auto dilate = [&ops](PointF at, float radius, float strength) {
+    ops.push_back({K::Dilate, at, {}, radius, strength});
+  };
+  const PointF P = pointBetweenEyes_, V = faceDirectionV_, H = faceDirectionH_;
+  const PointF EL = eyeLPos_, ER = eyeRPos_;
+  const float rL = leftRatio_, rR = rightRatio_, q = eyeRatio_;
+
+  set(K::CurvePower, 1.3f);
+  set(K::NumSteps, 5.0f);
+  // Cheeks.
+  const PointF cheeks = P + V * 0.5f;
+  const float cheekRadius = 0.6f * vectorLength(V);
+  stretch(cheeks + H * (0.8f * rL), cheeks + H * (0.95f * rL), cheekRadius);
+  stretch(cheeks - H * (0.8f * rR), cheeks - H * (0.95f * rR), cheekRadius);
+
+  set(K::CurvePower, 1.8f);
+  // Around the eyes.
+  const PointF AL = EL + H * (0.35f * rL);
+  dilate(AL, 30.0f * q, 0.5f);
+  stretch(AL, AL + H * (0.045f * rL), 50.0f * q);
+  stretch(AL + V * 0.2f, AL + H * (0.045f * rL) + V * 0.2f, 60.0f * q);
+  const PointF AR = ER - H * (0.35f * rR);
+  dilate(AR, 30.0f * q, 0.5f);
+  stretch(AR, AR - H * (0.045f * rR), 50.0f * q);
+  stretch(AR + V * 0.2f, AR - H * (0.045f * rR) + V * 0.2f, 60.0f * q);
+  // Temples.
+  dilate(EL - V * 0.8f + H * (0.1f * rL), 65.0f * q, 0.4f);
+  dilate(ER - V * 0.8f - H * (0.1f * rR), 65.0f * q, 0.4f);
+
+  // Jowls.
+  const PointF O = originPos_;
+  const JowlRing ring =
+      jowlRing(O, deformRadius_, vectorAngle(betweenEyes_) * kDegrees, eyesDistance_, rL, rR);
+  set(K::CurvePower, 1.0f);
+  set(K::NumSteps, 1.0f);
+  struct Factors {
+    float alpha, beta;
+  };
+  const Factors passes[] = {{0.8f, 1.5f}, {2.32f, 2.25f}};
+  const int passCount = hasOption(1) ? 2 : 1;
+  for (int pass = 0; pass < passCount; ++pass) {
+    const Factors f = passes[pass];
+    for (int j = 0; j < 4; ++j) {
+      for (int n = 0; n < kRingPoints; ++n) {
+        const int k = j % 2 == 0 ? n : kRingPoints - 1 - n;
+        const PointF S = ring.startPoints[k], E = ring.endPoints[k];
+        const PointF D = E - S;
+        const PointF S2 = S + D * f.alpha;
+        const PointF E2 = E + D * f.beta;
+        const float L = vectorLength(E2 - S2);
+        // The ring's ends do not move (D = 0): their direction is NaN and the scene
+        // skips such a stretch.
+        const PointF unit = vectorNormalize(D);
+        const PointF from = S2 + unit * (0.37f * static_cast<float>(j) * L / 4.0f);
+        const PointF to = from + unit * (0.3f * L / 4.0f);
+        ops.push_back({K::StartSafeZone, O, {}, pointDistance(ring.safePoints[k], O), 0.0f});
+        stretch(from, to, 0.8f * pointDistance(O, S));
+        ops.push_back({K::StopSafeZone, {}, {}, 0.0f, 0.0f});
+      }
+    }
+  }
+  // Nose.
+  dilate(P + V * 0.5f, 30.0f * q, 0.5f);
+  dilate(P, 40.0f * q, 0.6f);
+  return ops;
+}
+
+void TarvekTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {
+  analyzeFace();
+  for (const WarpOp& op : meshPlan()) {
+    switch (op.kind) {
+      case WarpOp::Kind::CurvePower: scene.setCurvePower(op.value); break;
+      case WarpOp::Kind::NumSteps: scene.setNumSteps(static_cast<int32_t>(op.value)); break;
+      case WarpOp::Kind::Stretch: scene.stretchFromPoint(op.point, op.toPoint, op.radius); break;
+      case WarpOp::Kind::Dilate: scene.dilateAtPoint(op.point, op.radius, op.value); break;
+      case WarpOp::Kind::StartSafeZone: scene.startCircleSafeZoneAtPoint(op.point, op.radius); break;
+      case WarpOp::Kind::StopSafeZone: scene.stopCircleSafeZone(); break;
+    }
+  }
+  // Sibling effects that warp the same grid.
+  if (!useOption() || !(option() == 2 || option() == 5 || option() == 6)) return;
+  const std::optional<TarvekSecondary> entry = secondaryForOption(option());
+  if (!entry) return;
+  std::unique_ptr<KelvoTransformation> secondary = makeSecondary(*entry);
+  if (!secondary) return;
+  runMeshWork(*entry, *secondary, scene);
+  // The ageing effect reworks the finished picture with what its mesh work found.
+  if (option() == 2) optionalTransformation_ = std::move(secondary);
+}
+
+// --- Picture pass ----------------------------------------------------------------
+
+std::vector<TarvekTransformation::Overlay> TarvekTransformation::chinOverlays() const {
+  std::vector<Overlay> overlays;
+  if (!faceAnalyzer_) return overlays;
+  const float a = faceAnalyzer_->eyesAngle();
+  const float de = eyesDistance_, Rd = deformRadius_;
+  const auto add = [&overlays](Overlay o) {
+    if (isFinitePoint(o.anchor) && std::isfinite(o.angle) && !o.rect.isEmpty()) overlays.push_back(o);
+  };
+  const PointF chinAnchor = mouthPos_ + betweenMouthChin_ * 0.4f;
+  const float w = 1.2f * de, h = 0.55f * Rd;
+  add({QStringLiteral("double-chin.png"), chinAnchor, a, RectF(-w / 2.0f, -h, w, h), 1.0f});
+  if (hasOption(1)) {
+    const float t = 1.2f * Rd;
+    float u = 2.8f * de;
+    if (u / t > 2.0f) u = 2.0f * t;
+    add({QStringLiteral("triple-chin.png"), chinAnchor, a,
+         RectF(-u / 2.0f, 0.35f * vectorLength(betweenMouthChin_) - t, u, t), 0.9f});
+  }
+  const bool heavy = hasOption(1);
+  const float f1 = heavy ? 1.9f : 1.6f, f2 = heavy ? 3.1f : 2.4f, f3 = heavy ? 1.3f : 0.9f;
+  const PointF G = originPos_ + vectorNormalize(faceDirectionV_) * (f1 * Rd);
+  const float J = f2 * de, K = f3 * Rd;
+  add({QStringLiteral("chin-shadow.png"), G, a, RectF(-J / 2.0f, 0.0f, J, K), 0.25f});
+  return overlays;
+}
+
+RectF TarvekTransformation::zoomSourceRect(SizeF size, float topSpace) {
+  const float W = size.width, H = size.height;
+  float N = 1.0f;
+  // A top space of the whole picture or more leaves nothing to zoom into: near
+  // 1.01 H the factor blows up, beyond it the picture would turn over.
+  if (topSpace > 0.0f && topSpace < H) N = H / (H - topSpace + 0.01f * H);
+  return RectF((W - N * W) / 2.0f, 0.0f, N * W, N * H);
+}
+
+Image TarvekTransformation::cropImage(const Image& image, SizeF withFinalSize, RectF withSrcImageRect) {
+  const float w = withFinalSize.width, h = withFinalSize.height;
+  if (!(w >= 1.0f && h >= 1.0f && w <= 32768.0f && h <= 32768.0f) || !withSrcImageRect.isFinite()) return Image();
+  QImage canvas(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    useBottomLeftFrame(painter, canvas.height());
+    drawUpright(painter, image.uprightBitmap(), withSrcImageRect);
+  }
+  return Image(std::move(canvas), ImageOrientation::Up, 1.0f);
+}
+
+Image TarvekTransformation::doImageTransformOnImage(const Image& image) {
+  Image picture = image;
+  float topSpace = 0.0f;
+  const std::optional<TarvekSecondary> entry = useOption() ? secondaryForOption(option()) : std::nullopt;
+
+  // Baldness and ugliness rework the incoming picture, with a fresh instance whose
+  // mesh work on an empty scene only builds its face model.
+  if (entry && (option() == 5 || option() == 6)) {
+    if (std::unique_ptr<KelvoTransformation> secondary = makeSecondary(*entry)) {
+      KelvoScene empty;
+      runMeshWork(*entry, *secondary, empty);
+      picture = secondary->doImageTransformOnImage(picture);
+      if (option() == 5 && entry->topSpace) topSpace = entry->topSpace(*secondary);
+    }
+  }
+
+  const SizeF size = getImageSize();
+  const int W = static_cast<int>(size.width), H = static_cast<int>(size.height);
+  if (W <= 0 || H <= 0 || picture.isNull()) return picture;
+  QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    useBottomLeftFrame(painter, H);
+    drawUpright(painter, picture.uprightBitmap(), RectF(0.0f, 0.0f, size.width, size.height));
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const Overlay& overlay : chinOverlays()) {
+      const QImage art = bundlePicture(overlay.picture);
+      if (art.isNull()) continue;
+      painter.save();
+      painter.translate(overlay.anchor.x, overlay.anchor.y);
+      painter.rotate(overlay.angle * kDegrees);
+      painter.setOpacity(overlay.alpha);
+      drawUpright(painter, art, overlay.rect);
+      painter.restore();
+    }
+  }
+  picture = Image(std::move(canvas), ImageOrientation::Up, 1.0f);
+
+  if (hasOption(2) && optionalTransformation_) {
+    picture = optionalTransformation_->doImageTransformOnImage(picture);
+  } else if (hasOption(9) && entry) {
+    if (std::unique_ptr<KelvoTransformation> moustache = makeSecondary(*entry))
+      picture = moustache->doImageTransformOnImage(picture);
+  }
+
+  if (hasOption(5)) picture = cropImage(picture, size, zoomSourceRect(size, topSpace));
+  return picture;
+}

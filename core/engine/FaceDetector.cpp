@@ -1,0 +1,244 @@
+#include "core/engine/FaceDetector.h"
+
+#include <QPainter>
+#include <cmath>
+#include <thread>
+
+#include "core/engine/ChoicesManager.h"
+#include "core/engine/ImageUtils.h"
+#include "platform/DeviceProfile.h"
+#include "platform/DlibFaceFinder.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+namespace {
+constexpr float kDetectionSide = 320.0f;
+constexpr int kThumbnailSide = 200;
+
+bool isKnownOrientation(ImageOrientation o) {
+  // An orientation outside the eight maps to EXIF 1 and back to Up.
+  return imageOrientationFromExif(imageOrientationToExif(o)) == o;
+}
+
+QImage newCanvas(SizeF size) {
+  QImage canvas(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)),
+                QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  return canvas;
+}
+
+// Draws the upright photo over target, clipped to the canvas. A large shrink is done
+// by Qt's area-averaging scaler first, so that the working photo does not alias.
+void drawPhoto(QImage& canvas, const QImage& upright, const QRectF& target) {
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setClipRect(canvas.rect());
+  const int sw = static_cast<int>(std::ceil(target.width()));
+  const int sh = static_cast<int>(std::ceil(target.height()));
+  if (sw > 0 && sh > 0 && sw < upright.width() && sh < upright.height()) {
+    painter.drawImage(target, upright.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  } else {
+    painter.drawImage(target, upright);
+  }
+}
+
+bool usesTabletLayout() { return DeviceProfile::current().isTablet(); }
+
+Image thumbnailOf(RectF face, const QImage& upright) {
+  QImage canvas(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  // A face without width has no scale: its thumbnail stays empty.
+  if (upright.isNull() || !face.isFinite() || face.width() <= 0.0f) return Image(canvas);
+  const float k = static_cast<float>(kThumbnailSide) / face.width();
+  drawPhoto(canvas, upright,
+            QRectF(-face.x() * k, -face.y() * k, static_cast<float>(upright.width()) * k,
+                   static_cast<float>(upright.height()) * k));
+  return Image(canvas);
+}
+
+// A feature point as a fraction of the face rectangle R (photo pixels, top left).
+PointF fractionOf(const std::optional<PointF>& p, RectF r, float s, float photoHeight) {
+  if (!p || r.width() == 0.0f || r.height() == 0.0f) return PointF();
+  return PointF((p->x / s - r.x()) / r.width(), (photoHeight - p->y / s - r.y()) / r.height());
+}
+}  // namespace
+
+std::shared_ptr<FaceDetector> FaceDetector::create() {
+  return create(DlibFaceFinder::shared());
+}
+
+std::shared_ptr<FaceDetector> FaceDetector::create(std::shared_ptr<FaceFinder> finder) {
+  return std::shared_ptr<FaceDetector>(new FaceDetector(std::move(finder)));
+}
+
+FaceDetector::FaceDetector(std::shared_ptr<FaceFinder> finder) : finder_(std::move(finder)) {}
+
+void FaceDetector::setDelegate(FaceDetectorDelegate* delegate) {
+  delegate_ = delegate;
+  delegateLifetime_ = delegate ? delegate->delegateLifetime() : std::weak_ptr<void>();
+}
+
+void FaceDetector::detectFacesInImage(const Image& image) {
+  if (!finder_) {
+    useOpenCv_ = true;
+    report({});
+    return;
+  }
+  std::thread([self = shared_from_this(), image] { self->runDetection(image); }).detach();
+}
+
+void FaceDetector::runDetection(const Image& image) {
+  if (image.isNull()) {
+    report({});
+    return;
+  }
+  if (!isKnownOrientation(image.orientation())) {
+    // Reported as "no face" rather than thrown: nothing on this thread could catch it.
+    Log::write(QStringLiteral("Invalid image orientation"));
+    report({});
+    return;
+  }
+
+  // Detection copy: upright, longer side at most 320 pixels.
+  const QImage& bitmap = image.bitmap();
+  const float w = static_cast<float>(bitmap.width());
+  const float h = static_cast<float>(bitmap.height());
+  float nw = w, nh = h;
+  if (w > kDetectionSide || h > kDetectionSide) {
+    const float a = w / h;
+    if (a > 1.0f) {
+      nw = kDetectionSide;
+      nh = kDetectionSide / a;
+    } else {
+      nw = kDetectionSide * a;
+      nh = kDetectionSide;
+    }
+  }
+  // Rounded, not truncated: 320 / (3264 / 2448) is 239.99998 in floats.
+  const int copyW = std::max(1, static_cast<int>(std::lround(nw)));
+  const int copyH = std::max(1, static_cast<int>(std::lround(nh)));
+  const float s = static_cast<float>(copyW) / w;
+  scaleRatio_.store(s);
+  const QImage small = (copyW == bitmap.width() && copyH == bitmap.height())
+                           ? bitmap
+                           : bitmap.scaled(copyW, copyH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage copy = Image(small, image.orientation()).uprightBitmap();
+
+  const std::optional<std::vector<FaceFeature>> features = finder_->featuresInImage(copy);
+  if (!features) {
+    Log::write(QStringLiteral(">>>>>> CIDetector Problem -> openCv not available anymore"));
+    report({});
+    return;
+  }
+  if (features->empty()) {
+    report({});
+    return;
+  }
+
+  const float photoHeight = ImageUtils::getImagePixelSize(image).height;
+  const QImage upright = image.uprightBitmap();
+  std::vector<FaceInfo> infos;
+  infos.reserve(features->size());
+  for (const FaceFeature& f : *features) {
+    FaceInfo info;
+    const RectF& b = f.bounds;
+    info.bounds = RectF(b.x() / s, photoHeight - b.y() / s - b.height() / s, b.width() / s, b.height() / s);
+    info.leftEyePos = fractionOf(f.leftEyePosition, info.bounds, s, photoHeight);
+    info.rightEyePos = fractionOf(f.rightEyePosition, info.bounds, s, photoHeight);
+    info.mouthPos = fractionOf(f.mouthPosition, info.bounds, s, photoHeight);
+    info.thumbnail = thumbnailOf(info.bounds, upright);
+    infos.push_back(std::move(info));
+  }
+  report(std::move(infos));
+}
+
+void FaceDetector::report(std::vector<FaceInfo> infos) {
+  // The detection thread waits here, so the delegate may read facesInfos and drop the
+  // detector during the callback.
+  MainThread::postAndWait([this, &infos] {
+    const bool found = !infos.empty();
+    if (found) facesInfos_ = std::move(infos);
+    FaceDetectorDelegate* d = delegate_;
+    if (d == nullptr || delegateLifetime_.expired()) return;
+    if (!found) {
+      d->faceDetectorDidNotFindFaces();
+      return;
+    }
+    FaceDetectorFaces faces;
+    faces.faceDetector = shared_from_this();
+    for (const FaceInfo& info : facesInfos_) faces.faces.push_back(info.bounds);
+    d->faceDetectorDidFindFaces(faces);
+  });
+}
+
+RectF FaceDetector::getCenteredFaceInFaces(const std::vector<RectF>& faces, SizeF imageSize) {
+  RectF best = RectF::null();
+  float bestDistance = std::numeric_limits<float>::infinity();
+  const PointF centre(imageSize.width / 2.0f, imageSize.height / 2.0f);
+  for (const RectF& r : faces) {
+    const float dx = r.midX() - centre.x;
+    const float dy = r.midY() - centre.y;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (best.isNull() || d < bestDistance) {
+      best = r;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
+  if (image.isNull()) return Image();
+  const SizeF S = ImageUtils::getImageSizeForThisScreen();
+  const SizeF I = ImageUtils::getImagePixelSize(image);
+  const bool tablet = usesTabletLayout();
+  const float f = tablet ? 0.6f : 0.7f;
+  const float g = tablet ? 0.52f : 0.48f;
+  const float x = withFace.x(), y = withFace.y(), w = withFace.width(), h = withFace.height();
+
+  // A face without width gives no scale of its own; the cover scale below takes over.
+  float t = (w > 0.0f && std::isfinite(w)) ? S.width * f / w : 0.0f;
+  float u = I.width * t, v = I.height * t;
+  if (u < S.width) {
+    t = S.width / I.width;
+    u = S.width;
+    v = I.height * t;
+  }
+  if (v < S.height) {
+    t = S.height / I.height;
+    v = S.height;
+    u = I.width * t;
+  }
+  float x0 = S.width / 2.0f - (x + w / 2.0f) * t;
+  float y0 = S.height * g - (y + h / 2.0f) * t;
+  if (x0 > 0.0f) x0 = 0.0f;
+  if (x0 + u < S.width) x0 = S.width - u;
+  if (y0 > 0.0f) y0 = 0.0f;
+  if (y0 + v < S.height) y0 = S.height - v;
+
+  QImage canvas = newCanvas(S);
+  drawPhoto(canvas, image.uprightBitmap(), QRectF(x0, y0, u, v));
+  ChoicesManager::sharedManager().setFaceRect(RectF(x0 + x * t, y0 + y * t, w * t, h * t));
+  return Image(canvas);
+}
+
+Image FaceDetector::getCroppedImageWithNoFaces(const Image& image) {
+  if (image.isNull()) return Image();
+  const SizeF S = ImageUtils::getImageSizeForThisScreen();
+  const SizeF I = ImageUtils::getImagePixelSize(image);
+  float dw, dh;
+  if (I.height / I.width < S.height / S.width) {
+    dh = S.height;
+    dw = S.height * I.width / I.height;
+  } else {
+    dw = S.width;
+    dh = S.width * I.height / I.width;
+  }
+  QImage canvas = newCanvas(S);
+  drawPhoto(canvas, image.uprightBitmap(), QRectF((S.width - dw) / 2.0f, (S.height - dh) / 2.0f, dw, dh));
+  return Image(canvas);
+}
+
+Image FaceDetector::getThumbnailOfFace(RectF face, const Image& inImage) {
+  return thumbnailOf(face, inImage.uprightBitmap());
+}

@@ -1,0 +1,65 @@
+// Finds the faces of a still photo on a background thread and reports them to its
+// delegate on the main thread; its static operations build the working photo around
+// the chosen face (or a plain centre crop). Create it with create(): a detection holds
+// its own reference, so the creator may drop its pointer right after starting one.
+// One detector serves one detection. Delegate and facesInfos belong to the main thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "core/engine/FaceDetectorDelegate.h"
+#include "platform/FaceFinder.h"
+#include "platform/Image.h"
+
+class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
+ public:
+  // One found face. bounds: photo pixels as shown, origin top left. The three points
+  // are fractions of bounds (x from its left, y from its top); (0, 0) when the
+  // detector gave no such point.
+  struct FaceInfo {
+    Image thumbnail;  // 200 x 200
+    RectF bounds;
+    PointF leftEyePos;
+    PointF rightEyePos;
+    PointF mouthPos;
+  };
+
+  // The detector over the platform's face finder (dlib); a null finder stands for a
+  // platform without one.
+  static std::shared_ptr<FaceDetector> create();
+  static std::shared_ptr<FaceDetector> create(std::shared_ptr<FaceFinder> finder);
+
+  FaceDetectorDelegate* delegate() const { return delegate_; }
+  void setDelegate(FaceDetectorDelegate* delegate);
+  bool useOpenCv() const { return useOpenCv_; }
+  float scaleRatio() const { return scaleRatio_.load(); }
+  const std::vector<FaceInfo>& facesInfos() const { return facesInfos_; }
+
+  // Starts the detection and returns at once; the delegate hears the result once.
+  void detectFacesInImage(const Image& image);
+
+  // The rectangle whose centre is nearest the image's centre, the first of equals;
+  // the null rectangle for an empty list.
+  static RectF getCenteredFaceInFaces(const std::vector<RectF>& faces, SizeF imageSize);
+  // The working photo with the face (photo pixels, top-left origin) centred and scaled;
+  // stores the face's rectangle inside it as ChoicesManager faceRect. Main thread.
+  static Image getCroppedImage(const Image& image, RectF withFace);
+  // The working photo as a centre crop filling the working size.
+  static Image getCroppedImageWithNoFaces(const Image& image);
+  // 200 x 200 thumbnail whose top-left corner and width are the face's.
+  static Image getThumbnailOfFace(RectF face, const Image& inImage);
+
+ private:
+  explicit FaceDetector(std::shared_ptr<FaceFinder> finder);
+  void runDetection(const Image& image);
+  void report(std::vector<FaceInfo> infos);
+
+  std::shared_ptr<FaceFinder> finder_;
+  FaceDetectorDelegate* delegate_ = nullptr;
+  std::weak_ptr<void> delegateLifetime_;
+  bool useOpenCv_ = false;
+  std::atomic<float> scaleRatio_{1.0f};
+  std::vector<FaceInfo> facesInfos_;
+};

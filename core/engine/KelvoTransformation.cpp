@@ -1,0 +1,145 @@
+#include "core/engine/KelvoTransformation.h"
+
+#include <GLES/gl.h>
+#include <GLES/glext.h>
+
+#include <QCoreApplication>
+#include <thread>
+
+#include "core/engine/ChoicesManager.h"
+#include "core/engine/ImageUtils.h"
+#include "core/engine/KelvoScene.h"
+#include "platform/GLES1Context.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+
+KelvoTransformation::KelvoTransformation() { takeChoicesSnapshotIfOnMainThread(); }
+
+KelvoTransformation::KelvoTransformation(const Image& image)
+    : option_(-1),
+      originalImage_(image),
+      framebufferWidth_(image.bitmap().width()),
+      framebufferHeight_(image.bitmap().height()) {
+  takeChoicesSnapshotIfOnMainThread();
+}
+
+KelvoTransformation::KelvoTransformation(const Image& image, int32_t option) : KelvoTransformation(image) {
+  useOption_ = true;
+  option_ = option;
+}
+
+KelvoTransformation::~KelvoTransformation() = default;
+
+void KelvoTransformation::doOpenGLTransformOnScene(KelvoScene& /*scene*/) {}
+
+Image KelvoTransformation::doImageTransformOnImage(const Image& image) { return image; }
+
+SizeF KelvoTransformation::getImageSize() const {
+  return SizeF(static_cast<float>(framebufferWidth_), static_cast<float>(framebufferHeight_));
+}
+
+void KelvoTransformation::setDelegate(KelvoTransformationDelegate* delegate) {
+  delegate_ = delegate;
+  delegateAlive_ = delegate ? delegate->aliveToken() : std::weak_ptr<const void>();
+}
+
+void KelvoTransformation::takeChoicesSnapshotIfOnMainThread() {
+  // Off the main thread the session may be changing under us: a secondary gets its
+  // host's copy instead (SecondaryTransformation::setUp).
+  if (QCoreApplication::instance() == nullptr || MainThread::isMainThread())
+    choices_ = ChoicesManager::sharedManager().snapshot();
+}
+
+void KelvoTransformation::startTransformation() {
+  bool idle = false;
+  if (!running_.compare_exchange_strong(idle, true)) {
+    Log::write(QStringLiteral("KelvoTransformation: a run is already under way"));
+    return;
+  }
+  takeChoicesSnapshotIfOnMainThread();
+  std::shared_ptr<KelvoTransformation> self = weak_from_this().lock();
+  if (!self) {
+    // Nothing would keep the object alive during the run.
+    processedImage_ = Image();
+    error_ = QStringLiteral("startTransformation needs a transformation owned by a std::shared_ptr");
+    Log::write(error_);
+    running_ = false;
+    MainThread::postAndWait([this] { finish(); });
+    return;
+  }
+  std::thread([self = std::move(self)]() mutable {
+    self->run();
+    self->running_ = false;
+    KelvoTransformation* t = self.get();
+    MainThread::postAndWait([t] { t->finish(); });
+    // Normally the last reference: the transformation ends here, on its own thread.
+    self.reset();
+  }).detach();
+}
+
+Image KelvoTransformation::runSynchronously() {
+  bool idle = false;
+  if (!running_.compare_exchange_strong(idle, true)) {
+    Log::write(QStringLiteral("KelvoTransformation: a run is already under way"));
+    return Image();
+  }
+  run();
+  running_ = false;
+  return processedImage_;
+}
+
+void KelvoTransformation::finish() {
+  if (delegate_ != nullptr && !delegateAlive_.expired()) delegate_->kelvoTransformationDidFinish(this);
+}
+
+void KelvoTransformation::run() {
+  processedImage_ = Image();
+  error_.clear();
+  const Image rendered = openGLPass();
+  if (rendered.isNull()) return;
+  processedImage_ = doImageTransformOnImage(rendered);
+  if (processedImage_.isNull()) error_ = QStringLiteral("the picture pass gave no image");
+}
+
+Image KelvoTransformation::openGLPass() {
+  std::unique_ptr<GLES1Context> context = GLES1Context::create();
+  if (!context->isValid()) {
+    Log::write(context->failure() == GLES1Context::Failure::MakeCurrent
+                   ? QStringLiteral("Failed to set ES context current")
+                   : QStringLiteral("Failed to create ES context"));
+    error_ = context->errorString();
+    return Image();
+  }
+  const int32_t w = framebufferWidth_;
+  const int32_t h = framebufferHeight_;
+  GLuint framebuffer = 0;
+  GLuint renderbuffer = 0;
+  const GLenum status = context->createFramebuffer(w, h, &framebuffer, &renderbuffer);
+  if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
+    Log::writef("Failed to make complete framebuffer object %x", status);
+    error_ = QStringLiteral("no framebuffer of %1 x %2 pixels (status 0x%3)").arg(w).arg(h).arg(status, 0, 16);
+    context->deleteFramebuffer(&framebuffer, &renderbuffer);
+    return Image();
+  }
+  context->bindFramebuffer(framebuffer);
+  glViewport(0, 0, w, h);
+  {
+    KelvoScene scene;
+    scene.setImage(originalImage_);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.setViewportRect(RectF(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
+    const float cell = 4.0f * ImageUtils::getScreenScale();
+    scene.setGridSize(SizeF(cell, cell));
+    doOpenGLTransformOnScene(scene);
+    scene.render();
+  }
+  context->bindRenderbuffer(renderbuffer);
+  QImage pixels = context->readPixels(w, h);
+  context->deleteFramebuffer(&framebuffer, &renderbuffer);
+  if (pixels.isNull()) {
+    error_ = QStringLiteral("reading the framebuffer back failed");
+    return Image();
+  }
+  return Image(std::move(pixels), ImageOrientation::Up, 1.0f);
+}

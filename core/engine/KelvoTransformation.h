@@ -1,0 +1,100 @@
+// Base of every face effect: runs one effect on one photo. The run creates an
+// offscreen OpenGL ES 1.1 framebuffer the photo's size, lays the photo on a
+// KelvoScene, lets the subclass warp the mesh (doOpenGLTransformOnScene), renders,
+// reads the pixels back upright, lets the subclass rework the picture
+// (doImageTransformOnImage) and keeps the result.
+//
+// startTransformation() runs on a thread of its own and tells the delegate on the
+// main thread, while the run waits; the object must then be owned by a
+// std::shared_ptr, which the run holds until it ends. runSynchronously() does the
+// same work on the calling thread without the callback. One run at a time.
+// Background work reads the session from choices(), a copy taken on the main thread
+// when the transformation is made and again when it is started.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/engine/ChoicesSnapshot.h"
+#include "core/engine/KelvoTransformationDelegate.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+
+class KelvoScene;
+
+class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformation> {
+ public:
+  // A bare transformation to serve inside a host (see SecondaryTransformation):
+  // no photo, framebuffer 0 x 0, option 0, useOption false.
+  KelvoTransformation();
+  // option -1, useOption false; framebuffer = the bitmap's width and height.
+  explicit KelvoTransformation(const Image& image);
+  // useOption true with this option.
+  KelvoTransformation(const Image& image, int32_t option);
+  virtual ~KelvoTransformation();
+  KelvoTransformation(const KelvoTransformation&) = delete;
+  KelvoTransformation& operator=(const KelvoTransformation&) = delete;
+
+  // Hooks of the effects, both called on the run's thread.
+  // Warps the scene's mesh (pixels, origin bottom left, y up); the base does nothing.
+  virtual void doOpenGLTransformOnScene(KelvoScene& scene);
+  // Reworks the rendered picture (upright, scale 1, premultiplied alpha) and
+  // returns the result; the base returns its argument.
+  virtual Image doImageTransformOnImage(const Image& image);
+
+  // Starts the run on a new thread and returns at once. Call on the main thread.
+  void startTransformation();
+  // The same run on the calling thread; no delegate callback. Returns getImage().
+  Image runSynchronously();
+
+  // The result; null before a run has ended and after a failed run.
+  Image getImage() const { return processedImage_; }
+  // Why the last run gave no result; empty after a successful run.
+  QString error() const { return error_; }
+  SizeF getImageSize() const;
+  Image getOriginalImage() const { return originalImage_; }
+
+  KelvoTransformationDelegate* delegate() const { return delegate_; }
+  // Not owned.
+  void setDelegate(KelvoTransformationDelegate* delegate);
+  bool useOption() const { return useOption_; }
+  void setUseOption(bool useOption) { useOption_ = useOption; }
+  int32_t option() const { return option_; }
+  void setOption(int32_t option) { option_ = option; }
+  int32_t framebufferWidth() const { return framebufferWidth_; }
+  void setFramebufferWidth(int32_t width) { framebufferWidth_ = width; }
+  int32_t framebufferHeight() const { return framebufferHeight_; }
+  void setFramebufferHeight(int32_t height) { framebufferHeight_ = height; }
+  const Image& additionalImage() const { return additionalImage_; }
+  void setAdditionalImage(const Image& image) { additionalImage_ = image; }
+  const QVariantMap& additionalInfos() const { return additionalInfos_; }
+  void setAdditionalInfos(const QVariantMap& infos) { additionalInfos_ = infos; }
+
+  // The session as the run sees it (marker points in the top-left frame).
+  const ChoicesSnapshot& choices() const { return choices_; }
+  void setChoices(const ChoicesSnapshot& choices) { choices_ = choices; }
+
+ private:
+  void run();
+  // Renders the photo through the mesh hook; null image (and error_) on failure.
+  Image openGLPass();
+  void finish();
+  void takeChoicesSnapshotIfOnMainThread();
+
+  KelvoTransformationDelegate* delegate_ = nullptr;
+  std::weak_ptr<const void> delegateAlive_;
+  bool useOption_ = false;
+  int32_t option_ = 0;
+  Image originalImage_;
+  Image processedImage_;
+  QString error_;
+  int32_t framebufferWidth_ = 0;
+  int32_t framebufferHeight_ = 0;
+  Image additionalImage_;
+  QVariantMap additionalInfos_;
+  ChoicesSnapshot choices_;
+  std::atomic<bool> running_{false};
+};

@@ -1,0 +1,504 @@
+#include "core/engine/RawImage.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "core/engine/ImageUtils.h"
+#include "core/engine/Utils.h"
+#include "platform/Log.h"
+
+namespace {
+
+// Straight (un-premultiplied) values and premultiplication, tabulated once so that the
+// per-pixel work stays a lookup while the results stay those of the double formulas.
+struct PixelTables {
+  // straight[a][c] = trunc((255.0 / a) * c); above 255 only for bytes with c > a.
+  uint16_t straight[256][256];
+  // premultiplied[a][n] = trunc(n * (a / 255.0)) for a clamped straight value n.
+  uint8_t premultiplied[256][256];
+  PixelTables() {
+    for (int a = 0; a < 256; ++a) {
+      for (int c = 0; c < 256; ++c) {
+        straight[a][c] = a == 0 ? 0 : static_cast<uint16_t>((255.0 / a) * c);
+        premultiplied[a][c] = static_cast<uint8_t>(c * (a / 255.0));
+      }
+    }
+  }
+};
+
+// Built during static initialisation: the per-pixel lookups need no guard.
+const PixelTables kTables;
+
+// Mask weights m / 255.0 in double precision, stored as floats.
+struct WeightTable {
+  float w[256];
+  WeightTable() {
+    for (int m = 0; m < 256; ++m) w[m] = static_cast<float>(m / 255.0);
+  }
+};
+const WeightTable kWeights;
+
+inline int straightValue(const uint8_t* px, int channel) { return kTables.straight[px[0]][px[channel]]; }
+
+// Clamps a computed straight value to 0 ... 255 and truncates it. Clamping before the
+// truncation gives the same byte as truncating first, and keeps NaN and infinities (from
+// degenerate arguments) away from the integer conversion: NaN becomes 0.
+inline int clampToByte(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 255.0) return 255;
+  return static_cast<int>(v);
+}
+
+inline int clampToByte(int v) { return std::clamp(v, 0, 255); }
+
+inline void writeBack(uint8_t* px, int channel, int n) {
+  px[channel] = kTables.premultiplied[px[0]][clampToByte(n)];
+}
+
+// Index of the element at ascending rank `rank` in a histogram.
+template <size_t N>
+int rankInHistogram(const std::vector<uint32_t>& bins, uint64_t rank) {
+  uint64_t seen = 0;
+  for (size_t v = 0; v < N; ++v) {
+    seen += bins[v];
+    if (seen > rank) return static_cast<int>(v);
+  }
+  return 0;
+}
+
+// Straight values reach 65025 (255 * 255) for malformed bytes (colour above alpha).
+constexpr size_t kStraightRange = 65026;
+
+}  // namespace
+
+RawImage::RawImage(const Image& image, float scale) : scale_(scale) {
+  const SizeF size = ImageUtils::getImagePixelSize(image);
+  if (!allocate(size.width * scale, size.height * scale)) return;
+  drawInto(image, data_);
+}
+
+RawImage::RawImage(SizeF size) { allocate(size.width, size.height); }
+
+bool RawImage::allocate(float width, float height) {
+  width_ = height_ = 0;
+  data_.clear();
+  // trunc of NaN, infinities or huge values is undefined; such sizes give an empty buffer.
+  if (!(width >= 1.0f && height >= 1.0f)) return false;
+  const double bytes = std::trunc(static_cast<double>(width)) * std::trunc(static_cast<double>(height)) * 4.0;
+  if (bytes > static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    Log::writef("RawImage: %.0f x %.0f pixels is too large for a pixel buffer", static_cast<double>(width),
+                static_cast<double>(height));
+    return false;
+  }
+  width_ = static_cast<int>(width);
+  height_ = static_cast<int>(height);
+  data_.assign(static_cast<size_t>(bitmapByteCount()), 0);
+  return true;
+}
+
+void RawImage::drawInto(const Image& image, std::vector<uint8_t>& out) const {
+  QImage bitmap = image.uprightBitmap();
+  if (bitmap.isNull() || out.size() != static_cast<size_t>(bitmapByteCount())) return;
+  if (bitmap.width() != width_ || bitmap.height() != height_) {
+    QImage stretched(width_, height_, QImage::Format_ARGB32_Premultiplied);
+    stretched.fill(Qt::transparent);
+    QPainter painter(&stretched);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, width_, height_), bitmap);
+    painter.end();
+    bitmap = stretched;
+  }
+  // QImage holds native 32-bit words 0xAARRGGBB; the buffer's byte order is A, R, G, B
+  // whatever the machine's endianness.
+  uint8_t* dst = out.data();
+  for (int y = 0; y < height_; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+    for (int x = 0; x < width_; ++x, dst += 4) {
+      const QRgb p = line[x];
+      dst[0] = static_cast<uint8_t>(qAlpha(p));
+      dst[1] = static_cast<uint8_t>(qRed(p));
+      dst[2] = static_cast<uint8_t>(qGreen(p));
+      dst[3] = static_cast<uint8_t>(qBlue(p));
+    }
+  }
+}
+
+Image RawImage::getImage() const {
+  if (data_.empty()) return Image();
+  QImage bitmap(width_, height_, QImage::Format_ARGB32_Premultiplied);
+  if (bitmap.isNull()) return Image();
+  const uint8_t* src = data_.data();
+  for (int y = 0; y < height_; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
+    for (int x = 0; x < width_; ++x, src += 4) line[x] = qRgba(src[1], src[2], src[3], src[0]);
+  }
+  return Image(bitmap, ImageOrientation::Up, 1.0f);
+}
+
+void RawImage::setMask(const Image& mask) {
+  mask_.clear();
+  mask_.shrink_to_fit();
+  if (mask.isNull() || data_.empty()) return;
+  mask_.assign(static_cast<size_t>(bitmapByteCount()), 0);
+  drawInto(mask, mask_);
+}
+
+RectF RawImage::convertRect(RectF rect) const {
+  const PixelRect r = pixelRect(rect);
+  return RectF(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
+               static_cast<float>(r.height));
+}
+
+RawImage::PixelRect RawImage::pixelRect(RectF rect) const {
+  // Work in double on the floored float products so that no out-of-range or
+  // non-finite value is ever converted to an integer.
+  const double x = std::floor(rect.origin.x * scale_);
+  const double y = std::floor(rect.origin.y * scale_);
+  const double w = std::floor(rect.size.width * scale_);
+  const double h = std::floor(rect.size.height * scale_);
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return {};
+  // A negative size stands for the rectangle on the other side of its origin.
+  const double x0 = std::max(std::min(x, x + w), 0.0);
+  const double y0 = std::max(std::min(y, y + h), 0.0);
+  const double x1 = std::min(std::max(x, x + w), static_cast<double>(width_));
+  const double y1 = std::min(std::max(y, y + h), static_cast<double>(height_));
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+float RawImage::maskWeight(size_t offset) const {
+  return mask_.empty() ? 1.0f : kWeights.w[mask_[offset]];
+}
+
+// ---- statistics ----
+
+RGBColor RawImage::getMedianHueInRect(RectF rect) const { return getMedianHueInRect(rect, 0.5f); }
+
+RGBColor RawImage::getMedianHueInRect(RectF rect, float pickPosition) const {
+  const PixelRect r = pixelRect(rect);
+  if (r.empty()) return RGBColor();
+  // Per-channel histograms of the straight values: the element at a rank of the
+  // ascending order without sorting.
+  std::vector<uint32_t> bins[3];
+  for (auto& b : bins) b.assign(kStraightRange, 0);
+  uint64_t n = 0;
+  forEachCountedPixel(r, [&](const uint8_t* px) {
+    for (int c = 0; c < 3; ++c) ++bins[c][straightValue(px, c + 1)];
+    ++n;
+  });
+  if (n == 0) return RGBColor();
+  const float position = static_cast<float>(n) * pickPosition;
+  uint64_t index = position > 0.0f ? static_cast<uint64_t>(std::min(static_cast<double>(position), 1e18)) : 0;
+  index = std::min(index, n - 1);
+  // Bytes, as stored by the original arithmetic (values above 255 only from malformed bytes).
+  return RGBColor{static_cast<uint8_t>(rankInHistogram<kStraightRange>(bins[0], index)),
+                  static_cast<uint8_t>(rankInHistogram<kStraightRange>(bins[1], index)),
+                  static_cast<uint8_t>(rankInHistogram<kStraightRange>(bins[2], index))};
+}
+
+RGBColor RawImage::getAverageHueInRect(RectF rect) const {
+  const PixelRect r = pixelRect(rect);
+  if (r.empty()) return RGBColor();
+  // 64-bit sums: a large buffer overflows 32 bits. Adding the straight value equals
+  // adding (255.0 / a) * c to an integer sum and truncating.
+  int64_t sum[3] = {0, 0, 0};
+  int64_t n = 0;
+  forEachCountedPixel(r, [&](const uint8_t* px) {
+    for (int c = 0; c < 3; ++c) sum[c] += straightValue(px, c + 1);
+    ++n;
+  });
+  if (n == 0) return RGBColor();
+  return RGBColor{static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n),
+                  static_cast<uint8_t>(sum[2] / n)};
+}
+
+int RawImage::getAverageLuminosityInRect(RectF rect) const {
+  const PixelRect r = pixelRect(rect);
+  if (r.empty()) return -1;
+  int64_t sum = 0;
+  int64_t n = 0;
+  forEachCountedPixel(r, [&](const uint8_t* px) {
+    const int R = straightValue(px, 1), G = straightValue(px, 2), B = straightValue(px, 3);
+    sum += (std::max({R, G, B}) + std::min({R, G, B})) / 2;
+    ++n;
+  });
+  return n == 0 ? 0 : static_cast<int>(sum / n);
+}
+
+int RawImage::getMedianLuminosityInRect(RectF rect) const {
+  const PixelRect r = pixelRect(rect);
+  if (r.empty()) return -1;
+  std::vector<uint32_t> bins(kStraightRange, 0);
+  uint64_t n = 0;
+  forEachCountedPixel(r, [&](const uint8_t* px) {
+    ++bins[(straightValue(px, 1) + straightValue(px, 2) + straightValue(px, 3)) / 3];
+    ++n;
+  });
+  return n == 0 ? 0 : rankInHistogram<kStraightRange>(bins, n / 2);
+}
+
+void RawImage::brightnessHistogram(const PixelRect& r, uint32_t (&bins)[256]) const {
+  std::fill(std::begin(bins), std::end(bins), 0u);
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    const uint8_t* px = &data_[4 * (static_cast<size_t>(y) * width_ + r.x)];
+    for (int x = 0; x < r.width; ++x, px += 4) ++bins[(px[1] + px[2] + px[3]) / 3];
+  }
+}
+
+namespace {
+// First bin from the bottom and from the top whose count exceeds the threshold
+// (256 and -1 when none does).
+std::pair<int, int> histogramBody(const uint32_t (&bins)[256], float threshold) {
+  const double t = std::trunc(static_cast<double>(threshold));
+  int low = 256, high = -1;
+  for (int i = 0; i < 256; ++i) {
+    if (bins[i] > t) { low = i; break; }
+  }
+  for (int i = 255; i >= 0; --i) {
+    if (bins[i] > t) { high = i; break; }
+  }
+  return {low, high};
+}
+}  // namespace
+
+int RawImage::getContrastInRect(RectF rect) const {
+  const PixelRect r = pixelRect(rect);
+  if (r.empty()) return -1;
+  uint32_t bins[256];
+  brightnessHistogram(r, bins);
+  const auto [low, high] =
+      histogramBody(bins, static_cast<float>(r.width) * static_cast<float>(r.height) * 0.001f);
+  return high - low;
+}
+
+// ---- colour operations ----
+
+RGBColor RawImage::interpolatedColorFrom(RGBColor a, RGBColor to, float at) {
+  // NaN (from a degenerate mapping) counts as the start colour.
+  const float t = at > 0.0f ? std::min(at, 1.0f) : 0.0f;
+  auto mix = [t](uint8_t x, uint8_t y) {
+    return static_cast<uint8_t>(static_cast<float>(x) * (1.0f - t) + static_cast<float>(y) * t);
+  };
+  return RGBColor{mix(a.red, to.red), mix(a.green, to.green), mix(a.blue, to.blue)};
+}
+
+void RawImage::setHueLeft(RGBColor left, RGBColor right) {
+  setHueLeft(left, PointF(0.0f, 0.0f), right, PointF(static_cast<float>(width_), 0.0f));
+}
+
+void RawImage::setHueLeft(RGBColor left, PointF leftPoint, RGBColor right, PointF rightPoint) {
+  if (!useHardEncodedAverage_) {
+    const float half = static_cast<float>(width_ / 2);
+    averageLeft_ = getMedianHueInRect(RectF(0.0f, 0.0f, half, static_cast<float>(height_)));
+    averageRight_ = getMedianHueInRect(RectF(half, 0.0f, half, static_cast<float>(height_)));
+  }
+  // Target and reference colours depend on the column only.
+  std::vector<std::array<int, 6>> columns(static_cast<size_t>(width_));
+  for (int x = 0; x < width_; ++x) {
+    // Equal x bounds map to +-infinity off the bound; the interpolation clamps it.
+    const float t = Utils::mapValue(static_cast<float>(x), leftPoint.x, rightPoint.x, 0.0f, 1.0f);
+    const RGBColor target = interpolatedColorFrom(left, right, t);
+    const RGBColor reference = interpolatedColorFrom(averageLeft_, averageRight_, t);
+    columns[x] = {target.red, target.green, target.blue, reference.red, reference.green, reference.blue};
+  }
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* px = &data_[4 * static_cast<size_t>(y) * width_];
+    for (int x = 0; x < width_; ++x, px += 4) {
+      if (px[0] == 0) continue;
+      const auto& col = columns[x];
+      for (int c = 0; c < 3; ++c) {
+        const int n = col[c + 3] == 0 ? 0 : (straightValue(px, c + 1) * col[c]) / col[c + 3];
+        writeBack(px, c + 1, n);
+      }
+    }
+  }
+}
+
+void RawImage::setHueWithLuminosityLeft(RGBColor left, RGBColor right, float strenght, int luminosityLeft,
+                                        int luminosityRight) {
+  int aL, aR;
+  if (useHardEncodedAverage_) {
+    aL = averageLuminosityLeft_;
+    aR = averageLuminosityRight_;
+  } else {
+    const float half = static_cast<float>(width_ / 2);
+    aL = getAverageLuminosityInRect(RectF(0.0f, 0.0f, half, static_cast<float>(height_)));
+    aR = getAverageLuminosityInRect(RectF(half, 0.0f, half, static_cast<float>(height_)));
+  }
+  const int dL = luminosityLeft - aL;
+  const int dR = luminosityRight - aR;
+  const bool sameColor = left == right;
+  const float W = static_cast<float>(width_);
+  struct Column {
+    int cc[3];
+    int rangeC, mean;
+    double shift;
+  };
+  std::vector<Column> columns(static_cast<size_t>(width_));
+  for (int x = 0; x < width_; ++x) {
+    RGBColor C = left;
+    double shift = dL;
+    if (!sameColor) {
+      C = interpolatedColorFrom(left, right, static_cast<float>(x) / W);
+      // width_ > 0 here, so the mapping is finite.
+      shift = std::trunc(static_cast<double>(
+          Utils::mapValue(static_cast<float>(x), 0.0f, W, static_cast<float>(dL), static_cast<float>(dR))));
+    }
+    const int cc[3] = {C.red, C.green, C.blue};
+    columns[x] = {{cc[0], cc[1], cc[2]},
+                  std::max({cc[0], cc[1], cc[2]}) - std::min({cc[0], cc[1], cc[2]}),
+                  (cc[0] + cc[1] + cc[2]) / 3,
+                  shift};
+  }
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* px = &data_[4 * static_cast<size_t>(y) * width_];
+    for (int x = 0; x < width_; ++x, px += 4) {
+      if (px[0] == 0) continue;
+      const auto& [cc, rangeC, mean, shift] = columns[x];
+      const int s[3] = {straightValue(px, 1), straightValue(px, 2), straightValue(px, 3)};
+      const int rangeP = std::max({s[0], s[1], s[2]}) - std::min({s[0], s[1], s[2]});
+      const int hi = std::max(rangeC, rangeP);
+      const float ratio = hi == 0 ? 0.0f : static_cast<float>(std::min(rangeC, rangeP)) / static_cast<float>(hi);
+      for (int c = 0; c < 3; ++c) {
+        const float n = static_cast<float>(s[c]) + ratio * (strenght * static_cast<float>(cc[c] - mean)) +
+                        static_cast<float>(shift);
+        writeBack(px, c + 1, clampToByte(static_cast<double>(n)));
+      }
+    }
+  }
+}
+
+void RawImage::addLuminosity(int k) {
+  forEachMaskedPixel([k](uint8_t* px, float w) {
+    for (int c = 1; c <= 3; ++c) {
+      const float n = static_cast<float>(straightValue(px, c)) + static_cast<float>(k) * w;
+      writeBack(px, c, clampToByte(static_cast<double>(n)));
+    }
+  });
+}
+
+void RawImage::setContrast(float c) {
+  const int m = getMedianLuminosityInRect(RectF(0.0f, 0.0f, static_cast<float>(width_), static_cast<float>(height_)));
+  setContrast(c, m);
+}
+
+void RawImage::setContrast(float c, int medianLuminosity) { setContrast(c, medianLuminosity, 0, 255); }
+
+void RawImage::setContrast(float c, int medianLuminosity, int minLum, int maxLum) {
+  const int q = (maxLum - minLum) / 4;
+  const int lower = minLum + q;
+  const int upper = maxLum - q;
+  const bool fullRange = minLum == 0 || maxLum == 255;
+  forEachMaskedPixel([&](uint8_t* px, float w) {
+    const int s[3] = {straightValue(px, 1), straightValue(px, 2), straightValue(px, 3)};
+    float fade = 1.0f;
+    if (!fullRange) {
+      const int lum = (s[0] + s[1] + s[2]) / 3;
+      if (lum < lower) {
+        fade = 1.0f - static_cast<float>(lower - lum) / static_cast<float>(lower);
+      } else if (lum > upper) {
+        fade = 1.0f - static_cast<float>(lum - upper) / static_cast<float>(upper);
+      }
+    }
+    for (int ch = 0; ch < 3; ++ch) {
+      const float n = static_cast<float>(s[ch]) - w * (c * static_cast<float>(medianLuminosity - s[ch])) * fade;
+      writeBack(px, ch + 1, clampToByte(static_cast<double>(n)));
+    }
+  });
+}
+
+void RawImage::setSaturation(int s) {
+  forEachMaskedPixel([s](uint8_t* px, float weight) {
+    const double w = weight;
+    const int v[3] = {straightValue(px, 1), straightValue(px, 2), straightValue(px, 3)};
+    const int mean = (v[0] + v[1] + v[2]) / 3;
+    for (int c = 0; c < 3; ++c) {
+      const double n = v[c] - w * (s / 255.0) * (v[c] - mean);
+      writeBack(px, c + 1, clampToByte(n));
+    }
+  });
+}
+
+void RawImage::setFastBlur(int level, int pass) {
+  for (int p = 0; p < pass; ++p) {
+    if (p % 2 == 0) {
+      for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) doFastBlurAtX(x, y, level, false);
+    } else {
+      for (int y = height_; y >= 0; --y)
+        for (int x = width_; x >= 0; --x) doFastBlurAtX(x, y, level, true);
+    }
+  }
+}
+
+void RawImage::doFastBlurAtX(int x, int Y, int level, bool direction) {
+  const int y = Y;
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || level <= 0) return;
+  // Backward (YES) arms span -level ... level - 1 around the centre, forward (NO) arms
+  // level ... -level + 1; the centre counts once in each arm.
+  const int from = direction ? -level : -level + 1;
+  const int to = direction ? level - 1 : level;
+  uint32_t sum[4] = {0, 0, 0, 0};
+  uint32_t n = 0;
+  auto add = [&](int sx, int sy) {
+    const uint8_t* px = &data_[4 * (static_cast<size_t>(sy) * width_ + sx)];
+    for (int c = 0; c < 4; ++c) sum[c] += px[c];
+    ++n;
+  };
+  const int y0 = std::max(y + from, 0), y1 = std::min(y + to, height_ - 1);
+  for (int sy = y0; sy <= y1; ++sy) add(x, sy);
+  const int x0 = std::max(x + from, 0), x1 = std::min(x + to, width_ - 1);
+  for (int sx = x0; sx <= x1; ++sx) add(sx, y);
+  if (n == 0) return;
+  uint8_t* px = &data_[4 * (static_cast<size_t>(y) * width_ + x)];
+  for (int c = 0; c < 4; ++c) px[c] = static_cast<uint8_t>(sum[c] / n);
+}
+
+void RawImage::applyWhiteHairsEffectWithLuminosity(int luminosity, float /*contrast*/, float desaturation,
+                                                   int /*medianLum*/) {
+  // Without a mask the weight is 0: the pixels are only un-premultiplied and
+  // premultiplied again.
+  const bool masked = hasMask();
+  forEachMaskedPixel([&](uint8_t* px, float maskW) {
+    const float w = masked ? maskW : 0.0f;
+    // q stays an integral float (trunc), converted to int only inside a range where
+    // that is defined; beyond it the luminosity saturates.
+    int q[3];
+    for (int c = 0; c < 3; ++c) {
+      const float v = std::trunc(static_cast<float>(straightValue(px, c + 1)) + static_cast<float>(luminosity) * w);
+      q[c] = static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f));
+    }
+    const int mean = (q[0] + q[1] + q[2]) / 3;
+    for (int c = 0; c < 3; ++c) {
+      const float n = static_cast<float>(q[c]) - w * (desaturation * static_cast<float>(q[c] - mean));
+      writeBack(px, c + 1, clampToByte(static_cast<double>(n)));
+    }
+  });
+}
+
+void RawImage::autoContrastWithSrcRect(RectF rect) {
+  const PixelRect r = pixelRect(rect);
+  if (r.empty()) return;
+  uint32_t bins[256];
+  brightnessHistogram(r, bins);
+  const auto [low, high] =
+      histogramBody(bins, static_cast<float>(width_) * static_cast<float>(height_) * 0.001f);
+  uint8_t lut[256];
+  for (int v = 0; v < 256; ++v) {
+    if (low == high) {
+      // The mapping would divide by zero: a step at the single populated bin.
+      lut[v] = v > low ? 255 : 0;
+    } else {
+      const float mapped = Utils::mapValue(static_cast<float>(v), static_cast<float>(low),
+                                           static_cast<float>(high), 0.0f, 255.0f);
+      lut[v] = static_cast<uint8_t>(clampToByte(static_cast<double>(mapped)));
+    }
+  }
+  for (size_t offset = 0; offset < data_.size(); offset += 4) {
+    for (int c = 1; c <= 3; ++c) data_[offset + c] = lut[data_[offset + c]];
+  }
+}

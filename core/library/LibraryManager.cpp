@@ -1,0 +1,427 @@
+#include "core/library/LibraryManager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/engine/ChoicesManager.h"
+#include "core/engine/ImageUtils.h"
+#include "core/library/LibraryMetadata.h"
+#include "core/library/PngEncoder.h"
+#include "platform/AtomicFile.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ImageLoader.h"
+#include "platform/Log.h"
+#include "platform/ResourceLoader.h"
+#include "platform/MainThread.h"
+#include "platform/PropertyList.h"
+#include "platform/ResourceLoader.h"
+
+namespace {
+
+const QString kImageBankSuffix = QStringLiteral("-IB");
+const QString kFilterCacheFolder = QStringLiteral("KelvoFilters");
+
+QString originalPath(const QString& d, const QString& name) { return d + QStringLiteral("/original/") + name + QStringLiteral(".png"); }
+QString oldPath(const QString& d, const QString& name) { return d + QStringLiteral("/old/") + name + QStringLiteral(".png"); }
+QString normalThumbnailPath(const QString& d, const QString& name) {
+  return d + QStringLiteral("/thumbnail/") + name + QStringLiteral("-normal.png");
+}
+QString oldThumbnailPath(const QString& d, const QString& name) {
+  return d + QStringLiteral("/thumbnail/") + name + QStringLiteral("-old.png");
+}
+QString metadataPath(const QString& d, const QString& name) { return d + QStringLiteral("/metadata/") + name + QStringLiteral(".plist"); }
+
+QString filterCachePath(const QString& caches, const QString& name, int filter) {
+  const QString folder = caches + QLatin1Char('/') + kFilterCacheFolder;
+  if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
+  return folder + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(filter) + QStringLiteral(".png");
+}
+
+double systemClock() {
+  using namespace std::chrono;
+  const double unixSeconds = duration<double>(system_clock::now().time_since_epoch()).count();
+  return unixSeconds - 978307200.0;  // seconds from 1970-01-01 to 2001-01-01 UTC
+}
+
+QSize thumbnailSizeForDevice() {
+  const float s = ImageUtils::getScreenScale();
+  const bool tablet = DeviceProfile::current().isTablet();
+  return tablet ? QSize(qRound(150 * s), qRound(200 * s)) : QSize(qRound(110 * s), qRound(165 * s));
+}
+
+Image thumbnailOf(const Image& image, QSize size) {
+  QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
+  if (bitmap.isNull()) return Image();
+  bitmap.fill(Qt::transparent);
+  if (!image.isNull()) {
+    QPainter painter(&bitmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image.uprightBitmap());
+  }
+  return Image(bitmap);
+}
+
+// The two full-size pictures of an entry are encoded side by side.
+std::future<QByteArray> encodeAside(const Image& image) {
+  return std::async(std::launch::async, [image] { return PngEncoder::encode(image); });
+}
+
+Image loadImage(const QString& path) {
+  if (path.isEmpty() || !QFileInfo::exists(path)) return Image();
+  ImageLoadResult result = ImageLoader::load(path);
+  if (!result.ok()) {
+    Log::write(QStringLiteral("LibraryManager: %1").arg(result.error));
+    return Image();
+  }
+  return result.image;
+}
+
+// The metadata dictionary of a file; nothing when the file is missing or holds no
+// dictionary at all. A damaged file gives the part that could be read.
+std::optional<QVariantMap> readMetadata(const QString& path) {
+  if (!QFileInfo::exists(path)) return std::nullopt;
+  PropertyListReadResult read = PropertyList::readFile(path);
+  if (!read.ok()) Log::write(QStringLiteral("LibraryManager: %1").arg(read.error));
+  if (read.value.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
+  return read.value.toMap();
+}
+
+// Orders entry names newest first: names of more leading digits are later (a
+// thirteen-digit name comes after every twelve-digit one); equal counts compare as
+// strings, as the names of one digit count sort by time.
+struct NewestFirst {
+  static qsizetype digits(const QString& s) {
+    qsizetype n = 0;
+    while (n < s.size() && s[n].isDigit()) ++n;
+    return n;
+  }
+  bool operator()(const QString& a, const QString& b) const {
+    const qsizetype da = digits(a), db = digits(b);
+    if (da != db) return da > db;
+    return a > b;
+  }
+};
+
+// The files of one entry written together: each is written aside first and only
+// then are all moved into place, in order.
+class EntryWriter {
+ public:
+  void add(const QString& path, const QByteArray& data) { files_.push_back({std::make_unique<AtomicFile>(path), data}); }
+
+  // Writes every file aside; on failure nothing has changed.
+  bool write(QString* error) {
+    for (auto& f : files_) {
+      if (f.data.isEmpty()) {
+        *error = QStringLiteral("could not encode %1").arg(f.file->path());
+        return false;
+      }
+      if (!f.file->write(f.data)) {
+        *error = f.file->error();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Moves the files into place in the order they were added; returns how many were.
+  size_t commit(QString* error) {
+    for (size_t i = 0; i < files_.size(); ++i) {
+      if (!files_[i].file->commit()) {
+        *error = files_[i].file->error();
+        return i;
+      }
+    }
+    return files_.size();
+  }
+
+  const QString& path(size_t i) const { return files_[i].file->path(); }
+
+ private:
+  struct File {
+    std::unique_ptr<AtomicFile> file;
+    QByteArray data;
+  };
+  std::vector<File> files_;
+};
+
+void reportTo(const LibraryManager::Completion& done, const LibraryResult& result) {
+  if (done) MainThread::post([done, result] { done(result); });
+}
+
+}  // namespace
+
+LibraryManager& LibraryManager::sharedManager() {
+  // Never destroyed: its queue may still be writing while the process exits.
+  static LibraryManager* instance = new LibraryManager();
+  return *instance;
+}
+
+LibraryManager::LibraryManager()
+    : documents_(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tarvek")),
+      caches_(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tarvek")) {}
+
+QString LibraryManager::documentsFolder() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return documents_;
+}
+
+QString LibraryManager::cachesFolder() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return caches_;
+}
+
+void LibraryManager::setFolders(const QString& documents, const QString& caches) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  documents_ = documents;
+  caches_ = caches;
+}
+
+void LibraryManager::setClock(Clock clock) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_ = std::move(clock);
+}
+
+LibraryManager::Setup LibraryManager::setup() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return {documents_, caches_, clock_ ? clock_ : Clock(systemClock), thumbnailSizeForDevice()};
+}
+
+bool LibraryManager::isValidName(const QString& name) {
+  return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/')) &&
+         !name.contains(QChar(0));
+}
+
+static bool refused(const QString& name, const char* operation) {
+  if (LibraryManager::isValidName(name)) return false;
+  Log::write(QStringLiteral("LibraryManager: %1 refuses the entry name \"%2\"").arg(QLatin1String(operation), name));
+  return true;
+}
+
+QStringList LibraryManager::getPhotosList() const {
+  const QString folder = documentsFolder() + QStringLiteral("/original");
+  QStringList names;
+  QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    it.next();
+    const QString fileName = it.fileName();
+    if (!fileName.endsWith(QLatin1String(".png")) || AtomicFile::isTemporaryName(fileName)) continue;
+    if (!isValidName(fileName.chopped(4))) continue;
+    names.append(fileName);
+  }
+  std::sort(names.begin(), names.end(), NewestFirst());
+  return names;
+}
+
+Image LibraryManager::getOriginalPhotoForName(const QString& name) const {
+  return refused(name, "getOriginalPhotoForName") ? Image() : loadImage(originalPath(documentsFolder(), name));
+}
+
+Image LibraryManager::getOldPhotoForName(const QString& name) const {
+  return refused(name, "getOldPhotoForName") ? Image() : loadImage(oldPath(documentsFolder(), name));
+}
+
+Image LibraryManager::getOriginalThumbnailForName(const QString& name) const {
+  return refused(name, "getOriginalThumbnailForName") ? Image() : loadImage(normalThumbnailPath(documentsFolder(), name));
+}
+
+Image LibraryManager::getOldThumbnailForName(const QString& name) const {
+  return refused(name, "getOldThumbnailForName") ? Image() : loadImage(oldThumbnailPath(documentsFolder(), name));
+}
+
+Image LibraryManager::createThumbnailOfImage(const Image& image) const { return thumbnailOf(image, thumbnailSizeForDevice()); }
+
+QString LibraryManager::getMetadataPathForName(const QString& name) const {
+  if (refused(name, "getMetadataPathForName")) return {};
+  const QString d = documentsFolder();
+  QDir().mkpath(d + QStringLiteral("/metadata"));
+  return metadataPath(d, name);
+}
+
+QString LibraryManager::getCachesPathForImageName(const QString& name, int filter) const {
+  if (refused(name, "getCachesPathForImageName")) return {};
+  return filterCachePath(cachesFolder(), name, filter);
+}
+
+QString LibraryManager::reserveName(const Setup& setup, bool isImageBank) {
+  const QString suffix = isImageBank ? kImageBankSuffix : QString();
+  // "%.0f" of the milliseconds, as printf rounds (to nearest, ties to even).
+  const double ms = std::nearbyint(setup.clock() * 1000.0);
+  qint64 number = std::fabs(ms) < 9e15 ? static_cast<qint64>(ms) : 0;
+  const QString& d = setup.documents;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // A second save within the same millisecond, or after the clock went back, takes
+  // the next free number instead of overwriting an entry.
+  for (;;) {
+    const QString name = QString::number(number) + suffix;
+    const bool taken = reserved_.contains(d + QLatin1Char('/') + name) || QFileInfo::exists(originalPath(d, name)) ||
+                       QFileInfo::exists(oldPath(d, name)) || QFileInfo::exists(normalThumbnailPath(d, name)) ||
+                       QFileInfo::exists(oldThumbnailPath(d, name)) || QFileInfo::exists(metadataPath(d, name));
+    if (!taken) {
+      reserved_.append(d + QLatin1Char('/') + name);
+      return name;
+    }
+    ++number;
+  }
+}
+
+void LibraryManager::releaseName(const Setup& setup, const QString& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reserved_.removeOne(setup.documents + QLatin1Char('/') + name);
+}
+
+LibraryResult LibraryManager::writeNewEntry(const Setup& setup, const Image& normal, const Image& old, bool isImageBank,
+                                            const std::optional<QVariantMap>& metadata) {
+  const QString& d = setup.documents;
+  for (const char* folder : {"/original", "/old", "/thumbnail"}) QDir().mkpath(d + QLatin1String(folder));
+  if (metadata) QDir().mkpath(d + QStringLiteral("/metadata"));
+
+  LibraryResult result;
+  result.name = reserveName(setup, isImageBank);
+  const QString& name = result.name;
+
+  // The original goes last: an entry is listed only once its other files are in place.
+  std::future<QByteArray> oldPng = old.isNull() ? std::future<QByteArray>() : encodeAside(old);
+  std::future<QByteArray> normalPng = normal.isNull() ? std::future<QByteArray>() : encodeAside(normal);
+  EntryWriter writer;
+  if (oldPng.valid()) writer.add(oldPath(d, name), oldPng.get());
+  writer.add(normalThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(normal, setup.thumbnailSize)));
+  writer.add(oldThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(old, setup.thumbnailSize)));
+  if (metadata) writer.add(metadataPath(d, name), PropertyList::toXml(*metadata));
+  if (normalPng.valid()) writer.add(originalPath(d, name), normalPng.get());
+
+  QString error;
+  if (writer.write(&error)) {
+    const size_t committed = writer.commit(&error);
+    if (error.isEmpty()) {
+      releaseName(setup, name);
+      return result;
+    }
+    for (size_t i = 0; i < committed; ++i) AtomicFile::remove(writer.path(i));
+  }
+  releaseName(setup, name);
+  Log::write(QStringLiteral("LibraryManager: entry %1 not saved: %2").arg(name, error));
+  return LibraryResult{{}, error};
+}
+
+QString LibraryManager::saveNewPhotoWithNormal(const Image& normal, const Image& andOld) {
+  const bool isImageBank = ChoicesManager::sharedManager().isImageBank();
+  LibraryResult result = writeNewEntry(setup(), normal, andOld, isImageBank, std::nullopt);
+  return result.ok() ? result.name : QString();
+}
+
+void LibraryManager::saveCurrentChoiceManagerWithInfos(bool withInfos, Completion done) {
+  ChoicesManager& session = ChoicesManager::sharedManager();
+  const ChoicesSnapshot snapshot = session.snapshot();
+  const Setup s = setup();
+  session.setHaveMetadata(withInfos);
+  session.setFilterId(0);
+  queue_.async([this, snapshot, s, withInfos, done] {
+    std::optional<QVariantMap> metadata;
+    if (withInfos) metadata = LibraryMetadata::fromSession(snapshot);
+    reportTo(done, writeNewEntry(s, snapshot.originalImage, snapshot.oldImage, snapshot.isImageBank, metadata));
+  });
+}
+
+void LibraryManager::saveCurrentChoiceManager(Completion done) { saveCurrentChoiceManagerWithInfos(true, std::move(done)); }
+
+bool LibraryManager::loadCurrentChoiceManagerWithName(const QString& name) {
+  if (refused(name, "loadCurrentChoiceManagerWithName")) return false;
+  ChoicesManager& session = ChoicesManager::sharedManager();
+  session.setOriginalImage(getOriginalPhotoForName(name));
+  session.setOldImage(getOldPhotoForName(name));
+  session.setPhotoName(name);
+  session.setIsImageBank(name.endsWith(kImageBankSuffix));
+  if (std::optional<QVariantMap> metadata = readMetadata(metadataPath(documentsFolder(), name))) {
+    LibraryMetadata::applyToSession(*metadata, session);
+  } else {
+    session.resetMarkers();
+    session.setFilterId(0);
+    session.setHaveMetadata(false);
+  }
+  return true;
+}
+
+void LibraryManager::updateCurrentChoiceManagerAndCacheFilter(bool cacheFilter, Completion done) {
+  const ChoicesSnapshot snapshot = ChoicesManager::sharedManager().snapshot();
+  const Setup s = setup();
+  queue_.async([this, snapshot, s, cacheFilter, done] { reportTo(done, updateEntry(s, snapshot, cacheFilter)); });
+}
+
+LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter) {
+  LibraryResult result{session.photoName, {}};
+  const QString& name = session.photoName;
+  const QString& d = setup.documents;
+  if (!isValidName(name)) {
+    result.error = QStringLiteral("refused entry name \"%1\"").arg(name);
+  } else if (session.oldImage.isNull()) {
+    // Writing nothing over the result while the metadata names the new filter would
+    // leave an entry whose image and filter disagree.
+    result.error = QStringLiteral("no result image to store");
+  }
+  if (!result.ok()) {
+    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, result.error));
+    return result;
+  }
+
+  std::optional<QVariantMap> metadata = readMetadata(metadataPath(d, name));
+  const int previousFilter = metadata ? LibraryMetadata::filterId(*metadata) : 0;
+
+  // The replaced result is kept first, so no moment exists in which it is gone from
+  // both places. A cache file already there is never replaced.
+  if (cacheFilter) {
+    const QString cachePath = filterCachePath(setup.caches, name, previousFilter);
+    const QString source = oldPath(d, name);
+    QString error;
+    if (!QFileInfo::exists(cachePath) && QFileInfo::exists(source) && !AtomicFile::copyFile(source, cachePath, &error)) {
+      Log::write(QStringLiteral("LibraryManager: no filter cache for %1: %2").arg(name, error));
+    }
+  }
+
+  QDir().mkpath(d + QStringLiteral("/old"));
+  QDir().mkpath(d + QStringLiteral("/thumbnail"));
+  EntryWriter writer;
+  writer.add(oldPath(d, name), PngEncoder::encode(session.oldImage));
+  if (metadata) {
+    LibraryMetadata::updateFromSession(*metadata, session);
+    writer.add(metadataPath(d, name), PropertyList::toXml(*metadata));
+  }
+  writer.add(oldThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(session.oldImage, setup.thumbnailSize)));
+
+  QString error;
+  if (writer.write(&error)) writer.commit(&error);
+  if (!error.isEmpty()) {
+    result.error = error;
+    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, error));
+  }
+  return result;
+}
+
+bool LibraryManager::deleteAllForName(const QString& name) {
+  if (refused(name, "deleteAllForName")) return false;
+  const QString d = documentsFolder();
+  for (const QString& path : {originalPath(d, name), oldPath(d, name), normalThumbnailPath(d, name), oldThumbnailPath(d, name)}) {
+    AtomicFile::remove(path);
+  }
+  const QString listPath = ResourceLoader::pathForResource(QStringLiteral("KelvoFilters"), QStringLiteral("plist"));
+  PropertyListReadResult filters = PropertyList::readFile(listPath);
+  if (!filters.ok()) Log::write(QStringLiteral("LibraryManager: %1").arg(filters.error));
+  const QString caches = cachesFolder();
+  for (const QVariant& entry : filters.value.toList()) {
+    const QString cachePath = filterCachePath(caches, name, LibraryMetadata::integer(entry.toMap().value(QStringLiteral("id"))));
+    if (QFileInfo::exists(cachePath)) AtomicFile::remove(cachePath);
+  }
+  AtomicFile::remove(metadataPath(d, name));
+  return true;
+}
+
+void LibraryManager::waitUntilIdle() { queue_.waitUntilEmpty(); }

@@ -1,0 +1,121 @@
+// The library of saved results on disk: per entry the original photo, the result,
+// a thumbnail of each, a metadata property list (marker points, filter id, effect
+// versions) and cached earlier results per filter. It keeps no entries in memory:
+// every answer comes from the files as they are at that moment.
+//
+// Layout (D = documentsFolder(), C = cachesFolder()):
+//   D/original/<name>.png, D/old/<name>.png, D/thumbnail/<name>-normal.png,
+//   D/thumbnail/<name>-old.png, D/metadata/<name>.plist, C/KelvoFilters/<name>-<id>.png
+//
+// Saves and updates run on the store's own serial queue, in call order, from a copy
+// of the session taken when they are called; call them, and every other operation,
+// on the main thread. Their completion comes back on the main thread. Each file is
+// written aside and renamed into place, so readers see whole files only. Names that
+// would leave their folder are refused (isValidName).
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "core/engine/ChoicesSnapshot.h"
+#include "platform/Image.h"
+#include "platform/SerialQueue.h"
+
+struct LibraryResult {
+  QString name;   // the entry written (empty when a save failed)
+  QString error;  // empty on success
+  bool ok() const { return error.isEmpty(); }
+};
+
+class LibraryManager {
+ public:
+  using Completion = std::function<void(const LibraryResult&)>;
+  // Seconds since 2001-01-01 00:00:00 UTC.
+  using Clock = std::function<double()>;
+
+  // Created on first use, never freed.
+  static LibraryManager& sharedManager();
+  LibraryManager(const LibraryManager&) = delete;
+  LibraryManager& operator=(const LibraryManager&) = delete;
+
+  // D: "tarvek" under the XDG data home; C: "tarvek" under the XDG cache home.
+  QString documentsFolder() const;
+  QString cachesFolder() const;
+  // For tests and tools; work already queued keeps the folders it was given.
+  void setFolders(const QString& documents, const QString& caches);
+  // For tests: the clock that names new entries (nullptr: the system clock).
+  void setClock(Clock clock);
+
+  // A name is refused when it is empty, starts with '.', or holds '/' or NUL.
+  static bool isValidName(const QString& name);
+
+  // File names ("<name>.png") of the regular .png files in D/original, newest first;
+  // empty when the folder is missing.
+  QStringList getPhotosList() const;
+
+  // Null when the name is refused or the file is missing or unreadable.
+  Image getOriginalPhotoForName(const QString& name) const;
+  Image getOldPhotoForName(const QString& name) const;
+  Image getOriginalThumbnailForName(const QString& name) const;
+  Image getOldThumbnailForName(const QString& name) const;
+
+  // Writes a new entry's images and thumbnails now, on the calling thread; the name
+  // ends in "-IB" when the session's isImageBank is set. Returns the new name, or an
+  // empty string (logged) when a write failed, in which case nothing is left behind.
+  QString saveNewPhotoWithNormal(const Image& normal, const Image& andOld);
+  // The image stretched over 110 x 165 points (150 x 200 on a tablet) at the screen
+  // scale, in pixels at scale 1; fully transparent for a null image.
+  Image createThumbnailOfImage(const Image& image) const;
+
+  // Removes the entry's images, thumbnails, metadata and its cache files for the ids
+  // of the filter list. False only for a refused name.
+  bool deleteAllForName(const QString& name);
+  // D/metadata/<name>.plist, creating D/metadata; empty for a refused name.
+  QString getMetadataPathForName(const QString& name) const;
+  // C/KelvoFilters/<name>-<filter>.png, creating the folder; empty for a refused name.
+  QString getCachesPathForImageName(const QString& name, int filter) const;
+
+  // Saves the session as a new entry (with its metadata when withInfos). The session's
+  // haveMetadata becomes withInfos and its filterId 0 at once; the completion gets
+  // the new name, which the caller stores as the session's photoName.
+  void saveCurrentChoiceManagerWithInfos(bool withInfos, Completion done = {});
+  void saveCurrentChoiceManager(Completion done = {});
+  // Fills the session from the entry. False (session untouched) for a refused name.
+  bool loadCurrentChoiceManagerWithName(const QString& name);
+  // Replaces the result, its thumbnail and the metadata of the session's photoName
+  // entry after a filter change; with cacheFilter the replaced result is first kept
+  // as the cache file of the filter it showed (never over an existing cache file).
+  void updateCurrentChoiceManagerAndCacheFilter(bool cacheFilter, Completion done = {});
+
+  // Blocks until every queued save and update has finished (tests, shutdown). Their
+  // completions are still to be delivered by the main thread's event loop.
+  void waitUntilIdle();
+
+ private:
+  struct Setup {
+    QString documents;
+    QString caches;
+    Clock clock;
+    QSize thumbnailSize;
+  };
+
+  LibraryManager();
+  Setup setup() const;
+  LibraryResult writeNewEntry(const Setup& setup, const Image& normal, const Image& old, bool isImageBank,
+                              const std::optional<QVariantMap>& metadata);
+  LibraryResult updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter);
+  QString reserveName(const Setup& setup, bool isImageBank);
+  void releaseName(const Setup& setup, const QString& name);
+
+  mutable std::mutex mutex_;
+  QString documents_;
+  QString caches_;
+  Clock clock_;
+  QStringList reserved_;  // names of saves in progress, as "<documents>/<name>"
+  SerialQueue queue_;
+};

@@ -1,0 +1,26 @@
+// The still-photo face detector the engine asks: given an upright bitmap, the faces
+// with their eyes and mouth. Positions are in that bitmap's pixels with the origin at
+// the bottom left and y growing upwards. Implementations may be called from any thread.
+#pragma once
+
+#include <QImage>
+#include <optional>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+struct FaceFeature {
+  RectF bounds;
+  // The eye nearer the picture's left edge is the left eye, whoever's eye it is.
+  std::optional<PointF> leftEyePosition;
+  std::optional<PointF> rightEyePosition;
+  std::optional<PointF> mouthPosition;
+};
+
+class FaceFinder {
+ public:
+  virtual ~FaceFinder() = default;
+  // The faces found, in the detector's order; an empty list when there is none.
+  // std::nullopt means the detector could not run at all (no feature list).
+  virtual std::optional<std::vector<FaceFeature>> featuresInImage(const QImage& upright) = 0;
+};

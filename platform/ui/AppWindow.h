@@ -1,0 +1,61 @@
+// The application's one window, sized by the current DeviceProfile (points shown
+// 1:1 as device-independent pixels). It shows the root screen and the screens
+// presented modally, then the views added with addSubview() (the corner pictures),
+// then overlays (alerts, action sheets, popovers). Ctrl+Shift+S or shake() sends a
+// shake to the top screen. Renders itself or any widget to an image at a scale.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/ui/View.h"
+
+class ViewController;
+
+class AppWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  AppWindow();
+  ~AppWindow() override;
+
+  // The window of the last makeKeyAndVisible(); alerts without a view go there.
+  static AppWindow* keyWindow();
+
+  ViewController* rootViewController() const { return root_.get(); }
+  void setRootViewController(std::shared_ptr<ViewController> root);
+  void makeKeyAndVisible();
+  bool isKeyAndVisible() const { return keyAndVisible_; }
+
+  // A view above every screen, below the overlays (the corner pictures).
+  void addSubview(QWidget* view);
+  // A screen's view on top of the other screens (modal presentation).
+  void addScreenView(View* view);
+  // Above everything; the overlay's geometry is the caller's.
+  void addOverlay(QWidget* overlay);
+
+  // The screen that hears a shake: the deepest modal, the top of a stack.
+  ViewController* topViewController() const;
+  void shake();
+
+  // The window at the current profile's scale (a 320x480 phone of scale 2 gives
+  // 640x960 pixels).
+  QImage renderImage() const;
+  bool savePng(const QString& path) const;
+  // Any widget (shown or not) rendered at `scale` pixels per point; with a
+  // transparent background unless the widget paints one.
+  static QImage renderImage(QWidget* widget, float scale);
+  static bool savePng(QWidget* widget, float scale, const QString& path);
+
+ private:
+  void raiseLayers();
+
+  View* screens_ = nullptr;
+  std::shared_ptr<ViewController> root_;
+  QList<QPointer<QWidget>> subviews_;
+  QList<QPointer<QWidget>> overlays_;
+  bool keyAndVisible_ = false;
+};

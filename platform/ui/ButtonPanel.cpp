@@ -1,0 +1,194 @@
+#include "platform/ui/ButtonPanel.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "platform/DeviceProfile.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/AppWindow.h"
+
+namespace {
+const QColor kPanelColor(247, 245, 240);
+const QColor kTitleColor(34, 32, 30);
+const QColor kMessageColor(80, 76, 70);
+const QColor kButtonColor(40, 96, 170);
+const QColor kDestructiveColor(200, 40, 36);
+const QColor kSeparatorColor(205, 200, 192);
+constexpr float kRowHeight = 44.0f;
+constexpr float kPadding = 16.0f;
+
+QFont dejaVu(int pixelSize, bool bold) {
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(pixelSize);
+  f.setBold(bold);
+  return f;
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(font);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+}  // namespace
+
+ButtonPanel::ButtonPanel(const QString& title, const QString& message) : title_(title), message_(message) {}
+
+int ButtonPanel::appendButton(const QString& title) {
+  titles_.append(title);
+  return static_cast<int>(titles_.size()) - 1;
+}
+
+ImageButton* ButtonPanel::buttonAtIndex(int index) const {
+  return index >= 0 && index < buttons_.size() ? buttons_[index] : nullptr;
+}
+
+void ButtonPanel::present(AppWindow* window, Placement placement, const RectF& anchor) {
+  if (shown_) return;
+  if (!window) {
+    // Nowhere to show it: nothing could ever dismiss it, so it goes at once.
+    deleteLater();
+    return;
+  }
+  shown_ = true;
+  placement_ = placement;
+  const SizeF screen = DeviceProfile::current().screenBounds;
+  setFrame(RectF(0.0f, 0.0f, screen.width, screen.height));
+  if (placement != Placement::NextToRect) setBackgroundColor(QColor(0, 0, 0, 115));
+  layOut(placement, anchor);
+  window->addOverlay(this);
+
+  const RectF target = panel_->frame();
+  if (placement == Placement::Bottom) {
+    panel_->setFrame(RectF(target.x(), screen.height, target.width(), target.height()));
+    setAlpha(0.0f);
+    Animator::animate(0.3, [this, target] {
+      panel_->setFrame(target);
+      setAlpha(1.0f);
+    });
+  } else {
+    setAlpha(0.0f);
+    Animator::animate(kFadeDuration, [this] { setAlpha(1.0f); });
+  }
+}
+
+void ButtonPanel::layOut(Placement placement, const RectF& anchor) {
+  const SizeF screen = DeviceProfile::current().screenBounds;
+  const float width = placement == Placement::Bottom ? screen.width - 16.0f : (placement == Placement::Centered ? 270.0f : 300.0f);
+  panel_ = new View(this);
+  panel_->setBackgroundColor(kPanelColor);
+  panel_->setCornerRadius(12.0f);
+
+  float y = kPadding;
+  const int textWidth = static_cast<int>(width - 2 * kPadding);
+  auto addText = [&](const QString& text, const QFont& font, const QColor& color) {
+    if (text.isEmpty()) return;
+    QLabel* label = makeLabel(text, font, color, panel_);
+    const int h = label->heightForWidth(textWidth);
+    label->setGeometry(static_cast<int>(kPadding), static_cast<int>(y), textWidth, h);
+    y += h + 6.0f;
+  };
+  addText(title_, dejaVu(16, true), kTitleColor);
+  addText(message_, dejaVu(14, false), kMessageColor);
+  if (y > kPadding) y += 8.0f;
+
+  bool sideBySide = false;
+  const QList<int> order = displayOrder(sideBySide);
+  buttons_.clear();
+  for (int i = 0; i < titles_.size(); ++i) buttons_.append(nullptr);
+  auto separator = [&](float sx, float sy, float sw, float sh) {
+    auto* line = new View(RectF(sx, sy, sw, sh), panel_);
+    line->setBackgroundColor(kSeparatorColor);
+  };
+  for (int k = 0; k < order.size(); ++k) {
+    const int index = order[k];
+    auto* button = new ImageButton(panel_);
+    button->setTitle(titles_[index]);
+    button->setTitleColor(index == destructiveIndex_ ? kDestructiveColor : kButtonColor);
+    button->setFont(dejaVu(16, index == cancelIndex_));
+    if (sideBySide) {
+      const float w = width / order.size();
+      button->setFrame(RectF(k * w, y, w, kRowHeight));
+      if (k > 0) separator(k * w, y, 1.0f, kRowHeight);
+    } else {
+      button->setFrame(RectF(0.0f, y + k * kRowHeight, width, kRowHeight));
+    }
+    separator(0.0f, sideBySide ? y : y + k * kRowHeight, width, 1.0f);
+    connect(button, &ImageButton::touchUpInside, this, [this, index] { press(index); });
+    buttons_[index] = button;
+  }
+  const float height = y + (sideBySide ? kRowHeight : kRowHeight * order.size());
+
+  RectF frame;
+  switch (placement) {
+    case Placement::Centered:
+      frame = RectF((screen.width - width) / 2.0f, (screen.height - height) / 2.0f, width, height);
+      break;
+    case Placement::Bottom: frame = RectF(8.0f, screen.height - height - 8.0f, width, height); break;
+    case Placement::NextToRect: {
+      const float gap = 8.0f;
+      float py = anchor.maxY() + gap;
+      if (py + height > screen.height - gap) py = anchor.minY() - gap - height;
+      py = std::clamp(py, gap, std::max(gap, screen.height - height - gap));
+      const float px = std::clamp(anchor.midX() - width / 2.0f, gap, std::max(gap, screen.width - width - gap));
+      frame = RectF(px, py, width, height);
+      break;
+    }
+  }
+  panel_->setFrame(frame);
+}
+
+void ButtonPanel::mousePressEvent(QMouseEvent* event) {
+  // Only the tablet's sheet closes on a tap beside it; the dimmed panels wait for a button.
+  if (placement_ == Placement::NextToRect && !panel_->geometry().contains(event->position().toPoint())) {
+    press(cancelIndex_);
+    return;
+  }
+  View::mousePressEvent(event);
+}
+
+void ButtonPanel::press(int index) {
+  if (dismissing_ || !shown_) return;
+  dismissing_ = true;
+  QPointer<ButtonPanel> self(this);
+  clicked(index);
+  if (self) finish(index, true);
+}
+
+void ButtonPanel::dismissWithClickedButtonIndex(int index, bool animated) {
+  if (dismissing_) return;
+  dismissing_ = true;
+  if (!shown_) {
+    dismissed(index);
+    deleteLater();
+    return;
+  }
+  finish(index, animated);
+}
+
+void ButtonPanel::finish(int index, bool animated) {
+  for (ImageButton* b : buttons_) {
+    if (b) b->setEnabled(false);
+  }
+  auto done = [this, index](bool) {
+    hide();
+    QPointer<ButtonPanel> self(this);
+    dismissed(index);
+    if (self) deleteLater();
+  };
+  if (!animated) {
+    done(true);
+    return;
+  }
+  const RectF f = panel_->frame();
+  const float screenHeight = DeviceProfile::current().screenBounds.height;
+  Animator::animate(placement_ == Placement::Bottom ? 0.3 : kFadeDuration, [this, f, screenHeight] {
+    if (placement_ == Placement::Bottom) panel_->setFrame(RectF(f.x(), screenHeight, f.width(), f.height()));
+    setAlpha(0.0f);
+  }, done);
+}

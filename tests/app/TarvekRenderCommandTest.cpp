@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+// Runs the built tarvek-render in a fresh temporary folder.
+class TarvekRenderCommandTest : public ::testing::Test {
+ protected:
+  struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+  };
+  Run run(const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir_.path());
+    p.start(QCoreApplication::applicationDirPath() + "/../app/tarvek-render", args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+  }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+  QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
+  QTemporaryDir dir_;
+};
+}  // namespace
+
+TEST_F(TarvekRenderCommandTest, RendersTheSampleIntoTheCurrentFolder) {
+  const Run r = run({"--original", "working.png"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("wrote " + path("astronaut-tarvek.png"))) << r.out.toStdString();
+  EXPECT_EQ(QImage(path("astronaut-tarvek.png")).size(), QSize(640, 960));
+  EXPECT_EQ(QImage(path("working.png")).size(), QSize(640, 960));
+}
+
+TEST_F(TarvekRenderCommandTest, RefusesBadInputWithoutWritingAnything) {
+  QFile notImage(path("notes.png"));
+  ASSERT_TRUE(notImage.open(QIODevice::WriteOnly));
+  notImage.write("this is not a picture");
+  notImage.close();
+  QImage plain(400, 300, QImage::Format_RGB32);
+  plain.fill(Qt::darkCyan);
+  ASSERT_TRUE(plain.save(path("plain.png")));
+
+  struct Case {
+    QStringList args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{path("missing.jpg"), "-o", "out.png"}, 1},
+      {{path("notes.png"), "-o", "out.png"}, 1},
+      {{path("plain.png"), "-o", "out.png"}, 1},  // no face
+      {{"--filter", "many", "-o", "out.png"}, 2},
+      {{"--markers", "1,2,3", "-o", "out.png"}, 2},
+      {{"--device", "watch", "-o", "out.png"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Run r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_FALSE(r.err.trimmed().isEmpty());
+    EXPECT_FALSE(QFile::exists(path("out.png")));
+  }
+  EXPECT_EQ(files(), (QStringList{"notes.png", "plain.png"}));  // no temporary file left either
+}
+
+TEST_F(TarvekRenderCommandTest, MarkersStandInForAFace) {
+  // Eyes and mouth placed on a picture without a face.
+  const Run r = run({"--markers", "160,120,240,120,200,200", "-o", "out.png", "--device", "phone-1x",
+                     QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(QImage(path("out.png")).size(), QSize(320, 480));
+}
