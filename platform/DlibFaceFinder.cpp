@@ -1,15 +1,25 @@
 #include "platform/DlibFaceFinder.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cstring>
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/revision.h>
 #include <future>
 #include <mutex>
+#include <sstream>
 
+#include "platform/FaceShapeModel.h"
 #include "platform/Log.h"
 
 namespace {
@@ -39,13 +49,12 @@ dlib::array2d<unsigned char> toGray(const QImage& image) {
 }
 
 // The model as a plain file: Debian ships it uncompressed, but a compressed copy
-// beside it is unpacked once into the user's cache folder.
-QString resolveModelFile(const QString& path) {
+// beside it is unpacked once into the cache folder (or a temporary one without).
+QString resolveModelFile(const QString& path, const QString& cacheFolder) {
   if (QFileInfo(path).isFile()) return path;
   const QString compressed = path + QStringLiteral(".bz2");
   if (!QFileInfo(compressed).isFile()) return QString();
-  const QString cacheDir =
-      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tarvek");
+  const QString cacheDir = cacheFolder.isEmpty() ? QDir::tempPath() : cacheFolder;
   const QString cached = cacheDir + QLatin1Char('/') + QFileInfo(path).fileName();
   if (QFileInfo(cached).isFile()) return cached;
   QDir().mkpath(cacheDir);
@@ -62,35 +71,227 @@ QString resolveModelFile(const QString& path) {
   }
   return out.commit() ? cached : QString();
 }
+
+// --- The cache file -------------------------------------------------------------
+// A fixed header, then the detector in dlib's serialisation (small and quick to read
+// back) and, 8-byte aligned, the shape model's own layout (FaceShapeModel). It stands
+// for one model file, recognised by path, size and modification time, and for the
+// dlib version that made it; a checksum over everything after the header catches a
+// damaged file.
+struct CacheHeader {
+  char magic[8];
+  uint32_t headerBytes;
+  uint32_t dlibVersion;
+  uint64_t sourceSize;
+  int64_t sourceMtimeMs;
+  uint64_t sourcePathHash;
+  uint64_t detectorBytes;
+  uint64_t shapeBytes;
+  uint64_t checksum;
+};
+static_assert(sizeof(CacheHeader) == 64);
+constexpr char kCacheMagic[8] = {'T', 'V', 'K', 'F', 'A', 'C', 'E', '1'};
+constexpr uint32_t kDlibVersion = DLIB_MAJOR_VERSION * 10000 + DLIB_MINOR_VERSION * 100 + DLIB_PATCH_VERSION;
+
+uint64_t align8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
+
+// Four independent multiply-xor lanes, so that hashing a 70 MB model runs at memory
+// speed; it guards against damage, not against tampering.
+uint64_t checksum(const char* p, std::size_t n) {
+  constexpr uint64_t kMul = 0x9fb21c651e98df25ull;
+  uint64_t lane[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0x27d4eb2f165667c5ull};
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (int l = 0; l < 4; ++l) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * l, 8);
+      lane[l] = (lane[l] ^ w) * kMul;
+      lane[l] ^= lane[l] >> 29;
+    }
+  }
+  uint64_t h = n;
+  for (uint64_t v : lane) h = (h ^ v) * kMul;
+  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kMul;
+  return h ^ (h >> 32);
+}
+
+struct SourceStamp {
+  uint64_t size = 0;
+  int64_t mtimeMs = 0;
+  uint64_t pathHash = 0;
+};
+
+SourceStamp stampOf(const QString& file) {
+  const QFileInfo info(file);
+  const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+  return {static_cast<uint64_t>(info.size()), info.lastModified().toMSecsSinceEpoch(),
+          checksum(path.constData(), static_cast<std::size_t>(path.size()))};
+}
+
+QString cacheFileFor(const QString& modelFile, const QString& cacheFolder) {
+  if (cacheFolder.isEmpty()) return QString();
+  return cacheFolder + QLatin1Char('/') + QFileInfo(modelFile).completeBaseName() + QStringLiteral(".tarvek-model");
+}
+
+// The whole cache file mapped read-only, unmapped when the last user lets go.
+std::shared_ptr<const char> mapFile(const QString& path, std::size_t* size, QString* why) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(CacheHeader))) {
+    ::close(fd);
+    *why = QStringLiteral("too short");
+    return nullptr;
+  }
+  const std::size_t n = static_cast<std::size_t>(st.st_size);
+  // Populated at once: one pass of page-ins is far cheaper than a fault per page.
+  void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  ::close(fd);
+  if (p == MAP_FAILED) {
+    *why = QString::fromLocal8Bit(std::strerror(errno));
+    return nullptr;
+  }
+  *size = n;
+  return std::shared_ptr<const char>(static_cast<const char*>(p), [n](const char* q) {
+    ::munmap(const_cast<char*>(q), n);
+  });
+}
 }  // namespace
 
 struct DlibFaceFinder::Models {
   QString modelPath;
+  QString cacheFolder;
   std::once_flag started;
   std::shared_future<bool> loaded;
+  std::future<void> work;  // the load, then the writing of a new cache file
+  bool fromCache = false;
   std::mutex detectMutex;  // dlib's detector keeps scratch state between calls
   dlib::frontal_face_detector detector;
-  dlib::shape_predictor predictor;
+  std::shared_ptr<const FaceShapeModel> shape;
 
-  bool load() {
-    const QString file = resolveModelFile(modelPath);
+  // Fulfils ready as soon as the models can be used; a new cache file is written
+  // after that, off the detections' path.
+  void load(std::promise<bool>& ready) {
+    const QString file = resolveModelFile(modelPath, cacheFolder);
     if (file.isEmpty()) {
       Log::write(QStringLiteral("face detection: model file %1 not found; no face will be found").arg(modelPath));
+      ready.set_value(false);
+      return;
+    }
+    const SourceStamp stamp = stampOf(file);
+    const QString cacheFile = cacheFileFor(file, cacheFolder);
+    if (!cacheFile.isEmpty() && QFileInfo::exists(cacheFile)) {
+      QString why;
+      if (readCache(cacheFile, stamp, &why)) {
+        fromCache = true;
+        ready.set_value(true);
+        return;
+      }
+      Log::write(QStringLiteral("face detection: model cache %1 not used (%2); reading %3").arg(cacheFile, why, file));
+    }
+
+    // dlib builds the detector from data compiled into it, which takes as long as
+    // reading the shape model: both at once.
+    auto building = std::async(std::launch::async, [] { return dlib::get_frontal_face_detector(); });
+    QString error;
+    shape = FaceShapeModel::fromDlibFile(file, &error);
+    detector = building.get();
+    if (!shape) {
+      Log::write(QStringLiteral("face detection: cannot read model %1 (%2); no face will be found").arg(file, error));
+      ready.set_value(false);
+      return;
+    }
+    if (shape->num_parts() != 68) {
+      Log::write(QStringLiteral("face detection: %1 is not a 68-point model; no face will be found").arg(file));
+      shape.reset();
+      ready.set_value(false);
+      return;
+    }
+    if (cacheFile.isEmpty()) {
+      ready.set_value(true);
+      return;
+    }
+    // Serialised before any detection can touch the detector's scratch state.
+    std::ostringstream serialised;
+    dlib::serialize(detector, serialised);
+    const std::shared_ptr<const FaceShapeModel> model = shape;
+    ready.set_value(true);
+    writeCache(cacheFile, stamp, serialised.str(), *model);
+  }
+
+  bool readCache(const QString& path, const SourceStamp& stamp, QString* why) {
+    std::size_t size = 0;
+    const std::shared_ptr<const char> bytes = mapFile(path, &size, why);
+    if (!bytes) return false;
+    CacheHeader h;
+    std::memcpy(&h, bytes.get(), sizeof h);
+    if (std::memcmp(h.magic, kCacheMagic, sizeof h.magic) != 0 || h.headerBytes != sizeof h) {
+      *why = QStringLiteral("not a model cache");
+      return false;
+    }
+    if (h.dlibVersion != kDlibVersion || h.sourceSize != stamp.size || h.sourceMtimeMs != stamp.mtimeMs ||
+        h.sourcePathHash != stamp.pathHash) {
+      *why = QStringLiteral("made for another model file or dlib version");
+      return false;
+    }
+    const uint64_t payload = size - sizeof h;
+    if (h.detectorBytes > payload || h.shapeBytes > payload ||
+        align8(h.detectorBytes) + h.shapeBytes != payload) {
+      *why = QStringLiteral("wrong length");
+      return false;
+    }
+    const char* body = bytes.get() + sizeof h;
+    if (checksum(body, payload) != h.checksum) {
+      *why = QStringLiteral("checksum mismatch");
       return false;
     }
     try {
-      detector = dlib::get_frontal_face_detector();
-      dlib::deserialize(QFile::encodeName(file).toStdString()) >> predictor;
+      std::istringstream in(std::string(body, h.detectorBytes));
+      dlib::deserialize(detector, in);
     } catch (const std::exception& e) {
-      Log::write(QStringLiteral("face detection: cannot read model %1 (%2); no face will be found")
-                     .arg(file, QString::fromLocal8Bit(e.what())));
+      *why = QString::fromLocal8Bit(e.what()).trimmed();
       return false;
     }
-    if (predictor.num_parts() != 68) {
-      Log::write(QStringLiteral("face detection: %1 is not a 68-point model; no face will be found").arg(file));
+    QString error;
+    shape = FaceShapeModel::fromBytes(body + align8(h.detectorBytes), h.shapeBytes, bytes, &error);
+    if (!shape || shape->num_parts() != 68) {
+      *why = shape ? QStringLiteral("not a 68-point model") : error;
+      shape.reset();
       return false;
     }
     return true;
+  }
+
+  // A failure here costs only speed on the next run: logged, never fatal.
+  void writeCache(const QString& path, const SourceStamp& stamp, const std::string& detectorBytes,
+                  const FaceShapeModel& model) {
+    const std::string padding(align8(detectorBytes.size()) - detectorBytes.size(), '\0');
+
+    CacheHeader h{};
+    std::memcpy(h.magic, kCacheMagic, sizeof h.magic);
+    h.headerBytes = sizeof h;
+    h.dlibVersion = kDlibVersion;
+    h.sourceSize = stamp.size;
+    h.sourceMtimeMs = stamp.mtimeMs;
+    h.sourcePathHash = stamp.pathHash;
+    h.detectorBytes = detectorBytes.size();
+    h.shapeBytes = model.size();
+    QByteArray body;
+    body.reserve(static_cast<qsizetype>(align8(detectorBytes.size()) + model.size()));
+    body.append(detectorBytes.data(), static_cast<qsizetype>(detectorBytes.size()));
+    body.append(padding.data(), static_cast<qsizetype>(padding.size()));
+    body.append(model.data(), static_cast<qsizetype>(model.size()));
+    h.checksum = checksum(body.constData(), static_cast<std::size_t>(body.size()));
+
+    QDir().mkpath(cacheFolder);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(reinterpret_cast<const char*>(&h), sizeof h) != sizeof h ||
+        out.write(body) != body.size() || !out.commit()) {
+      Log::write(QStringLiteral("face detection: cannot store the model cache %1 (%2)").arg(path, out.errorString()));
+    }
   }
 };
 
@@ -98,29 +299,43 @@ QString DlibFaceFinder::defaultModelPath() {
   return QStringLiteral("/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
 }
 
+QString DlibFaceFinder::defaultCacheFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/tarvek");
+}
+
 std::shared_ptr<DlibFaceFinder> DlibFaceFinder::shared() {
   // Never destroyed: a detection thread may still use it while the process exits.
-  static auto* instance = new std::shared_ptr<DlibFaceFinder>(std::make_shared<DlibFaceFinder>(defaultModelPath()));
+  static auto* instance =
+      new std::shared_ptr<DlibFaceFinder>(std::make_shared<DlibFaceFinder>(defaultModelPath(), defaultCacheFolder()));
   return *instance;
 }
 
-DlibFaceFinder::DlibFaceFinder(QString modelPath) : m_(std::make_unique<Models>()) {
+DlibFaceFinder::DlibFaceFinder(QString modelPath, QString cacheFolder) : m_(std::make_unique<Models>()) {
   m_->modelPath = std::move(modelPath);
+  m_->cacheFolder = std::move(cacheFolder);
 }
 
-DlibFaceFinder::~DlibFaceFinder() {
-  if (m_->loaded.valid()) m_->loaded.wait();
-}
+DlibFaceFinder::~DlibFaceFinder() { waitUntilIdle(); }
 
 void DlibFaceFinder::startLoading() {
   std::call_once(m_->started, [this] {
-    m_->loaded = std::async(std::launch::async, [m = m_.get()] { return m->load(); }).share();
+    auto ready = std::make_shared<std::promise<bool>>();
+    m_->loaded = ready->get_future().share();
+    m_->work = std::async(std::launch::async, [m = m_.get(), ready] { m->load(*ready); });
   });
+}
+
+void DlibFaceFinder::waitUntilIdle() {
+  if (m_->work.valid()) m_->work.wait();
 }
 
 bool DlibFaceFinder::waitUntilLoaded() {
   startLoading();
   return m_->loaded.get();
+}
+
+bool DlibFaceFinder::loadedFromCache() const {
+  return m_->loaded.valid() && m_->loaded.get() && m_->fromCache;
 }
 
 std::optional<std::vector<FaceFeature>> DlibFaceFinder::featuresInImage(const QImage& upright) {
@@ -144,7 +359,7 @@ std::optional<std::vector<FaceFeature>> DlibFaceFinder::featuresInImage(const QI
       const float w = static_cast<float>(r.width()) * k;
       const float h = static_cast<float>(r.height()) * k;
       f.bounds = RectF(static_cast<float>(r.left()) * k, copyHeight - static_cast<float>(r.top()) * k - h, w, h);
-      const dlib::full_object_detection shape = m_->predictor(gray, r);
+      const dlib::full_object_detection shape = m_->shape->predict(gray, r);
       if (shape.num_parts() == 68) {
         PointF a = meanOf(shape, 36, 41);
         PointF b = meanOf(shape, 42, 47);

@@ -10,7 +10,7 @@ PACKAGES=(
   libplist-dev libplist++-dev libpng-dev
   libavcodec-dev libavformat-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core xdg-utils
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <optional>
 
 #include "app/TarvekTransformation.h"
@@ -22,6 +23,7 @@
 #include "core/screens/MarkerPlacement.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
+#include "platform/GLES1Context.h"
 #include "platform/ImageLoader.h"
 #include "platform/ResourceLoader.h"
 
@@ -80,7 +82,10 @@ std::optional<FaceMarkers> parseMarkers(const QString& text) {
     v[i] = parts[i].trimmed().toFloat(&ok);
     if (!ok || !std::isfinite(v[i])) return std::nullopt;
   }
-  FaceMarkers m{PointF(v[0], v[1]), PointF(v[2], v[3]), PointF(v[4], v[5]), PointF()};
+  FaceMarkers m{};
+  m.eyeL = PointF(v[0], v[1]);
+  m.eyeR = PointF(v[2], v[3]);
+  m.mouth = PointF(v[4], v[5]);
   if (parts.size() == 8) {
     m.chin = PointF(v[6], v[7]);
   } else {
@@ -90,10 +95,13 @@ std::optional<FaceMarkers> parseMarkers(const QString& text) {
   return m;
 }
 
+// zlib's middle setting: a third of the time of its default for 6% more bytes.
+constexpr int kPngQuality = 50;
+
 // Written through a temporary file renamed into place: a failure leaves no file.
 bool writePng(const QImage& image, const QString& path) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", kPngQuality) || !file.commit()) {
     fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return false;
   }
@@ -227,8 +235,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The model takes about a second to read: start now, while the photo loads.
+  // The face models and the GL context each take a while to get ready: start both
+  // now, while the photo loads and the face is found. The context goes back to the
+  // pool, where the effect picks it up.
   if (!markers) DlibFaceFinder::shared()->startLoading();
+  std::future<void> contextReady = std::async(std::launch::async, [] { GLES1Context::checkOut(); });
 
   const QString photoPath = parser.positionalArguments().value(
       0, QStringLiteral(TARVEK_RESOURCES_DIR) + QStringLiteral("/sample/astronaut.png"));
@@ -269,6 +280,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(QStringLiteral("original")) && !writePng(working.bitmap(), parser.value(QStringLiteral("original"))))
     return kFailed;
 
+  contextReady.wait();
   Step effect(QStringLiteral("running the effect"));
   auto transformation = filter ? std::make_shared<TarvekTransformation>(working, *filter)
                                : std::make_shared<TarvekTransformation>(working);

@@ -1,6 +1,6 @@
 // One transformation run on the 640 x 960 working photo of a scale-2 phone, whole
-// and split into its stages: context set-up, texture build and upload, render and
-// read-back (the base transformation, no option).
+// and split into its stages: context set-up (pooled and fresh), texture build and
+// upload, render and read-back (the base transformation, no option).
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 #include <benchmark/benchmark.h>
@@ -30,18 +30,11 @@ const Image& workingPhoto() {
   return photo;
 }
 
-// A current context with a bound framebuffer of the working size.
+// A pooled context, current, with its framebuffer of the working size bound.
 struct Target {
-  std::unique_ptr<GLES1Context> context = GLES1Context::create();
-  GLuint framebuffer = 0;
-  GLuint renderbuffer = 0;
-  bool ok = false;
-  Target() {
-    if (!context->isValid()) return;
-    ok = context->createFramebuffer(kWidth, kHeight, &framebuffer, &renderbuffer) == GL_FRAMEBUFFER_COMPLETE_OES;
-    glViewport(0, 0, kWidth, kHeight);
-  }
-  ~Target() { context->deleteFramebuffer(&framebuffer, &renderbuffer); }
+  GLES1Context::Pooled context = GLES1Context::checkOut();
+  bool ok = context->isValid() && context->prepareFramebuffer(kWidth, kHeight) == GL_FRAMEBUFFER_COMPLETE_OES;
+  Target() { glViewport(0, 0, kWidth, kHeight); }
 };
 
 void BM_Transformation_WholeRun(benchmark::State& state) {
@@ -52,19 +45,24 @@ void BM_Transformation_WholeRun(benchmark::State& state) {
 }
 BENCHMARK(BM_Transformation_WholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Transformation_ContextSetUp(benchmark::State& state) {
+// What a run pays for its context once the pool holds an idle one.
+void BM_Transformation_PooledContextSetUp(benchmark::State& state) {
   for (auto _ : state) {
     Target target;
     if (!target.ok) state.SkipWithError("no framebuffer");
   }
 }
-BENCHMARK(BM_Transformation_ContextSetUp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Transformation_PooledContextSetUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A fresh context compiles its drawing code on its first draw: set-up as a run pays it.
-void BM_Transformation_ContextSetUpAndFirstDraw(benchmark::State& state) {
+// A fresh context compiles its drawing code on its first draw: what the pool spares.
+void BM_Transformation_FreshContextSetUpAndFirstDraw(benchmark::State& state) {
   for (auto _ : state) {
-    Target target;
-    if (!target.ok) state.SkipWithError("no framebuffer");
+    auto context = GLES1Context::create();
+    GLuint framebuffer = 0, renderbuffer = 0;
+    if (!context->isValid() || context->createFramebuffer(kWidth, kHeight, &framebuffer, &renderbuffer) !=
+                                   GL_FRAMEBUFFER_COMPLETE_OES)
+      state.SkipWithError("no framebuffer");
+    glViewport(0, 0, kWidth, kHeight);
     KelvoScene scene;
     scene.setViewportRect(RectF(0, 0, kWidth, kHeight));
     scene.setGridSize(SizeF(8, 8));
@@ -72,7 +70,7 @@ void BM_Transformation_ContextSetUpAndFirstDraw(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_Transformation_ContextSetUpAndFirstDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Transformation_FreshContextSetUpAndFirstDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Transformation_TextureBuild(benchmark::State& state) {
   for (auto _ : state) {

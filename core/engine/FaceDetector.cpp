@@ -27,32 +27,86 @@ QImage newCanvas(SizeF size) {
   return canvas;
 }
 
-// Draws the upright photo over target, clipped to the canvas. A large shrink is done
-// by Qt's area-averaging scaler first, so that the working photo does not alias.
-void drawPhoto(QImage& canvas, const QImage& upright, const QRectF& target) {
+// The bitmap rectangle that shows as `r` (pixels of the photo as shown) once the
+// orientation is applied: cutting there and turning the piece gives the same pixels
+// as turning the whole photo and cutting r from it.
+QRect bitmapRectShownAs(const QRect& r, ImageOrientation o, QSize bitmap) {
+  const int W = bitmap.width(), H = bitmap.height();
+  const int u = r.x(), v = r.y(), w = r.width(), h = r.height();
+  switch (o) {
+    case ImageOrientation::Up: return r;
+    case ImageOrientation::UpMirrored: return QRect(W - u - w, v, w, h);
+    case ImageOrientation::Down: return QRect(W - u - w, H - v - h, w, h);
+    case ImageOrientation::DownMirrored: return QRect(u, H - v - h, w, h);
+    case ImageOrientation::Right: return QRect(v, H - u - w, h, w);
+    case ImageOrientation::Left: return QRect(W - v - h, u, h, w);
+    case ImageOrientation::RightMirrored: return QRect(W - v - h, H - u - w, h, w);
+    case ImageOrientation::LeftMirrored: return QRect(v, u, h, w);
+  }
+  return r;
+}
+
+// A read-only view of part of a bitmap, sharing its pixels: a 12-megapixel photo is
+// never copied or converted whole. The view lives no longer than the bitmap.
+QImage regionView(const QImage& bitmap, const QRect& r) {
+  if (bitmap.depth() < 8) return bitmap.copy(r);
+  const uchar* first = bitmap.constScanLine(r.y()) + static_cast<qsizetype>(r.x()) * (bitmap.depth() / 8);
+  QImage view(first, r.width(), r.height(), bitmap.bytesPerLine(), bitmap.format());
+  if (!bitmap.colorTable().isEmpty()) view.setColorTable(bitmap.colorTable());
+  return view;
+}
+
+// Draws the photo, orientation applied, over target, clipped to the canvas. Only the
+// part that lands on the canvas (and a margin for the filter) is read. A large shrink
+// goes through Qt's area-averaging scaler first, so that the result does not alias;
+// it is done before the orientation is applied, on the smaller picture.
+void drawPhoto(QImage& canvas, const Image& photo, const QRectF& target) {
+  if (photo.isNull() || !std::isfinite(target.x()) || !std::isfinite(target.y()) ||
+      !std::isfinite(target.width()) || !std::isfinite(target.height()) || target.width() <= 0.0 ||
+      target.height() <= 0.0)
+    return;
+  const QImage& bitmap = photo.bitmap();
+  const bool quarterTurn = imageOrientationIsQuarterTurn(photo.orientation());
+  const QSize shown = quarterTurn ? bitmap.size().transposed() : bitmap.size();
+  const double kx = target.width() / shown.width();
+  const double ky = target.height() / shown.height();
+  const QRectF visible = target.intersected(QRectF(canvas.rect()));
+  if (visible.isEmpty()) return;
+
+  // Source pixels behind the visible part, with at least two canvas pixels to spare.
+  const double marginX = std::max(2.0, std::ceil(2.0 / kx));
+  const double marginY = std::max(2.0, std::ceil(2.0 / ky));
+  const int left = std::max(0, static_cast<int>(std::floor((visible.left() - target.left()) / kx - marginX)));
+  const int top = std::max(0, static_cast<int>(std::floor((visible.top() - target.top()) / ky - marginY)));
+  const int right = std::min(shown.width(), static_cast<int>(std::ceil((visible.right() - target.left()) / kx + marginX)));
+  const int bottom = std::min(shown.height(), static_cast<int>(std::ceil((visible.bottom() - target.top()) / ky + marginY)));
+  if (right <= left || bottom <= top) return;
+  const QRect source(left, top, right - left, bottom - top);
+  const QRectF part(target.left() + left * kx, target.top() + top * ky, source.width() * kx, source.height() * ky);
+
+  QImage piece = regionView(bitmap, bitmapRectShownAs(source, photo.orientation(), bitmap.size()));
+  const int sw = static_cast<int>(std::ceil(part.width()));
+  const int sh = static_cast<int>(std::ceil(part.height()));
+  if (sw > 0 && sh > 0 && sw < source.width() && sh < source.height()) {
+    piece = quarterTurn ? piece.scaled(sh, sw, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        : piece.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setClipRect(canvas.rect());
-  const int sw = static_cast<int>(std::ceil(target.width()));
-  const int sh = static_cast<int>(std::ceil(target.height()));
-  if (sw > 0 && sh > 0 && sw < upright.width() && sh < upright.height()) {
-    painter.drawImage(target, upright.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  } else {
-    painter.drawImage(target, upright);
-  }
+  painter.drawImage(part, Image(piece, photo.orientation()).uprightBitmap());
 }
 
 bool usesTabletLayout() { return DeviceProfile::current().isTablet(); }
 
-Image thumbnailOf(RectF face, const QImage& upright) {
+Image thumbnailOf(RectF face, const Image& photo) {
   QImage canvas(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   // A face without width has no scale: its thumbnail stays empty.
-  if (upright.isNull() || !face.isFinite() || face.width() <= 0.0f) return Image(canvas);
+  if (photo.isNull() || !face.isFinite() || face.width() <= 0.0f) return Image(canvas);
   const float k = static_cast<float>(kThumbnailSide) / face.width();
-  drawPhoto(canvas, upright,
-            QRectF(-face.x() * k, -face.y() * k, static_cast<float>(upright.width()) * k,
-                   static_cast<float>(upright.height()) * k));
+  const SizeF shown = ImageUtils::getImagePixelSize(photo);
+  drawPhoto(canvas, photo, QRectF(-face.x() * k, -face.y() * k, shown.width * k, shown.height * k));
   return Image(canvas);
 }
 
@@ -136,7 +190,6 @@ void FaceDetector::runDetection(const Image& image) {
   }
 
   const float photoHeight = ImageUtils::getImagePixelSize(image).height;
-  const QImage upright = image.uprightBitmap();
   std::vector<FaceInfo> infos;
   infos.reserve(features->size());
   for (const FaceFeature& f : *features) {
@@ -146,7 +199,7 @@ void FaceDetector::runDetection(const Image& image) {
     info.leftEyePos = fractionOf(f.leftEyePosition, info.bounds, s, photoHeight);
     info.rightEyePos = fractionOf(f.rightEyePosition, info.bounds, s, photoHeight);
     info.mouthPos = fractionOf(f.mouthPosition, info.bounds, s, photoHeight);
-    info.thumbnail = thumbnailOf(info.bounds, upright);
+    info.thumbnail = thumbnailOf(info.bounds, image);
     infos.push_back(std::move(info));
   }
   report(std::move(infos));
@@ -217,7 +270,7 @@ Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
   if (y0 + v < S.height) y0 = S.height - v;
 
   QImage canvas = newCanvas(S);
-  drawPhoto(canvas, image.uprightBitmap(), QRectF(x0, y0, u, v));
+  drawPhoto(canvas, image, QRectF(x0, y0, u, v));
   ChoicesManager::sharedManager().setFaceRect(RectF(x0 + x * t, y0 + y * t, w * t, h * t));
   return Image(canvas);
 }
@@ -235,10 +288,10 @@ Image FaceDetector::getCroppedImageWithNoFaces(const Image& image) {
     dh = S.width * I.height / I.width;
   }
   QImage canvas = newCanvas(S);
-  drawPhoto(canvas, image.uprightBitmap(), QRectF((S.width - dw) / 2.0f, (S.height - dh) / 2.0f, dw, dh));
+  drawPhoto(canvas, image, QRectF((S.width - dw) / 2.0f, (S.height - dh) / 2.0f, dw, dh));
   return Image(canvas);
 }
 
 Image FaceDetector::getThumbnailOfFace(RectF face, const Image& inImage) {
-  return thumbnailOf(face, inImage.uprightBitmap());
+  return thumbnailOf(face, inImage);
 }

@@ -102,7 +102,8 @@ void KelvoTransformation::run() {
 }
 
 Image KelvoTransformation::openGLPass() {
-  std::unique_ptr<GLES1Context> context = GLES1Context::create();
+  // The run holds the context alone, on this thread, until the pass returns.
+  const GLES1Context::Pooled context = GLES1Context::checkOut();
   if (!context->isValid()) {
     Log::write(context->failure() == GLES1Context::Failure::MakeCurrent
                    ? QStringLiteral("Failed to set ES context current")
@@ -112,21 +113,16 @@ Image KelvoTransformation::openGLPass() {
   }
   const int32_t w = framebufferWidth_;
   const int32_t h = framebufferHeight_;
-  GLuint framebuffer = 0;
-  GLuint renderbuffer = 0;
-  const GLenum status = context->createFramebuffer(w, h, &framebuffer, &renderbuffer);
+  const GLenum status = context->prepareFramebuffer(w, h);
   if (status != GL_FRAMEBUFFER_COMPLETE_OES) {
     Log::writef("Failed to make complete framebuffer object %x", status);
     error_ = QStringLiteral("no framebuffer of %1 x %2 pixels (status 0x%3)").arg(w).arg(h).arg(status, 0, 16);
-    context->deleteFramebuffer(&framebuffer, &renderbuffer);
     return Image();
   }
-  context->bindFramebuffer(framebuffer);
   glViewport(0, 0, w, h);
   {
     KelvoScene scene;
     scene.setImage(originalImage_);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     scene.setViewportRect(RectF(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
     const float cell = 4.0f * ImageUtils::getScreenScale();
@@ -134,9 +130,8 @@ Image KelvoTransformation::openGLPass() {
     doOpenGLTransformOnScene(scene);
     scene.render();
   }
-  context->bindRenderbuffer(renderbuffer);
+  context->bindRenderbuffer(context->renderbuffer());
   QImage pixels = context->readPixels(w, h);
-  context->deleteFramebuffer(&framebuffer, &renderbuffer);
   if (pixels.isNull()) {
     error_ = QStringLiteral("reading the framebuffer back failed");
     return Image();

@@ -1,6 +1,7 @@
-// Base of every face effect: runs one effect on one photo. The run creates an
-// offscreen OpenGL ES 1.1 framebuffer the photo's size, lays the photo on a
-// KelvoScene, lets the subclass warp the mesh (doOpenGLTransformOnScene), renders,
+// Base of every face effect: runs one effect on one photo. The run holds an
+// offscreen OpenGL ES 1.1 context of the process-wide pool (GLES1Context::checkOut)
+// for the whole OpenGL pass, draws into a framebuffer the photo's size, lays the
+// photo on a KelvoScene, lets the subclass warp the mesh (doOpenGLTransformOnScene), renders,
 // reads the pixels back upright, lets the subclass rework the picture
 // (doImageTransformOnImage) and keeps the result.
 //

@@ -129,6 +129,15 @@ float progressAt(const Group& g, double elapsed) {
 
 void scheduleTick();
 
+// A tick scheduled for a group's end time can arrive a rounding error early
+// (start + (end - start) need not equal end in doubles); counting that as the end
+// keeps the last frame from rescheduling itself at the same instant forever.
+constexpr double kEndTolerance = 1e-9;
+bool reachedEnd(const Group& g, double now) { return now - g.start >= g.totalDuration() - kEndTolerance; }
+// The same for a delayed start: a tick a rounding error before it counts as started,
+// or it would reschedule itself a rounding error later, again and again.
+bool started(const Group& g, double now) { return now - g.start >= -kEndTolerance; }
+
 void finishGroups(std::vector<std::unique_ptr<Group>> finished) {
   for (auto& g : finished) {
     if (g->completion && !g->isDead()) g->completion(!g->cut);
@@ -145,14 +154,14 @@ void tick() {
   for (auto& g : s.groups) snapshot.push_back(g.get());
   for (Group* g : snapshot) {
     if (g->isDead()) continue;
-    const double elapsed = now - g->start;
-    if (elapsed < 0.0) continue;
-    const bool over = elapsed >= g->totalDuration();
+    if (!started(*g, now)) continue;
+    const double elapsed = std::max(0.0, now - g->start);
+    const bool over = reachedEnd(*g, now);
     for (Track& t : g->tracks) show(t, over ? 1.0f : progressAt(*g, elapsed));
   }
   for (auto it = s.groups.begin(); it != s.groups.end();) {
     Group* g = it->get();
-    const bool over = g->isDead() || g->tracks.empty() || now - g->start >= g->totalDuration();
+    const bool over = g->isDead() || g->tracks.empty() || reachedEnd(*g, now);
     if (over) {
       finished.push_back(std::move(*it));
       it = s.groups.erase(it);
@@ -180,7 +189,7 @@ void scheduleTick() {
       next = now;
       break;
     }
-    if (now < g->start) {
+    if (!started(*g, now)) {
       next = std::min(next, g->start);
     } else {
       next = std::min({next, now + Animator::kFrameInterval, g->start + g->totalDuration()});

@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 
 namespace {
-// Runs the built tarvek-render in a fresh temporary folder.
+// Runs the built tarvek-render in a fresh temporary folder, with a cache folder of
+// its own so that the face model cache is never written outside it.
 class TarvekRenderCommandTest : public ::testing::Test {
  protected:
   struct Run {
@@ -19,6 +20,9 @@ class TarvekRenderCommandTest : public ::testing::Test {
   Run run(const QStringList& args) {
     QProcess p;
     p.setWorkingDirectory(dir_.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
+    p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationDirPath() + "/../app/tarvek-render", args);
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
@@ -26,6 +30,7 @@ class TarvekRenderCommandTest : public ::testing::Test {
   QString path(const QString& name) const { return dir_.filePath(name); }
   QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
   QTemporaryDir dir_;
+  QTemporaryDir cache_;
 };
 }  // namespace
 
@@ -74,4 +79,20 @@ TEST_F(TarvekRenderCommandTest, MarkersStandInForAFace) {
                      QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(QImage(path("out.png")).size(), QSize(320, 480));
+}
+
+TEST_F(TarvekRenderCommandTest, TheCachedFaceModelRendersTheSameResult) {
+  const Run first = run({"-o", "first.png"});
+  ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+  EXPECT_FALSE(QDir(cache_.path() + "/tarvek").entryList(QDir::Files).isEmpty());
+  const Run second = run({"-o", "second.png"});
+  ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+  const auto markersLine = [](const QString& out) {
+    for (const QString& line : out.split('\n'))
+      if (line.startsWith("markers:")) return line;
+    return QString();
+  };
+  EXPECT_FALSE(markersLine(first.out).isEmpty());
+  EXPECT_EQ(markersLine(first.out), markersLine(second.out));
+  EXPECT_EQ(QImage(path("first.png")), QImage(path("second.png")));
 }

@@ -95,7 +95,11 @@ TEST(MarkerPlacementTest, NoseFromItsPointTheMouthOrTheFaceRectangle) {
 }
 
 TEST(MarkerPlacementTest, RecropKeepsTheMarkersOnTheFace) {
-  const FaceMarkers full{PointF(1000, 1000), PointF(1100, 1000), PointF(1050, 1120), PointF(1050, 1200)};
+  FaceMarkers full{};
+  full.eyeL = PointF(1000, 1000);
+  full.eyeR = PointF(1100, 1000);
+  full.mouth = PointF(1050, 1120);
+  full.chin = PointF(1050, 1200);
   const RectF around = MarkerPlacement::faceRectAroundEyes(full.eyeL, full.eyeR);
   EXPECT_EQ(around, RectF(900, 900, 300, 300));
   // The crop scaled that rectangle by 1.5 and put it at (100, 200).

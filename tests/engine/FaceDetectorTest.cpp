@@ -287,3 +287,73 @@ TEST_F(FaceDetectorCropTest, ThumbnailStartsAtTheFaceCornerAndSpansItsWidth) {
   const QImage wider = FaceDetector::getThumbnailOfFace(RectF(100, 100, 100, 100), photo).bitmap();
   EXPECT_EQ(QColor(wider.pixel(150, 50)), QColor(Qt::gray));
 }
+
+namespace {
+// A picture without symmetry whose colours change slowly, so that two good
+// resamplings of it differ by a level or two at most.
+QImage slowPattern(int w, int h) {
+  QImage p(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128 + int(100 * std::sin(x / 37.0) * std::cos(y / 53.0))));
+  return p;
+}
+
+int maxDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+  if (x.size() != y.size()) return 256;
+  int worst = 0;
+  for (int r = 0; r < x.height(); ++r)
+    for (int c = 0; c < x.width(); ++c) {
+      const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+}  // namespace
+
+TEST_F(FaceDetectorCropTest, AnOrientedPhotoCropsAsItsUprightPicture) {
+  use("phone");
+  const QImage stored = slowPattern(1200, 900);
+  const RectF face(300, 350, 250, 250);
+  for (int exif = 1; exif <= 8; ++exif) {
+    SCOPED_TRACE("EXIF orientation " + std::to_string(exif));
+    const Image oriented(stored, imageOrientationFromExif(exif));
+    const Image upright(oriented.uprightBitmap());
+    const QImage got = FaceDetector::getCroppedImage(oriented, face).bitmap();
+    const RectF gotFace = ChoicesManager::sharedManager().faceRect();
+    EXPECT_LE(maxDifference(got, FaceDetector::getCroppedImage(upright, face).bitmap()), 2);
+    EXPECT_EQ(gotFace, ChoicesManager::sharedManager().faceRect());
+    EXPECT_LE(maxDifference(FaceDetector::getThumbnailOfFace(face, oriented).bitmap(),
+                            FaceDetector::getThumbnailOfFace(face, upright).bitmap()),
+              2);
+    EXPECT_LE(maxDifference(FaceDetector::getCroppedImageWithNoFaces(oriented).bitmap(),
+                            FaceDetector::getCroppedImageWithNoFaces(upright).bitmap()),
+              2);
+  }
+}
+
+TEST_F(FaceDetectorCropTest, TheWorkingPhotoIsThePhotoDrawnWholeAndClipped) {
+  // The crop reads only the part of the photo that lands on the canvas; the result
+  // must be what drawing the whole scaled photo gives, up to resampling.
+  use("phone");
+  const QImage photo = slowPattern(3000, 2000);
+  const RectF faces[] = {RectF(1300, 700, 400, 400), RectF(0, 0, 900, 900), RectF(2600, 1700, 400, 300)};
+  for (const RectF& face : faces) {
+    SCOPED_TRACE("face at " + std::to_string(face.x()));
+    const QImage got = FaceDetector::getCroppedImage(Image(photo), face).bitmap();
+    const RectF placed = ChoicesManager::sharedManager().faceRect();
+    const double t = placed.width() / face.width();
+    const QRectF target(placed.x() - face.x() * t, placed.y() - face.y() * t, photo.width() * t, photo.height() * t);
+    QImage whole(640, 960, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, photo.scaled(int(std::ceil(target.width())), int(std::ceil(target.height())),
+                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    painter.end();
+    EXPECT_LE(maxDifference(got, whole), 3);
+  }
+}

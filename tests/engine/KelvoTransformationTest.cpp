@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "core/engine/KelvoScene.h"
@@ -130,6 +133,37 @@ TEST(KelvoTransformationTest, WithoutHooksThePhotoComesBackUpright) {
   }
 }
 
+// An unwarped grid samples every texel at its centre: the photo comes back pixel for
+// pixel, edges included, with no resampling blur.
+TEST(KelvoTransformationTest, WithoutHooksEveryPixelComesBackUnchanged) {
+  const struct {
+    const char* device;
+    int w, h;
+  } cases[] = {{"phone", 640, 960}, {"phone-1x", 320, 480}, {"tablet", 768, 1024}};
+  for (const auto& c : cases) {
+    DeviceScope scope(c.device);
+    QImage noise(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+    uint32_t seed = 12345;
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 0xff, (seed >> 8) & 0xff));
+      }
+    KelvoTransformation t{Image(noise)};
+    const Image result = t.runSynchronously();
+    ASSERT_FALSE(result.isNull()) << c.device << ": " << t.error().toStdString();
+    int worst = 0;
+    for (int y = 0; y < c.h; ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(noise.constScanLine(y));
+      const auto* out = reinterpret_cast<const QRgb*>(result.bitmap().constScanLine(y));
+      for (int x = 0; x < c.w; ++x)
+        for (int shift : {0, 8, 16, 24})
+          worst = std::max(worst, std::abs(int((in[x] >> shift) & 0xff) - int((out[x] >> shift) & 0xff)));
+    }
+    EXPECT_LE(worst, 1) << c.device;
+  }
+}
+
 // A stretch to the right near the bottom of the engine frame pushes the black half
 // over the boundary there, and only there.
 TEST(KelvoTransformationTest, StretchMovesThePictureInTheEngineFrame) {
@@ -165,6 +199,45 @@ TEST(KelvoTransformationTest, ConcurrentRunsMatchRunsOneAfterTheOther) {
   EXPECT_TRUE(a.onMainThread);
   EXPECT_EQ(a.image.bitmap(), sequentialA.bitmap());
   EXPECT_EQ(b.image.bitmap(), sequentialB.bitmap());
+}
+
+// Several runs at once, each holding its own context of the pool.
+TEST(KelvoTransformationTest, ManyOverlappingRunsMatchTheirSequentialResults) {
+  const Image photo(quadrants(640, 960));
+  constexpr int kRuns = 6;
+  std::vector<Image> expected;
+  for (int i = 0; i < kRuns; ++i) {
+    expected.push_back(StretchAt(photo, PointF(100 + 60 * i, 200 + 90 * i), PointF(140 + 60 * i, 230 + 90 * i))
+                           .runSynchronously());
+    ASSERT_FALSE(expected.back().isNull());
+  }
+  Recorder recorders[kRuns];
+  for (int i = 0; i < kRuns; ++i) {
+    auto t = std::make_shared<StretchAt>(photo, PointF(100 + 60 * i, 200 + 90 * i),
+                                         PointF(140 + 60 * i, 230 + 90 * i));
+    t->setDelegate(&recorders[i]);
+    t->startTransformation();
+  }
+  waitFor([&] {
+    for (const Recorder& r : recorders)
+      if (r.calls == 0) return false;
+    return true;
+  });
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_EQ(recorders[i].calls, 1) << i;
+    EXPECT_EQ(recorders[i].image.bitmap(), expected[i].bitmap()) << i;
+  }
+}
+
+// A failed framebuffer must not spoil the pooled context for the runs after it.
+TEST(KelvoTransformationTest, RunAfterAFailedFramebufferStillRenders) {
+  KelvoTransformation failing{Image(QImage(40000, 2, QImage::Format_ARGB32_Premultiplied))};
+  LogCapture log;
+  EXPECT_TRUE(failing.runSynchronously().isNull());
+  KelvoTransformation t{Image(quadrants(64, 96))};
+  const Image result = t.runSynchronously();
+  ASSERT_FALSE(result.isNull()) << t.error().toStdString();
+  EXPECT_EQ(result.bitmap().pixel(48, 72), qRgb(255, 255, 0));
 }
 
 // A run without a framebuffer reports no result instead of an empty picture.

@@ -227,7 +227,7 @@ TEST_F(LibraryTest, DeleteRemovesTheEntryAndOnlyTheListedCacheFiles) {
   const LibraryResult saved = save();
   now_ += 1;
   const LibraryResult other = save();
-  for (int id : {0, 5, 14, 99}) writeFile(cachePath(saved.name, id), "x");
+  for (int id : {0, 5, 13, 99}) writeFile(cachePath(saved.name, id), "x");
   writeFile(cachePath(other.name, 0), "x");
 
   ASSERT_TRUE(store().deleteAllForName(saved.name));
@@ -235,7 +235,7 @@ TEST_F(LibraryTest, DeleteRemovesTheEntryAndOnlyTheListedCacheFiles) {
                            "metadata/%1.plist"}) {
     EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(file).arg(saved.name)))) << file;
   }
-  for (int id : {0, 5, 14}) EXPECT_FALSE(QFileInfo::exists(cachePath(saved.name, id))) << id;
+  for (int id : {0, 5, 13}) EXPECT_FALSE(QFileInfo::exists(cachePath(saved.name, id))) << id;
   EXPECT_TRUE(QFileInfo::exists(cachePath(saved.name, 99)));
   EXPECT_TRUE(QFileInfo::exists(cachePath(other.name, 0)));
   EXPECT_EQ(store().getPhotosList(), QStringList{other.name + ".png"});

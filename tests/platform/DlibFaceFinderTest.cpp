@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include "platform/DlibFaceFinder.h"
 #include "platform/Log.h"
 
 namespace {
+// One finder per test program, reading dlib's own files: it writes no cache.
+DlibFaceFinder& finder() {
+  static DlibFaceFinder* instance = new DlibFaceFinder(DlibFaceFinder::defaultModelPath());
+  return *instance;
+}
+
 // The sample portrait on the 320-pixel detection copy.
 QImage sampleCopy() {
   QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
@@ -24,7 +35,7 @@ void expectNear(const std::optional<PointF>& found, PointF expected, const char*
 }  // namespace
 
 TEST(DlibFaceFinderTest, FindsTheSampleFaceWithEyesAndMouth) {
-  auto features = DlibFaceFinder::shared()->featuresInImage(sampleCopy());
+  auto features = finder().featuresInImage(sampleCopy());
   ASSERT_TRUE(features.has_value());
   ASSERT_EQ(features->size(), 1u);
   const FaceFeature& face = features->front();
@@ -44,7 +55,7 @@ TEST(DlibFaceFinderTest, FindsAFaceSmallerThanTheDetectorWindow) {
   QImage small(320, 320, QImage::Format_ARGB32_Premultiplied);
   small.fill(QColor(200, 200, 200));
   QPainter(&small).drawImage(QRect(80, 80, 160, 160), sampleCopy());
-  auto features = DlibFaceFinder::shared()->featuresInImage(small);
+  auto features = finder().featuresInImage(small);
   ASSERT_TRUE(features.has_value());
   ASSERT_EQ(features->size(), 1u);
   EXPECT_LT(features->front().bounds.width(), 60.0f);
@@ -54,7 +65,7 @@ TEST(DlibFaceFinderTest, FindsAFaceSmallerThanTheDetectorWindow) {
 TEST(DlibFaceFinderTest, NoFaceInAPlainPicture) {
   QImage plain(320, 240, QImage::Format_ARGB32_Premultiplied);
   plain.fill(QColor(90, 120, 150));
-  auto features = DlibFaceFinder::shared()->featuresInImage(plain);
+  auto features = finder().featuresInImage(plain);
   ASSERT_TRUE(features.has_value());
   EXPECT_TRUE(features->empty());
 }
@@ -67,4 +78,89 @@ TEST(DlibFaceFinderTest, MissingModelMeansNoFaceAndALogLine) {
   EXPECT_TRUE(features->empty());
   EXPECT_FALSE(finder.waitUntilLoaded());
   EXPECT_TRUE(log.contains(QStringLiteral("/nonexistent/tarvek/model.dat")));
+}
+
+namespace {
+// A copy of the model in a temporary folder, so that its date can be changed, with
+// the cache folder beside it.
+class DlibFaceFinderCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(QFile::copy(DlibFaceFinder::defaultModelPath(), model()));
+  }
+  QString model() const { return dir_.filePath(QStringLiteral("model.dat")); }
+  QString cacheFolder() const { return dir_.filePath(QStringLiteral("cache")); }
+  QString cacheFile() const { return cacheFolder() + QStringLiteral("/model.tarvek-model"); }
+  std::vector<FaceFeature> detect(bool expectFromCache) {
+    DlibFaceFinder f(model(), cacheFolder());
+    EXPECT_TRUE(f.waitUntilLoaded());
+    EXPECT_EQ(f.loadedFromCache(), expectFromCache);
+    return f.featuresInImage(sampleCopy()).value_or(std::vector<FaceFeature>());
+  }
+  QTemporaryDir dir_;
+};
+
+void expectSame(const std::vector<FaceFeature>& a, const std::vector<FaceFeature>& b) {
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(a[0].bounds, b[0].bounds);
+  EXPECT_EQ(a[0].leftEyePosition, b[0].leftEyePosition);
+  EXPECT_EQ(a[0].rightEyePosition, b[0].rightEyePosition);
+  EXPECT_EQ(a[0].mouthPosition, b[0].mouthPosition);
+}
+}  // namespace
+
+TEST_F(DlibFaceFinderCacheTest, CachedModelsFindExactlyWhatDlibsFilesFind) {
+  const std::vector<FaceFeature> first = detect(false);
+  ASSERT_TRUE(QFile::exists(cacheFile()));
+  expectSame(first, detect(true));
+}
+
+TEST_F(DlibFaceFinderCacheTest, AnUnusableCacheIsLoggedAndReplaced) {
+  const std::vector<FaceFeature> reference = detect(false);
+  struct Damage {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Damage damages[] = {
+      {"checksum", [&] {
+         QFile f(cacheFile());
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         f.seek(f.size() - 1000);  // among the shape model's leaves
+         char c = 0;
+         f.getChar(&c);
+         f.seek(f.size() - 1000);
+         f.putChar(static_cast<char>(c ^ 0x40));
+       }},
+      {"wrong length", [&] { ASSERT_TRUE(QFile::resize(cacheFile(), QFileInfo(cacheFile()).size() / 2)); }},
+      {"not a model cache", [&] {
+         QFile f(cacheFile());
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray(100, 'x'));
+       }},
+      {"another model file", [&] {
+         QFile f(model());
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    d.apply();
+    LogCapture log;
+    expectSame(reference, detect(false));
+    EXPECT_TRUE(log.contains(QString::fromLatin1(d.what))) << log.lines().join('\n').toStdString();
+    expectSame(reference, detect(true));
+  }
+}
+
+TEST_F(DlibFaceFinderCacheTest, AnUnwritableCacheFolderOnlyCostsTime) {
+  QFile blocker(cacheFolder());  // a file where the folder should be
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  LogCapture log;
+  EXPECT_EQ(detect(false).size(), 1u);
+  EXPECT_TRUE(log.contains(QStringLiteral("cannot store the model cache")));
+  EXPECT_EQ(detect(false).size(), 1u);
 }

@@ -9,7 +9,11 @@
 #include <map>
 
 #include "ChinPictures.h"
+#include "HomePictures.h"
+#include "FilterPictures.h"
 #include "MarkersPictures.h"
+#include "ResultPictures.h"
+#include "SourcePictures.h"
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
@@ -24,6 +28,10 @@ int main(int argc, char** argv) {
       {"chin-shadow.png", ChinPictures::chinShadow},
   };
   pictures.merge(MarkersPictures::all());
+  pictures.merge(HomePictures::all());
+  pictures.merge(FilterPictures::all());
+  pictures.merge(ResultPictures::all());
+  pictures.merge(SourcePictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));
@@ -39,7 +47,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, make] : pictures) {
     if (!wanted.isEmpty() && !wanted.contains(name)) continue;
     const QString path = out.filePath(name);
-    if (!make().save(path, "PNG")) {
+    if (!make().save(path, name.endsWith(".jpg") ? "JPG" : "PNG")) {
       std::fprintf(stderr, "tarvek-picturegen: cannot write %s\n", qPrintable(path));
       return 1;
     }

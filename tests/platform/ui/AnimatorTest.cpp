@@ -143,4 +143,22 @@ INSTANTIATE_TEST_SUITE_P(Profiles, RenderSize,
                            return n;
                          });
 
+// Delayed and timed animations whose start or end time falls a rounding error away
+// from where the clock lands: each long advance must run them to their end.
+TEST_F(AnimatorTest, LongAdvanceRunsDelayedAnimationsToTheirEnd) {
+  for (double offset : {0.0, 0.1, 0.7 / 3 + 0.7, 1.0 / 3, 2.9, 12.345678}) {
+    clock_.advance(offset);
+    View v(RectF(0, 0, 10, 10), nullptr);
+    bool finished = false;
+    AnimationOptions o;
+    o.delay = 0.8;
+    o.duration = 0.35;
+    o.curve = AnimationCurve::Linear;
+    Animator::animate(o, [&] { v.setAlpha(0.0f); }, [&](bool f) { finished = f; });
+    clock_.advance(1.2);
+    EXPECT_TRUE(finished) << offset;
+    EXPECT_EQ(v.presentedAlpha(), 0.0f) << offset;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,4 @@
+#include "app/FaceChooserViewController.h"
+
+FaceChooserViewController::FaceChooserViewController(const QString& nibName)
+    : KelvoFaceChooserViewController(nibName) {}

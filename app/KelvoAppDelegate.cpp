@@ -1,0 +1,91 @@
+#include "app/KelvoAppDelegate.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+
+#include "platform/DeviceProfile.h"
+#include "platform/ResourceLoader.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+// 2001-01-01 00:00:00 UTC in seconds since 1970.
+constexpr double kReferenceDate = 978307200.0;
+
+KelvoAppDelegate::Extras& extras() {
+  static KelvoAppDelegate::Extras value;
+  return value;
+}
+}  // namespace
+
+void KelvoAppDelegate::setExtras(Extras value) { extras() = std::move(value); }
+
+double KelvoAppDelegate::timeSinceReferenceDate() {
+  return QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceDate;
+}
+
+KelvoAppDelegate::KelvoAppDelegate(Clock clock)
+    : clock_(clock ? std::move(clock) : Clock(&KelvoAppDelegate::timeSinceReferenceDate)),
+      window_(std::make_unique<AppWindow>()),
+      viewController_(std::make_shared<HomeViewController>()),
+      navigationController_(std::make_shared<NavigationController>(viewController_)) {}
+
+KelvoAppDelegate::~KelvoAppDelegate() = default;
+
+double KelvoAppDelegate::now() const { return clock_(); }
+
+void KelvoAppDelegate::applicationDidFinishLaunching() {
+  window_->setRootViewController(navigationController_);
+  window_->makeKeyAndVisible();
+  if (extras().whatsNewCheck) extras().whatsNewCheck();
+
+  const SizeF screen = DeviceProfile::current().screenBounds;
+  const char* names[] = {"corner-top-left.png", "corner-top-right.png", "corner-bottom-left.png",
+                         "corner-bottom-right.png"};
+  for (int i = 0; i < 4; ++i) {
+    auto* corner = new ImageView(ResourceLoader::imageNamed(QString::fromLatin1(names[i])));
+    const SizeF size = corner->frame().size;
+    const float x = i % 2 == 0 ? 0.0f : screen.width - size.width;
+    const float y = i < 2 ? 0.0f : screen.height - size.height;
+    corner->setFrame(RectF(x, y, size.width, size.height));
+    window_->addSubview(corner);
+    corners_.append(corner);
+  }
+}
+
+void KelvoAppDelegate::applicationDidBecomeActive() {
+  if (extras().sessionDidBecomeActive) extras().sessionDidBecomeActive();
+  UserDefaults::standardUserDefaults().setDouble(now(), QString::fromLatin1(kLastDidBecomeActive));
+}
+
+void KelvoAppDelegate::applicationWillResignActive() {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  const QString lastKey = QString::fromLatin1(kLastDidBecomeActive);
+  const QString totalKey = QString::fromLatin1(kSpecialAdTimeAccumulated);
+  // Without a recorded activation there is no span to add.
+  if (!defaults.objectForKey(lastKey).isValid()) return;
+  defaults.setDouble(defaults.doubleForKey(totalKey) + (now() - defaults.doubleForKey(lastKey)), totalKey);
+  defaults.synchronize();
+}
+
+bool KelvoAppDelegate::applicationOpenURL(const QUrl& url, const QString&) {
+  return extras().sessionOpenURL ? extras().sessionOpenURL(url) : false;
+}
+
+void KelvoAppDelegate::applicationStateChanged(Qt::ApplicationState state) {
+  const bool active = state == Qt::ApplicationActive;
+  if (active == active_) return;
+  active_ = active;
+  if (active) {
+    applicationDidBecomeActive();
+  } else {
+    applicationWillResignActive();
+  }
+}
+
+void KelvoAppDelegate::observeApplication() {
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+  connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { applicationStateChanged(Qt::ApplicationHidden); });
+  applicationStateChanged(qGuiApp->applicationState());
+}

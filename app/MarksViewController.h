@@ -1,0 +1,13 @@
+// The product's markers screen: the shared markers screen with the product's
+// default set of markers (eyes, mouth and chin). Create it with the interface
+// name ViewController::interfaceName("MarksViewController").
+#pragma once
+
+#include "core/screens/KelvoMarksViewController.h"
+
+class MarksViewController : public KelvoMarksViewController {
+  Q_OBJECT
+
+ public:
+  explicit MarksViewController(const QString& nibName = interfaceName(QStringLiteral("MarksViewController")));
+};

@@ -1,0 +1,63 @@
+#include "app/ResultViewController.h"
+
+#include "app/MarksViewController.h"
+#include "app/TarvekTransformation.h"
+#include "core/engine/ChoicesManager.h"
+#include "platform/Log.h"
+
+namespace {
+bool unplaced(PointF p) { return p.x == 0.0f && p.y == 0.0f; }
+}  // namespace
+
+ResultViewController::ResultViewController(const QString& nibName) : KelvoResultViewController(nibName) {
+  setUseFilter(true);
+  setFadeSwitch(true);
+  setDisplpayFilterMessage(true);
+}
+
+void ResultViewController::installScreenFactories() {
+  KelvoMarksViewController::setResultScreenFactory([](const KelvoMarksViewController::ResultScreenRequest& request) {
+    auto result = std::make_shared<ResultViewController>();
+    result->setShouldDoProcess(true);
+    result->setShouldDoFilter(request.shouldDoFilter);
+    result->setPhotoName(request.photoName);
+    return result;
+  });
+  KelvoResultViewController::setMarkersScreenFactory([](const QStringList& markersType, bool shouldDoFilter) {
+    auto marks = std::make_shared<MarksViewController>();
+    marks->setMarkersType(markersType);
+    marks->setShouldDoFilter(shouldDoFilter);
+    return marks;
+  });
+}
+
+void ResultViewController::start(std::shared_ptr<KelvoTransformation> transformation) {
+  transformation->setDelegate(this);
+  transformation->startTransformation();
+}
+
+void ResultViewController::doMainTransformation() {
+  start(std::make_shared<TarvekTransformation>(ChoicesManager::sharedManager().originalImage()));
+}
+
+void ResultViewController::doTransformationWithFilter(int filterId) {
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  if (filterId == 5 && (unplaced(choices.earLPos()) || unplaced(choices.earRPos()) ||
+                        unplaced(choices.eyebrowLPos()) || unplaced(choices.eyebrowRPos()))) {
+    goToMarkers({QStringLiteral("ears"), QStringLiteral("eyebrows")});
+    return;
+  }
+  if (filterId == 13) {
+    doRavelleWithFilter(13);
+    return;
+  }
+  if (filterId == 9) choices.setEffectVersion(QStringLiteral("mustache1"));
+  start(std::make_shared<TarvekTransformation>(choices.originalImage(), filterId));
+}
+
+void ResultViewController::doRavelleWithFilter(int option) {
+  Log::write(QStringLiteral("ResultViewController: no glamour effect for option %1").arg(option));
+  if (filtersView()) filtersView()->stopActivity();
+  view()->setUserInteractionEnabled(true);
+  enableStartOver();
+}

@@ -1,0 +1,27 @@
+// The product's result screen: filters on, the shake switch fades, the filter
+// message may show; the main effect is the fattening, and each filter id is the
+// fattening's option (5 first asks for the ears and eyebrows, 9 takes the first
+// moustache). Call installScreenFactories() once at start so that the markers
+// screen and this screen can create each other.
+#pragma once
+
+#include "core/screens/KelvoResultViewController.h"
+
+class ResultViewController : public KelvoResultViewController {
+  Q_OBJECT
+
+ public:
+  explicit ResultViewController(const QString& nibName = interfaceName(QStringLiteral("ResultViewController")));
+
+  static void installScreenFactories();
+
+  void doMainTransformation() override;
+  void doTransformationWithFilter(int filterId) override;
+  // The glamour effect of filter 13; it has no engine class yet, so the choice ends
+  // as a failed run would: nothing changes and the screen takes touches again.
+  void doRavelleWithFilter(int option);
+
+ protected:
+  // Starts `transformation` with this screen as its delegate; tests replace it.
+  virtual void start(std::shared_ptr<KelvoTransformation> transformation);
+};

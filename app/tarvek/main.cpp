@@ -1,0 +1,29 @@
+// tarvek [--device NAME]: the application, on the chosen device profile.
+#include <QApplication>
+#include <cstdio>
+
+#include "app/KelvoAppDelegate.h"
+#include "app/PhotoFlowScreens.h"
+#include "app/ResultViewController.h"
+#include "platform/DeviceProfile.h"
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  // Checked before the window system is reached, so a bad option is told plainly.
+  const QString error = DeviceProfile::applyCommandLine(arguments);
+  if (!error.isEmpty()) {
+    std::fprintf(stderr, "tarvek: %s\nusage: tarvek [--device %s]\n", qPrintable(error),
+                 qPrintable(DeviceProfile::names().join(QLatin1Char('|'))));
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("tarvek"));
+  PhotoFlowScreens::install();
+  ResultViewController::installScreenFactories();
+
+  KelvoAppDelegate delegate;
+  delegate.applicationDidFinishLaunching();
+  delegate.observeApplication();
+  return app.exec();
+}

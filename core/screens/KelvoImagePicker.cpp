@@ -1,0 +1,351 @@
+#include "core/screens/KelvoImagePicker.h"
+
+#include <QBuffer>
+#include <QGraphicsDropShadowEffect>
+
+#include "core/engine/ChoicesManager.h"
+#include "core/engine/ImageUtils.h"
+#include "core/engine/ScreenUtils.h"
+#include "core/screens/CameraOverlay.h"
+#include "core/screens/CustomImagePickerController.h"
+#include "core/screens/FaceDetectionView.h"
+#include "core/screens/KelvoFaceChooserViewController.h"
+#include "platform/AtomicFile.h"
+#include "platform/DeviceProfile.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/PrivateTempFolder.h"
+#include "platform/ResourceLoader.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Popover.h"
+
+namespace {
+const QString kOriginalPhoto = QStringLiteral("original.jpg");
+const QString kLastCameraDevice = QStringLiteral("lastCameraDevice");
+
+KelvoImagePicker::ScreenMaker& screenMaker() {
+  static KelvoImagePicker::ScreenMaker maker;
+  return maker;
+}
+KelvoImagePicker::FacebookBrowserMaker& facebookMaker() {
+  static KelvoImagePicker::FacebookBrowserMaker maker;
+  return maker;
+}
+std::shared_ptr<FaceFinder>& scriptedFinder() {
+  static std::shared_ptr<FaceFinder> finder;
+  return finder;
+}
+
+QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
+bool onTablet() { return DeviceProfile::current().isTablet(); }
+}  // namespace
+
+void KelvoImagePicker::setScreenMaker(ScreenMaker maker) { screenMaker() = std::move(maker); }
+
+std::shared_ptr<ViewController> KelvoImagePicker::screenNamed(const QString& className, const QString& nibName) {
+  std::shared_ptr<ViewController> screen = screenMaker() ? screenMaker()(className, nibName) : nullptr;
+  if (!screen) Log::writef("KelvoImagePicker: no screen of class %s", qPrintable(className));
+  return screen;
+}
+
+void KelvoImagePicker::setFacebookBrowserMaker(FacebookBrowserMaker maker) { facebookMaker() = std::move(maker); }
+
+bool KelvoImagePicker::isFacebookSourceAvailable() { return bool(facebookMaker()); }
+
+void KelvoImagePicker::setFaceFinder(std::shared_ptr<FaceFinder> finder) { scriptedFinder() = std::move(finder); }
+
+void KelvoImagePicker::resetSession() {
+  ChoicesManager::sharedManager().reset();
+  PrivateTempFolder::remove(kOriginalPhoto);
+}
+
+KelvoImagePicker::KelvoImagePicker(ViewController* baseViewController) : base_(baseViewController) {}
+
+KelvoImagePicker::~KelvoImagePicker() {
+  for (int id : pendingCalls_) Scheduler::current().cancel(id);
+  hideInstructionView();
+  if (popover_) popover_->setDelegate(nullptr);
+}
+
+void KelvoImagePicker::setDetectionView(FaceDetectionView* view) { detectionView_ = view; }
+
+void KelvoImagePicker::takePhoto(View* sender) { launchImagePickerWith(kSourceCamera, sender); }
+
+void KelvoImagePicker::choosePicture(View* sender) { launchImagePickerWith(kSourcePhotoLibrary, sender); }
+
+bool KelvoImagePicker::launchImagePickerWith(int source, View* sender) {
+  using Source = CustomImagePickerController::SourceType;
+  const Source type = source == kSourceCamera ? Source::Camera : Source::PhotoLibrary;
+  if ((source != kSourceCamera && source != kSourcePhotoLibrary) ||
+      !CustomImagePickerController::isSourceTypeAvailable(type) || !base_)
+    return false;
+
+  auto picker = std::make_shared<CustomImagePickerController>();
+  if (detectionView_) detectionView_->deleteLater();
+  picker->setSourceType(type);
+  picker->view()->setUserInteractionEnabled(true);
+
+  if (type == Source::Camera) {
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    const QVariant stored = defaults.objectForKey(kLastCameraDevice);
+    const int device = stored.isValid() ? stored.toInt() : 1;
+    if (CustomImagePickerController::isCameraDeviceAvailable(device)) picker->setCameraDevice(device);
+
+    auto* overlay = new CameraOverlay(base_->view()->frame());
+    if (haveLongScreen()) {
+      // Lines the overlay up with the preview, which keeps the camera's 4:3 shape.
+      const SizeF screen = DeviceProfile::current().screenBounds;
+      const PointF centre = overlay->center();
+      const float offset = (screen.height - screen.width * 4.0f / 3.0f) / 2.0f;
+      overlay->setCenter(PointF(centre.x, offset + 0.9f * centre.y));
+      overlay->setTransform(ViewTransform::scale(0.9f, 0.9f));
+      Log::writef("offset y %f / scale %f", double(offset), 0.9);
+    }
+    picker->setCameraOverlayView(overlay);
+  }
+  picker->setDelegate(this);
+  picker->setNavigationBarTintColor(QColor::fromRgbF(0.604f, 0.455f, 0.239f));
+
+  if (onTablet() && type == Source::PhotoLibrary) {
+    presentFromSender(picker, sender);
+  } else {
+    base_->presentModalViewController(picker, true);
+  }
+  return true;
+}
+
+void KelvoImagePicker::chooseFacebook(View* sender) {
+  if (!facebookMaker() || !base_) {
+    Log::write(QStringLiteral("KelvoImagePicker: no Facebook album browser in this build"));
+    return;
+  }
+  std::shared_ptr<ViewController> browser = facebookMaker()(this);
+  if (!browser) return;
+  if (onTablet()) presentFromSender(browser, sender);
+  else base_->presentModalViewController(browser, true);
+}
+
+void KelvoImagePicker::presentFromSender(std::shared_ptr<ViewController> content, View* sender) {
+  dismissPopover();
+  popover_ = std::make_unique<Popover>(std::move(content));
+  popover_->setDelegate(this);
+  popover_->setPopoverContentSize(SizeF(320.0f, 480.0f));
+  const RectF anchor = sender ? sender->frame() : RectF();
+  QWidget* inView = sender && sender->parentWidget() ? sender->parentWidget() : base_->view();
+  popover_->presentPopoverFromRect(anchor, inView, PopoverArrowDirection::Any, true);
+  showInstructionView(sender ? sender->center() : PointF());
+}
+
+void KelvoImagePicker::dismissPopover() {
+  if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(true);
+}
+
+void KelvoImagePicker::imagePickerController(CustomImagePickerController* picker,
+                                             const ImagePickerMediaInfo& didFinishPickingMediaWithInfo) {
+  if (!base_) return;
+  if (picker->sourceType() == CustomImagePickerController::SourceType::Camera) {
+    UserDefaults::standardUserDefaults().setInteger(picker->cameraDevice(), kLastCameraDevice);
+    picker->setCameraOverlayView(nullptr);
+  }
+  picker->view()->setUserInteractionEnabled(false);
+
+  ViewController* receiver = picker;
+  if (onTablet()) {
+    if (picker->sourceType() == CustomImagePickerController::SourceType::PhotoLibrary) {
+      dismissPopover();
+      hideInstructionView();
+    } else {
+      base_->dismissModalViewControllerAnimated(true);
+    }
+    receiver = base_;
+  }
+  startDetectionOnImage(didFinishPickingMediaWithInfo.originalImage, receiver);
+}
+
+void KelvoImagePicker::facebookPhotoBrowser(ViewController* browser, const Image& didPickImage) {
+  if (!base_) return;
+  ViewController* receiver = browser;
+  if (onTablet()) {
+    dismissPopover();
+    hideInstructionView();
+    receiver = base_;
+  }
+  startDetectionOnImage(didPickImage, receiver);
+}
+
+void KelvoImagePicker::facebookPhotoBrowserShouldDismiss() {
+  hideInstructionView();
+  dismissPopover();
+}
+
+void KelvoImagePicker::startDetectionOnImage(const Image& image, ViewController* viewController) {
+  dateStartDetection_ = Scheduler::current().now();
+  if (detectionView_) detectionView_->deleteLater();
+  detectionView_ = new FaceDetectionView;
+  if (viewController) viewController->view()->addSubview(detectionView_);
+
+  originalImage_ = image;
+  currentImageSize_ = ImageUtils::getImagePixelSize(image);
+
+  std::shared_ptr<FaceDetector> detector =
+      scriptedFinder() ? FaceDetector::create(scriptedFinder()) : FaceDetector::create();
+  detector->setDelegate(this);
+  detector->detectFacesInImage(image);
+}
+
+void KelvoImagePicker::faceDetectorDidFindFaces(const FaceDetectorFaces& faces) {
+  if (faces.faces.size() == 1) {
+    const RectF face = FaceDetector::getCenteredFaceInFaces(faces.faces, currentImageSize_);
+    ChoicesManager& choices = ChoicesManager::sharedManager();
+    choices.setNoFaceDetected(false);
+    choices.setOriginalImage(FaceDetector::getCroppedImage(originalImage_, face));
+    originalImage_ = Image();
+    if (faces.faceDetector && !faces.faceDetector->facesInfos().empty()) {
+      const FaceDetector::FaceInfo& first = faces.faceDetector->facesInfos().front();
+      choices.setEyeLPos(first.leftEyePos);
+      choices.setEyeRPos(first.rightEyePos);
+      choices.setMouthPos(first.mouthPos);
+    }
+    next();
+  } else if (faces.faces.size() > 1) {
+    saveTempOriginalImage();
+    originalImage_ = Image();
+    showFaceChooser(faces.faceDetector ? faces.faceDetector->facesInfos() : std::vector<FaceDetector::FaceInfo>());
+  } else {
+    faceDetectorDidNotFindFaces();
+  }
+}
+
+void KelvoImagePicker::faceDetectorDidNotFindFaces() {
+  saveTempOriginalImage();
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  choices.setNoFaceDetected(true);
+  choices.setOriginalImage(FaceDetector::getCroppedImageWithNoFaces(originalImage_));
+  const float s = onTablet() ? 1.0f : ImageUtils::getScreenScale();
+  choices.setFaceRect(onTablet() ? RectF(84.0f, 100.0f, 600.0f, 600.0f)
+                                 : RectF(53.0f * s, 86.0f * s, 220.0f * s, 220.0f * s));
+  originalImage_ = Image();
+  noFace();
+}
+
+bool KelvoImagePicker::saveTempOriginalImage() {
+  const QString path = PrivateTempFolder::filePath(kOriginalPhoto);
+  if (path.isEmpty() || originalImage_.isNull()) return false;
+  // The bitmap is written as it is stored, so JPEG readers see its orientation only
+  // if it is upright: keep the photo as shown.
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (!originalImage_.uprightBitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 80)) {
+    Log::write(QStringLiteral("KelvoImagePicker: the picked photo cannot be encoded as JPEG"));
+    return false;
+  }
+  QString error;
+  if (!AtomicFile::writeFile(path, data, &error)) {
+    Log::writef("KelvoImagePicker: %s", qPrintable(error));
+    return false;
+  }
+  return true;
+}
+
+void KelvoImagePicker::afterMinimumTime(std::function<void()> step) {
+  const double elapsed = Scheduler::current().now() - dateStartDetection_;
+  if (elapsed > kMinimumDetectionTime) {
+    step();
+    return;
+  }
+  std::weak_ptr<char> alive = alive_;
+  auto id = std::make_shared<int>(0);
+  *id = Scheduler::current().callAfter(kMinimumDetectionTime - elapsed, [this, alive, id, step] {
+    if (alive.expired()) return;
+    std::erase(pendingCalls_, *id);
+    step();
+  });
+  pendingCalls_.push_back(*id);
+}
+
+void KelvoImagePicker::next() {
+  afterMinimumTime([this] { nextDelayed(); });
+}
+
+void KelvoImagePicker::nextDelayed() {
+  if (!base_) return;
+  std::shared_ptr<ViewController> marks =
+      screenNamed(QStringLiteral("MarksViewController"), ViewController::interfaceName(QStringLiteral("MarksViewController")));
+  if (marks && base_->navigationController()) base_->navigationController()->pushViewController(marks, onTablet());
+  dismissModalPicker();
+}
+
+void KelvoImagePicker::showFaceChooser(const std::vector<FaceDetector::FaceInfo>& facesInfos) {
+  afterMinimumTime([this, facesInfos] { showFaceChooserDelayed(facesInfos); });
+}
+
+void KelvoImagePicker::showFaceChooserDelayed(const std::vector<FaceDetector::FaceInfo>& facesInfos) {
+  if (!base_) return;
+  std::shared_ptr<ViewController> screen = screenNamed(
+      QStringLiteral("FaceChooserViewController"), ViewController::interfaceName(QStringLiteral("FaceChooserViewController")));
+  if (auto* chooser = dynamic_cast<KelvoFaceChooserViewController*>(screen.get())) chooser->setFacesInfos(facesInfos);
+  if (screen && base_->navigationController()) base_->navigationController()->pushViewController(screen, true);
+  dismissModalPicker();
+}
+
+void KelvoImagePicker::dismissModalPicker() {
+  if (!base_) return;
+  // A stacked screen presents through its navigation controller.
+  ViewController* host = base_->navigationController() ? base_->navigationController() : base_.data();
+  if (host->modalViewController()) host->dismissModalViewControllerAnimated(true);
+}
+
+void KelvoImagePicker::noFace() {
+  if (detectionView_) {
+    detectionView_->removeFromSuperview();
+    detectionView_->deleteLater();
+    detectionView_ = nullptr;
+  }
+  dismissModalPicker();
+  auto* alert = new AlertView(localized("no face title"), localized("no face message"), this,
+                              localized("no face cancel button"), {localized("no face try button")});
+  alert->setTag(kNoFaceAlertTag);
+  alert->show();
+}
+
+void KelvoImagePicker::alertView(AlertView* alertView, int clickedButtonAtIndex) {
+  if (alertView->tag() == kNoFaceAlertTag && clickedButtonAtIndex == 1) next();
+}
+
+void KelvoImagePicker::showInstructionView(PointF point) {
+  hideInstructionView();
+  AppWindow* window = AppWindow::keyWindow();
+  const Image picture = ResourceLoader::imageNamed(QStringLiteral("home-choose-instructions-ipad.png"));
+  if (!window || picture.isNull()) return;
+  auto* panel = new View;
+  auto* image = new ImageView(picture);
+  panel->setFrame(RectF(PointF(), image->frame().size));
+  panel->addSubview(image);
+  auto* shadow = new QGraphicsDropShadowEffect(panel);
+  shadow->setColor(QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.5f));
+  shadow->setOffset(0.0, 0.0);
+  shadow->setBlurRadius(20.0);
+  panel->setGraphicsEffect(shadow);
+  panel->setCenter(PointF(point.x, point.y - 650.0f));
+  panel->setUserInteractionEnabled(false);
+  window->addOverlay(panel);
+  instructionWindow_ = panel;
+}
+
+void KelvoImagePicker::hideInstructionView() {
+  if (instructionWindow_) instructionWindow_->deleteLater();
+  instructionWindow_ = nullptr;
+}
+
+bool KelvoImagePicker::popoverControllerShouldDismissPopover(Popover*) {
+  if (View* panel = instructionWindow_.data()) Animator::animate(0.2, [panel] { panel->setAlpha(0.0f); });
+  return true;
+}
+
+void KelvoImagePicker::popoverControllerDidDismissPopover(Popover*) { hideInstructionView(); }

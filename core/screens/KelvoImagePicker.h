@@ -1,0 +1,117 @@
+// Gets a photo from the camera, the photo library or (later) Facebook for a base
+// screen, runs face detection behind a FaceDetectionView shown for at least 3 s, and
+// goes on by what was found: one face -> the markers screen on the face-centred
+// working photo; several -> the face chooser; none -> an alert offering to place the
+// markers by hand. The base screen owns the picker and must outlive it. The product's
+// screens are made by the maker the product layer installs (setScreenMaker). Main
+// thread only.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "core/engine/FaceDetector.h"
+#include "core/screens/FaceDetectionView.h"
+#include "core/screens/ImagePickerControllerDelegate.h"
+#include "platform/Image.h"
+#include "platform/ui/AlertViewDelegate.h"
+#include "platform/ui/PopoverDelegate.h"
+#include "platform/ui/ViewController.h"
+
+class CustomImagePickerController;
+class FaceFinder;
+class Popover;
+
+class KelvoImagePicker : public ImagePickerControllerDelegate,
+                         public FaceDetectorDelegate,
+                         public AlertViewDelegate,
+                         public PopoverDelegate {
+ public:
+  static constexpr int kSourceCamera = 1;
+  static constexpr int kSourcePhotoLibrary = 2;
+  static constexpr double kMinimumDetectionTime = 3.0;
+  static constexpr int kNoFaceAlertTag = 1;
+
+  // Makes a product screen by class name ("MarksViewController",
+  // "FaceChooserViewController") with its interface name.
+  using ScreenMaker = std::function<std::shared_ptr<ViewController>(const QString& className, const QString& nibName)>;
+  static void setScreenMaker(ScreenMaker maker);
+  // Null (and a log line) when no maker is installed or it knows no such class.
+  static std::shared_ptr<ViewController> screenNamed(const QString& className, const QString& nibName);
+
+  // The Facebook album browser arrives with its own module; until a maker is
+  // installed the Facebook source is unavailable. The browser reports to
+  // facebookPhotoBrowser() and facebookPhotoBrowserShouldDismiss().
+  using FacebookBrowserMaker = std::function<std::shared_ptr<ViewController>(KelvoImagePicker* delegate)>;
+  static void setFacebookBrowserMaker(FacebookBrowserMaker maker);
+  static bool isFacebookSourceAvailable();
+
+  // Tests script the platform face detector; null goes back to the real one.
+  static void setFaceFinder(std::shared_ptr<FaceFinder> finder);
+
+  // Starts a new photo: clears the session and forgets the previous photo's copy.
+  static void resetSession();
+
+  explicit KelvoImagePicker(ViewController* baseViewController);
+  ~KelvoImagePicker() override;
+  KelvoImagePicker(const KelvoImagePicker&) = delete;
+  KelvoImagePicker& operator=(const KelvoImagePicker&) = delete;
+
+  ViewController* baseViewController() const { return base_.data(); }
+  FaceDetectionView* detectionView() const { return detectionView_.data(); }
+  void setDetectionView(FaceDetectionView* view);
+  Popover* popover() const { return popover_.get(); }
+  const Image& originalImage() const { return originalImage_; }
+  SizeF currentImageSize() const { return currentImageSize_; }
+  double dateStartDetection() const { return dateStartDetection_; }
+  View* instructionWindow() const { return instructionWindow_.data(); }
+
+  // Source buttons; `sender` is the pressed button (may be null).
+  void takePhoto(View* sender);
+  void choosePicture(View* sender);
+  void chooseFacebook(View* sender);
+  // False, showing nothing, when the machine does not offer the source.
+  bool launchImagePickerWith(int source, View* sender);
+
+  void imagePickerController(CustomImagePickerController* picker,
+                             const ImagePickerMediaInfo& didFinishPickingMediaWithInfo) override;
+  void facebookPhotoBrowser(ViewController* browser, const Image& didPickImage);
+  void facebookPhotoBrowserShouldDismiss();
+
+  void startDetectionOnImage(const Image& image, ViewController* viewController);
+  void faceDetectorDidFindFaces(const FaceDetectorFaces& faces) override;
+  void faceDetectorDidNotFindFaces() override;
+
+  // Writes the picked photo as "original.jpg" (JPEG quality 80, atomically) in the
+  // private temporary folder; false when it cannot.
+  bool saveTempOriginalImage();
+  void next();
+  void nextDelayed();
+  void showFaceChooser(const std::vector<FaceDetector::FaceInfo>& facesInfos);
+  void showFaceChooserDelayed(const std::vector<FaceDetector::FaceInfo>& facesInfos);
+  void noFace();
+  void alertView(AlertView* alertView, int clickedButtonAtIndex) override;
+
+  void showInstructionView(PointF point);
+  void hideInstructionView();
+  bool popoverControllerShouldDismissPopover(Popover* popover) override;
+  void popoverControllerDidDismissPopover(Popover* popover) override;
+
+ private:
+  // Runs `step` once the overlay has been up kMinimumDetectionTime.
+  void afterMinimumTime(std::function<void()> step);
+  void dismissModalPicker();
+  void presentFromSender(std::shared_ptr<ViewController> content, View* sender);
+  void dismissPopover();
+
+  QPointer<ViewController> base_;
+  QPointer<FaceDetectionView> detectionView_;
+  std::unique_ptr<Popover> popover_;
+  Image originalImage_;
+  SizeF currentImageSize_;
+  double dateStartDetection_ = 0.0;
+  QPointer<View> instructionWindow_;
+  std::vector<int> pendingCalls_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
+};

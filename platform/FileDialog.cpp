@@ -1,0 +1,50 @@
+#include "platform/FileDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStandardPaths>
+
+namespace {
+class QtFileDialog : public FileDialog {
+ public:
+  void pickPhoto(QWidget* parent, const QString& title, Answer answer) override {
+    auto* dialog = new QFileDialog(parent, title, picturesFolder(),
+                                   QStringLiteral("Photos (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // One answer whatever ends the dialog: accepted with a file, or closed.
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer, answered](const QString& path) {
+      if (*answered) return;
+      *answered = true;
+      answer(path);
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, answered](int) {
+      if (*answered) return;
+      *answered = true;
+      answer(QString());
+    });
+    dialog->open();
+  }
+};
+
+FileDialog*& installed() {
+  static FileDialog* dialog = nullptr;
+  return dialog;
+}
+}  // namespace
+
+QString FileDialog::picturesFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QDir(pictures).exists()) return pictures;
+  return QDir::homePath();
+}
+
+FileDialog& FileDialog::current() {
+  static QtFileDialog qtDialog;
+  return installed() ? *installed() : qtDialog;
+}
+
+void FileDialog::setCurrent(FileDialog* dialog) { installed() = dialog; }

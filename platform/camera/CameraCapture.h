@@ -1,0 +1,48 @@
+// Reads pictures from one camera through FFmpeg (libavdevice / libavformat /
+// libavcodec / libswscale): open(), then readFrame() for each picture, then close().
+// Blocking calls for one thread at a time; interrupt() may come from any thread and
+// makes a waiting readFrame() give up. Pictures larger than kMaxPixels are refused.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <atomic>
+
+#include "platform/camera/CameraSource.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+class CameraCapture {
+ public:
+  static constexpr qint64 kMaxPixels = 4096LL * 4096;
+
+  CameraCapture();
+  ~CameraCapture();
+  CameraCapture(const CameraCapture&) = delete;
+  CameraCapture& operator=(const CameraCapture&) = delete;
+
+  // False with a readable *error when the source cannot be opened or has no video.
+  bool open(const CameraSource& source, QString* error = nullptr);
+  bool isOpen() const { return format_ != nullptr; }
+  // The next picture, upright, in Format_RGB32; a null image (and *error) at the
+  // end of the source, on a read or decode failure, or after interrupt().
+  QImage readFrame(QString* error = nullptr);
+  void interrupt() { interrupted_.store(true); }
+  void close();
+
+ private:
+  static int interruptCallback(void* self);
+  QImage convert(const AVFrame* frame, QString* error);
+
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  AVPacket* packet_ = nullptr;
+  SwsContext* scaler_ = nullptr;
+  int stream_ = -1;
+  std::atomic<bool> interrupted_{false};
+};

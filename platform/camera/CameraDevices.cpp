@@ -1,0 +1,87 @@
+#include "platform/camera/CameraDevices.h"
+
+#include <mutex>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+}
+
+#include "platform/Log.h"
+
+namespace {
+std::mutex& listMutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<QList<CameraSource>>& testList() {
+  static std::optional<QList<CameraSource>> list;
+  return list;
+}
+
+QList<CameraSource> videoForLinuxDevices() {
+  QList<CameraSource> found;
+  static std::once_flag registered;
+  std::call_once(registered, [] { avdevice_register_all(); });
+  const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
+  if (!v4l2) return found;
+  AVDeviceInfoList* devices = nullptr;
+  if (avdevice_list_input_sources(v4l2, nullptr, nullptr, &devices) < 0 || !devices) {
+    avdevice_free_list_devices(&devices);
+    return found;
+  }
+  for (int i = 0; i < devices->nb_devices; ++i) {
+    const AVDeviceInfo* info = devices->devices[i];
+    if (!info || !info->device_name) continue;
+    CameraSource source;
+    source.format = QStringLiteral("video4linux2");
+    source.url = QString::fromUtf8(info->device_name);
+    source.name = info->device_description ? QString::fromUtf8(info->device_description) : source.url;
+    source.device = found.isEmpty() ? CameraSource::kFront : CameraSource::kRear;
+    found.append(source);
+    if (found.size() == 2) break;
+  }
+  avdevice_free_list_devices(&devices);
+  return found;
+}
+}  // namespace
+
+QList<CameraSource> CameraDevices::list() {
+  {
+    std::lock_guard<std::mutex> lock(listMutex());
+    if (testList()) return *testList();
+  }
+  QList<CameraSource> sources = videoForLinuxDevices();
+  const QString spec = qEnvironmentVariable("TARVEK_CAMERA");
+  if (!spec.isEmpty()) {
+    const int device = sources.isEmpty() ? CameraSource::kFront : CameraSource::kRear;
+    if (auto standIn = parseSpec(spec, device)) {
+      if (sources.size() < 2) sources.append(*standIn);
+    } else {
+      Log::writef("CameraDevices: TARVEK_CAMERA \"%s\" is not format:source", qPrintable(spec));
+    }
+  }
+  return sources;
+}
+
+std::optional<CameraSource> CameraDevices::sourceForDevice(int device) {
+  for (const CameraSource& source : list())
+    if (source.device == device) return source;
+  return std::nullopt;
+}
+
+std::optional<CameraSource> CameraDevices::parseSpec(const QString& spec, int device) {
+  const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+  if (colon <= 0 || colon == spec.size() - 1) return std::nullopt;
+  CameraSource source;
+  source.format = spec.left(colon);
+  source.url = spec.mid(colon + 1);
+  source.name = spec;
+  source.device = device;
+  return source;
+}
+
+void CameraDevices::setListForTesting(std::optional<QList<CameraSource>> sources) {
+  std::lock_guard<std::mutex> lock(listMutex());
+  testList() = std::move(sources);
+}

@@ -1,0 +1,29 @@
+// Where saved pictures and movies go: the saved-photos album, and named albums.
+// The screens use PhotoAlbum::shared(); tests install a FolderPhotoAlbum over a
+// temporary folder or a fake. A save never replaces an existing file.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+struct AlbumSaveResult {
+  bool ok = false;
+  QString path;   // the file written, when ok
+  QString error;  // why not, otherwise
+};
+
+class PhotoAlbum {
+ public:
+  virtual ~PhotoAlbum() = default;
+
+  // Saves the picture as a JPEG into the saved-photos album, or into the album of
+  // that name when `album` is not empty.
+  virtual AlbumSaveResult saveImage(const QImage& image, const QString& album = QString()) = 0;
+  // Copies a file (a movie) into the album, keeping its extension.
+  virtual AlbumSaveResult saveFile(const QString& sourcePath, const QString& album = QString()) = 0;
+
+  // The user's pictures folder unless a test installed another album (kept alive by
+  // the caller while current); nullptr restores the default.
+  static PhotoAlbum& shared();
+  static void setShared(PhotoAlbum* album);
+};

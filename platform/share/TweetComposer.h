@@ -1,0 +1,14 @@
+// The desktop's tweet composer: the web intent page with the text filled in, opened
+// in the browser through UrlOpener::shared(). A web page cannot take an attached
+// picture, so only the text travels.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class TweetComposer {
+ public:
+  static QUrl intentUrl(const QString& text);
+  // Opens the page; false when the browser could not be started.
+  static bool compose(const QString& text);
+};

@@ -1,0 +1,301 @@
+#include <QFile>
+#include <QLabel>
+
+#include "app/ChoosePicViewController.h"
+#include "app/HomeViewController.h"
+#include "app/ResultViewController.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/camera/CameraDevices.h"
+#include "platform/ui/AlertView.h"
+#include "screens/LibraryGridTestSupport.h"
+
+namespace {
+
+// A promotion piece that counts its checks.
+struct FakePromotion : KelvoHomeViewController::Promotion {
+  explicit FakePromotion(int* checks) : checks_(checks), view_(new View(RectF(0, 0, 200, 40), nullptr)) {}
+  ~FakePromotion() override { delete view_.data(); }
+  View* view() override { return view_.data(); }
+  void check() override { ++*checks_; }
+  int* checks_;
+  QPointer<View> view_;
+};
+
+class HomeTest : public LibraryGridTest {
+ protected:
+  void SetUp() override {
+    LibraryGridTest::SetUp();
+    CameraDevices::setListForTesting(QList<CameraSource>());
+    // The screen's own pictures, so that its buttons have their real sizes.
+    const QDir real(QStringLiteral(TARVEK_RESOURCES_DIR "/images"));
+    for (const QString& name : real.entryList({"home-*.png", "corner-*.png"}))
+      QFile::copy(real.filePath(name), tmp_.filePath("res/images/" + name));
+  }
+  void TearDown() override {
+    KelvoHomeViewController::setExtras({});
+    CameraDevices::setListForTesting(std::nullopt);
+    LibraryGridTest::TearDown();
+  }
+  static void withCamera() {
+    CameraSource camera;
+    camera.format = "lavfi";
+    camera.url = "testsrc";
+    CameraDevices::setListForTesting(QList<CameraSource>{camera});
+  }
+  HomeViewController* showHome() {
+    auto home = std::make_shared<HomeViewController>();
+    home_ = home.get();
+    nav_ = showStack(home);
+    return home_;
+  }
+  GridView* grid() { return home_->library()->gridView(); }
+  float offset() { return grid()->contentOffset().y; }
+  // Pushes another screen over home and comes back.
+  void leaveAndReturn() {
+    nav_->pushViewController(screen("other"), false);
+    clock_.advance(1.0);
+    nav_->popViewControllerAnimated(false);
+    clock_.advance(0.01);
+  }
+
+  HomeViewController* home_ = nullptr;
+  NavigationController* nav_ = nullptr;
+};
+
+TEST_F(HomeTest, StartResetsTheSessionAndPushesThePhotoSource) {
+  ChoicesManager& session = ChoicesManager::sharedManager();
+  session.setPhotoName("old");
+  session.setFilterId(3);
+  showHome();
+  tap(home_->startButton());
+  EXPECT_TRUE(session.photoName().isEmpty());
+  EXPECT_EQ(session.filterId(), 0);
+  EXPECT_TRUE(home_->cancelScroll());
+  auto* source = dynamic_cast<ChoosePicViewController*>(nav_->topViewController());
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->nibName(), "ChoosePicViewController");
+}
+
+TEST_F(HomeTest, TouchingAnEntryOpensItsResultWithoutProcessing) {
+  const QStringList names = addEntries(2);
+  showHome();
+  ChoicesManager::sharedManager().setFilterId(4);
+  home_->library()->gridViewDidSelectItemAtIndex(grid(), 3);
+  auto* result = dynamic_cast<ResultViewController*>(nav_->topViewController());
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->photoName(), names[1]);
+  EXPECT_FALSE(result->showOriginal());
+  EXPECT_FALSE(result->shouldDoProcess());
+  EXPECT_EQ(result->nibName(), "ResultViewController");
+  EXPECT_EQ(ChoicesManager::sharedManager().filterId(), 0);
+  EXPECT_EQ(nav_->delegate(), static_cast<NavigationControllerDelegate*>(result));
+}
+
+// Five entries on a phone: ten cells in five rows of 175 points (S = 875) in a
+// frame 342 points high.
+constexpr float kContent = 875.0f, kFrame = 342.0f, kSlot = 175.0f;
+
+TEST_F(HomeTest, FirstAppearanceShowsTwoRowsShortOfTheEndThenRollsToIt) {
+  addEntries(5);
+  showHome();
+  ASSERT_EQ(grid()->contentSize().height, kContent);
+  ASSERT_EQ(grid()->frame().height(), kFrame);
+  EXPECT_EQ(offset(), kContent - 2 * kSlot - kFrame);
+  clock_.advance(0.45);
+  EXPECT_EQ(offset(), kContent - 2 * kSlot - kFrame);
+  clock_.advance(0.1 + GridView::kScrollDuration);
+  EXPECT_EQ(offset(), kContent - kFrame);
+}
+
+TEST_F(HomeTest, StartingWithinHalfASecondCancelsTheRoll) {
+  addEntries(5);
+  showHome();
+  clock_.advance(0.2);
+  home_->start();
+  clock_.advance(2.0);
+  nav_->popToRootViewControllerAnimated(false);
+  // The stored offset is where the grid stood when the user left.
+  EXPECT_EQ(ChoicesManager::sharedManager().galleryOffset().y, kContent - 2 * kSlot - kFrame);
+}
+
+TEST_F(HomeTest, ReturningRollsInANewResultOrRestoresTheOffset) {
+  addEntries(5);
+  showHome();
+  clock_.advance(1.0);
+  grid()->setContentOffset(PointF(0, 100), false);
+  leaveAndReturn();
+  EXPECT_EQ(offset(), 100.0f);
+  EXPECT_FALSE(home_->makeRollAnim());
+
+  ChoicesManager::sharedManager().setRollHasNewPhoto(true);
+  leaveAndReturn();
+  EXPECT_EQ(offset(), kContent - kSlot - kFrame);
+  EXPECT_FALSE(ChoicesManager::sharedManager().rollHasNewPhoto());
+  clock_.advance(1.0);
+  EXPECT_EQ(offset(), kContent - kFrame);
+}
+
+TEST_F(HomeTest, AStoredOffsetPastTheContentAfterDeletionsMovesUpToItsEnd) {
+  const QStringList names = addEntries(5);
+  showHome();
+  clock_.advance(1.0);
+  nav_->pushViewController(screen("other"), false);
+  clock_.advance(1.0);
+  ASSERT_EQ(ChoicesManager::sharedManager().galleryOffset().y, kContent - kFrame);
+  store().deleteAllForName(names[4]);
+  store().deleteAllForName(names[3]);
+  nav_->popViewControllerAnimated(false);
+  clock_.advance(0.01);
+  EXPECT_EQ(offset(), 3 * kSlot - kFrame);
+}
+
+TEST_F(HomeTest, AdBannerIsCheckedOnlyWithMoreThanTwoResultsAndSlidesDown) {
+  int checks = 0;
+  KelvoHomeViewController::Extras extras;
+  extras.adBanner = [&](KelvoHomeViewController*) { return std::make_unique<FakePromotion>(&checks); };
+  KelvoHomeViewController::setExtras(extras);
+  addEntries(2);
+  showHome();
+  home_->checkAdBanner();
+  EXPECT_EQ(checks, 0);
+
+  addEntry();
+  leaveAndReturn();
+  home_->checkAdBanner();
+  EXPECT_EQ(checks, 1);
+  View* banner = home_->adBanner()->view();
+  EXPECT_TRUE(banner->isHidden());
+
+  home_->adBannerIsAvailable(banner);
+  EXPECT_EQ(banner->parentWidget(), home_->photoFrame());
+  EXPECT_FALSE(banner->isHidden());
+  EXPECT_EQ(banner->presentedFrame(), RectF(0, -40, 200, 40));
+  clock_.advance(0.5);
+  EXPECT_LT(banner->presentedFrame().y(), 0.0f);
+  EXPECT_GT(banner->presentedFrame().y(), -40.0f);
+  clock_.advance(0.6);
+  EXPECT_EQ(banner->presentedFrame(), RectF(0, 0, 200, 40));
+
+  home_->adBannerShouldClose(banner);
+  clock_.advance(0.6);
+  EXPECT_EQ(banner->presentedFrame(), RectF(0, -40, 200, 40));
+  EXPECT_EQ(banner->parentWidget(), home_->photoFrame());
+}
+
+struct LiveCase {
+  const char* why;
+  int processors;
+  bool camera;
+  const char* log;  // null when live video is available
+};
+
+class HomeLiveVideoTest : public HomeTest, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(HomeLiveVideoTest, ButtonShowsOnlyWhereTheDeviceTestPasses) {
+  const LiveCase& c = GetParam();
+  DeviceProfile profile = DeviceProfile::current();
+  profile.processorCount = c.processors;
+  DeviceProfile::setCurrent(profile);
+  if (c.camera) withCamera();
+  LogCapture log;
+  showHome();
+  if (c.log) {
+    EXPECT_TRUE(log.contains(c.log));
+    EXPECT_EQ(home_->startLiveVideoButton(), nullptr);
+    EXPECT_EQ(home_->startButton()->center().x, 160.0f);
+  } else {
+    ASSERT_NE(home_->startLiveVideoButton(), nullptr);
+    EXPECT_FALSE(home_->startLiveVideoButton()->isHidden());
+    EXPECT_LT(home_->startButton()->center().x, 160.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, HomeLiveVideoTest,
+                         ::testing::Values(LiveCase{"single core", 1, true, "!!! ProcessorCount < 2"},
+                                           LiveCase{"no camera", 4, false, "!!! Front camera unavailable"},
+                                           LiveCase{"capable", 2, true, nullptr}));
+
+TEST_F(HomeTest, LiveVideoWithoutTheLiveScreenExplainsWhy) {
+  withCamera();
+  showHome();
+  home_->startLiveVideo();
+  auto alerts = window_->findChildren<AlertView*>();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_TRUE(alerts[0]->title().isEmpty());
+  EXPECT_EQ(alerts[0]->message(), LocalizedTexts::text("live video problem message"));
+  EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), LocalizedTexts::text("dismiss"));
+  EXPECT_EQ(nav_->topViewController(), home_);
+}
+
+TEST_F(HomeTest, LongScreenCentresTheHoleAndSpreadsLogoAndButtons) {
+  useProfile("phone-tall");
+  withCamera();
+  showHome();
+  const RectF hole = home_->holeView()->frame();
+  EXPECT_EQ(hole.midY(), 568 * 0.5f + 15);
+  EXPECT_EQ(home_->logo()->center().y, hole.y() / 2);
+  EXPECT_EQ(home_->startButton()->center().y, hole.maxY() + (568 - hole.maxY()) * 0.5f);
+  EXPECT_EQ(home_->startLiveVideoButton()->center().y, home_->startButton()->center().y);
+}
+
+TEST_F(HomeTest, TabletWithoutCameraOffersLibraryAndFacebookAboutTheCentre) {
+  useProfile("tablet");
+  showHome();
+  ASSERT_NE(home_->imagePicker(), nullptr);
+  EXPECT_EQ(home_->startButton(), nullptr);
+  EXPECT_TRUE(home_->cameraButton()->isHidden());
+  EXPECT_EQ(home_->libraryButton()->center().x, 384 - 65.0f);
+  EXPECT_EQ(home_->facebookButton()->center().x, 384 + 65.0f);
+  EXPECT_EQ(home_->messageLabel()->text(), LocalizedTexts::text("choose message without camera"));
+}
+
+TEST_F(HomeTest, GridFillsThePhotoFrameLessItsMargins) {
+  for (const char* profile : {"phone", "tablet"}) {
+    useProfile(profile);
+    showHome();
+    const RectF frame = home_->photoFrame()->frame();
+    EXPECT_EQ(home_->library()->view()->frame(), RectF(6, 0, frame.width() - 10, frame.height())) << profile;
+    EXPECT_EQ(grid()->numberOfColumns(), 2) << profile;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Renders the home screen with the real pictures, empty and with entries; the
+// pictures land in TARVEK_SNAPSHOT_DIR when it is set, for a person to look at.
+class HomeRenderTest : public HomeTest, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+
+TEST_P(HomeRenderTest, ShowsPlaceholdersOrEntriesInsideTheFrame) {
+  const auto [profile, entries] = GetParam();
+  useProfile(profile);
+  ResourceLoader::setRoot(QString());
+  const Image astronaut(QImage(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")));
+  ASSERT_FALSE(astronaut.isNull());
+  for (int i = 0; i < entries; ++i) {
+    QImage result = astronaut.bitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    result = result.scaled(result.width() * (10 + i) / 10, result.height()).copy(0, 0, 512, 512);
+    now_ += 1.0;
+    ASSERT_FALSE(store().saveNewPhotoWithNormal(astronaut, Image(result)).isEmpty());
+  }
+  showHome();
+  clock_.advance(2.0);
+  const QImage shot = window_->renderImage();
+  // The first cell's middle shows a picture, not the frame's dark background.
+  GridViewCell* first = grid()->cellForItemAtIndex(0);
+  if (entries < 3) {
+    ASSERT_NE(first, nullptr);
+    const QPoint centre = first->mapTo(window_.get(), first->rect().center()) * DeviceProfile::current().scale;
+    EXPECT_NE(QColor(shot.pixel(centre)), QColor(0x3B, 0x2A, 0x20));
+  }
+  const QByteArray dir = qgetenv("TARVEK_SNAPSHOT_DIR");
+  if (!dir.isEmpty())
+    shot.save(QString::fromLocal8Bit(dir) + QString("/home-%1-%2.png").arg(profile).arg(entries));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, HomeRenderTest,
+                         ::testing::Combine(::testing::Values("phone", "phone-tall", "tablet"), ::testing::Values(0, 3)));
+
+}  // namespace
