@@ -15,9 +15,10 @@ ResultViewController::ResultViewController(const QString& nibName) : KelvoResult
   setDisplpayFilterMessage(true);
 }
 
-void ResultViewController::installScreenFactories() {
-  KelvoMarksViewController::setResultScreenFactory([](const KelvoMarksViewController::ResultScreenRequest& request) {
-    auto result = std::make_shared<ResultViewController>();
+void ResultViewController::installScreenFactories(Maker make) {
+  if (!make) make = [] { return std::make_shared<ResultViewController>(); };
+  KelvoMarksViewController::setResultScreenFactory([make](const KelvoMarksViewController::ResultScreenRequest& request) {
+    std::shared_ptr<ResultViewController> result = make();
     result->setShouldDoProcess(true);
     result->setShouldDoFilter(request.shouldDoFilter);
     result->setPhotoName(request.photoName);

@@ -5,6 +5,9 @@
 // screen and this screen can create each other.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "core/screens/KelvoResultViewController.h"
 
 class ResultViewController : public KelvoResultViewController {
@@ -13,7 +16,10 @@ class ResultViewController : public KelvoResultViewController {
  public:
   explicit ResultViewController(const QString& nibName = interfaceName(QStringLiteral("ResultViewController")));
 
-  static void installScreenFactories();
+  // `make` builds the result screens that the markers screen pushes (tests hand in
+  // a subclass); without it they are ResultViewController.
+  using Maker = std::function<std::shared_ptr<ResultViewController>()>;
+  static void installScreenFactories(Maker make = {});
 
   void doMainTransformation() override;
   void doTransformationWithFilter(int filterId) override;

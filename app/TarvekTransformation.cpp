@@ -11,7 +11,7 @@
 #include "core/engine/SecondaryTransformation.h"
 #include "core/engine/Utils.h"
 #include "core/engine/VectorUtils.h"
-#include "platform/ImageLoader.h"
+#include "platform/ResourceLoader.h"
 
 namespace {
 
@@ -28,9 +28,10 @@ std::map<int32_t, TarvekSecondary>& registry() {
 
 // A picture among the resources; a missing or unreadable file gives a null image,
 // and drawing a null image draws nothing.
+// The resource loader keeps decoded pictures, so a run does not read them again.
 QImage bundlePicture(const QString& name) {
-  const ImageLoadResult loaded = ImageLoader::load(QStringLiteral(TARVEK_RESOURCES_DIR "/images/") + name);
-  return loaded.ok() ? loaded.image.uprightBitmap() : QImage();
+  const Image picture = ResourceLoader::imageNamed(name);
+  return picture.isNull() ? QImage() : picture.uprightBitmap();
 }
 
 // A painter on `canvas` whose frame has its origin at the bottom left, y up.

@@ -1,7 +1,10 @@
 // Test entry: a QApplication exists for every test so that main-thread hand-offs,
-// fonts and image plugins behave as in the programs. User defaults go to a temporary
-// file, never to the user's own settings.
+// fonts and image plugins behave as in the programs. The user's folders (data,
+// caches, settings, runtime) point into one temporary folder, so no test reads or
+// leaves files in the real home folder.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -9,9 +12,15 @@
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString folder = home.filePath(QString::fromLatin1(variable).toLower());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv(variable, folder.toLocal8Bit());
+  }
   QApplication app(argc, argv);
-  QTemporaryDir settingsDir;
-  UserDefaults::setStandardUserDefaultsFile(settingsDir.filePath("defaults.ini"));
+  UserDefaults::setStandardUserDefaultsFile(home.filePath("defaults.ini"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QSaveFile>
 #include <cmath>
 #include <cstdio>
@@ -184,8 +184,10 @@ Image workingPhotoFromMarkers(const Image& photo, const FaceMarkers& markers) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  // Pictures only, no window and no text: a core application needs no display, and
+  // it spares the font set-up that a GUI application's teardown runs (a third of a
+  // second here).
+  QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("tarvek-render"));
 
   QCommandLineParser parser;
@@ -239,6 +241,11 @@ int main(int argc, char** argv) {
   // now, while the photo loads and the face is found. The context goes back to the
   // pool, where the effect picks it up.
   if (!markers) DlibFaceFinder::shared()->startLoading();
+  // A first run writes the model cache after the models are in use: it is finished
+  // before the process ends, whichever way it ends.
+  struct FinishModelCache {
+    ~FinishModelCache() { DlibFaceFinder::shared()->waitUntilIdle(); }
+  } finishModelCache;
   std::future<void> contextReady = std::async(std::launch::async, [] { GLES1Context::checkOut(); });
 
   const QString photoPath = parser.positionalArguments().value(

@@ -5,6 +5,7 @@
 #include "app/KelvoAppDelegate.h"
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
+#include "core/engine/KelvoTransformation.h"
 #include "platform/DeviceProfile.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,9 @@ int main(int argc, char** argv) {
   KelvoAppDelegate delegate;
   delegate.applicationDidFinishLaunching();
   delegate.observeApplication();
-  return app.exec();
+  const int status = app.exec();
+  // A transformation still running reports to screens that are going away: let it end
+  // before the application objects do.
+  KelvoTransformation::waitForBackgroundRuns();
+  return status;
 }

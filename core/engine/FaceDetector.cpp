@@ -47,10 +47,12 @@ QRect bitmapRectShownAs(const QRect& r, ImageOrientation o, QSize bitmap) {
 }
 
 // A read-only view of part of a bitmap, sharing its pixels: a 12-megapixel photo is
-// never copied or converted whole. The view lives no longer than the bitmap.
+// never copied or converted whole. The view lives no longer than the bitmap. Qt wants
+// the pixels of an image over outside memory 32-bit aligned; other parts are copied.
 QImage regionView(const QImage& bitmap, const QRect& r) {
   if (bitmap.depth() < 8) return bitmap.copy(r);
   const uchar* first = bitmap.constScanLine(r.y()) + static_cast<qsizetype>(r.x()) * (bitmap.depth() / 8);
+  if (reinterpret_cast<std::uintptr_t>(first) % 4 != 0 || bitmap.bytesPerLine() % 4 != 0) return bitmap.copy(r);
   QImage view(first, r.width(), r.height(), bitmap.bytesPerLine(), bitmap.format());
   if (!bitmap.colorTable().isEmpty()) view.setColorTable(bitmap.colorTable());
   return view;

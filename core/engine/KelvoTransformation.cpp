@@ -4,6 +4,8 @@
 #include <GLES/glext.h>
 
 #include <QCoreApplication>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "core/engine/ChoicesManager.h"
@@ -50,6 +52,19 @@ void KelvoTransformation::takeChoicesSnapshotIfOnMainThread() {
     choices_ = ChoicesManager::sharedManager().snapshot();
 }
 
+std::atomic<int>& KelvoTransformation::backgroundRuns() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+void KelvoTransformation::waitForBackgroundRuns() {
+  // The runs end with a hand-off to this thread, so it keeps serving events meanwhile.
+  while (backgroundRuns().load() > 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void KelvoTransformation::startTransformation() {
   bool idle = false;
   if (!running_.compare_exchange_strong(idle, true)) {
@@ -67,6 +82,7 @@ void KelvoTransformation::startTransformation() {
     MainThread::postAndWait([this] { finish(); });
     return;
   }
+  backgroundRuns().fetch_add(1);
   std::thread([self = std::move(self)]() mutable {
     self->run();
     self->running_ = false;
@@ -74,6 +90,7 @@ void KelvoTransformation::startTransformation() {
     MainThread::postAndWait([t] { t->finish(); });
     // Normally the last reference: the transformation ends here, on its own thread.
     self.reset();
+    backgroundRuns().fetch_sub(1);
   }).detach();
 }
 

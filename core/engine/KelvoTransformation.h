@@ -48,6 +48,10 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
 
   // Starts the run on a new thread and returns at once. Call on the main thread.
   void startTransformation();
+  // For a program about to exit, on the main thread: serves main-thread events until
+  // every run started with startTransformation() has finished, so none outlives the
+  // application objects it reports to.
+  static void waitForBackgroundRuns();
   // The same run on the calling thread; no delegate callback. Returns getImage().
   Image runSynchronously();
 
@@ -79,6 +83,7 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   void setChoices(const ChoicesSnapshot& choices) { choices_ = choices; }
 
  private:
+  static std::atomic<int>& backgroundRuns();
   void run();
   // Renders the photo through the mesh hook; null image (and error_) on failure.
   Image openGLPass();

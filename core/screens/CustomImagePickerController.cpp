@@ -86,8 +86,9 @@ void CustomImagePickerController::loadView() {
   View* root = view();
   const SizeF screen = DeviceProfile::current().screenBounds;
   if (sourceType_ == SourceType::Camera) {
-    // The preview keeps the camera's 4:3 portrait shape; the bar takes what is left.
-    const float barHeight = std::max(64.0f, screen.height - screen.width * 4.0f / 3.0f);
+    // The preview keeps the camera's 4:3 portrait shape; the bar takes what is left, and
+    // at least room for the 64 pt shutter with a margin (it then covers the preview's foot).
+    const float barHeight = std::max(80.0f, screen.height - screen.width * 4.0f / 3.0f);
     buildCameraControls(root, screen.height - barHeight);
   } else {
     buildLibraryControls(root, 0.0f);

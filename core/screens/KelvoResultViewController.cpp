@@ -12,6 +12,7 @@
 #include "core/engine/ScreenUtils.h"
 #include "core/library/LibraryManager.h"
 #include "core/library/LibraryMetadata.h"
+#include "core/screens/KelvoHomeViewController.h"
 #include "platform/AtomicFile.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ImageLoader.h"
@@ -523,8 +524,8 @@ void KelvoResultViewController::startOver(bool authorizeInterstitial) {
   cancelSpecialAd();
   ViewController* home = nav->viewControllers().empty() ? nullptr : nav->viewControllers().front().get();
   if (home) {
-    // The home screen answers checkAdBanner when it carries a banner.
-    QMetaObject::invokeMethod(home, "checkAdBanner", Qt::DirectConnection);
+    // The home screen looks again for a banner before it comes back on screen.
+    if (auto* host = dynamic_cast<KelvoHomeViewController*>(home)) host->checkAdBanner();
     if (auto* delegate = dynamic_cast<NavigationControllerDelegate*>(home)) nav->setDelegate(delegate);
   }
   nav->popToRootViewControllerAnimated(true);

@@ -339,21 +339,25 @@ TEST_F(FaceDetectorCropTest, TheWorkingPhotoIsThePhotoDrawnWholeAndClipped) {
   // The crop reads only the part of the photo that lands on the canvas; the result
   // must be what drawing the whole scaled photo gives, up to resampling.
   use("phone");
-  const QImage photo = slowPattern(3000, 2000);
-  const RectF faces[] = {RectF(1300, 700, 400, 400), RectF(0, 0, 900, 900), RectF(2600, 1700, 400, 300)};
-  for (const RectF& face : faces) {
-    SCOPED_TRACE("face at " + std::to_string(face.x()));
-    const QImage got = FaceDetector::getCroppedImage(Image(photo), face).bitmap();
-    const RectF placed = ChoicesManager::sharedManager().faceRect();
-    const double t = placed.width() / face.width();
-    const QRectF target(placed.x() - face.x() * t, placed.y() - face.y() * t, photo.width() * t, photo.height() * t);
-    QImage whole(640, 960, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, photo.scaled(int(std::ceil(target.width())), int(std::ceil(target.height())),
-                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    painter.end();
-    EXPECT_LE(maxDifference(got, whole), 3);
+  const QImage pattern = slowPattern(3000, 2000);
+  const RectF faces[] = {RectF(1300, 700, 400, 400), RectF(0, 0, 900, 900), RectF(2601, 1701, 399, 299)};
+  // 32-bit pixels are read in place, narrower ones from a copy of the part.
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_Grayscale8}) {
+    const QImage photo = pattern.convertToFormat(format);
+    for (const RectF& face : faces) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", face at " + std::to_string(face.x()));
+      const QImage got = FaceDetector::getCroppedImage(Image(photo), face).bitmap();
+      const RectF placed = ChoicesManager::sharedManager().faceRect();
+      const double t = placed.width() / face.width();
+      const QRectF target(placed.x() - face.x() * t, placed.y() - face.y() * t, photo.width() * t, photo.height() * t);
+      QImage whole(640, 960, QImage::Format_ARGB32_Premultiplied);
+      whole.fill(Qt::transparent);
+      QPainter painter(&whole);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(target, photo.scaled(int(std::ceil(target.width())), int(std::ceil(target.height())),
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      painter.end();
+      EXPECT_LE(maxDifference(got, whole), 3);
+    }
   }
 }

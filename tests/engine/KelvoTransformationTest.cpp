@@ -269,3 +269,20 @@ TEST(KelvoTransformationTest, StartWithoutSharedOwnershipStillTellsTheDelegate) 
 }
 
 }  // namespace
+
+// A program that quits with runs under way waits for them, serving their hand-offs
+// to the main thread meanwhile, and every delegate still hears once.
+TEST(KelvoTransformationTest, WaitingForBackgroundRunsLetsEveryRunReport) {
+  const Image photo(quadrants(640, 960));
+  std::vector<Recorder> recorders(3);
+  for (Recorder& r : recorders) {
+    auto t = std::make_shared<StretchAt>(photo, PointF(200, 300), PointF(260, 330));
+    t->setDelegate(&r);
+    t->startTransformation();
+  }
+  KelvoTransformation::waitForBackgroundRuns();
+  for (const Recorder& r : recorders) {
+    EXPECT_EQ(r.calls, 1);
+    EXPECT_FALSE(r.image.isNull());
+  }
+}

@@ -333,3 +333,22 @@ TEST_F(KelvoImagePickerTest, ResettingTheSessionForgetsThePhotoCopy) {
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_FALSE(ChoicesManager::sharedManager().noFaceDetected());
 }
+
+// Leaving the source screen while the detector runs: its late answer goes nowhere.
+TEST_F(KelvoImagePickerTest, AnAnswerAfterThePickerIsGoneChangesNothing) {
+  std::promise<void> gate;
+  finder_->gate = gate.get_future().share();
+  finder_->faces = {face(60, 100, 100)};
+  start();
+  pickFromLibrary();
+  ASSERT_NE(picker_->detectionView(), nullptr);
+  picker_.reset();
+  gate.set_value();
+  QElapsedTimer timer;
+  timer.start();
+  while (finder_->calls.load() < 1 && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  clock_.advance(5.0);
+  EXPECT_TRUE(made_.isEmpty());
+  EXPECT_TRUE(ChoicesManager::sharedManager().originalImage().isNull());
+}

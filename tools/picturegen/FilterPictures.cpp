@@ -1,4 +1,5 @@
 #include "FilterPictures.h"
+#include "PaintSupport.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -8,26 +9,12 @@
 #include <cmath>
 #include <vector>
 
+using namespace PaintSupport;
+
 namespace {
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kCoral(0xE8, 0x73, 0x5A);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 const QColor kSkin(0xF2, 0xC4, 0xA0);
 const QColor kSkinShade(0xD9, 0x9F, 0x7E);
-
-using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
-
-QImage paint(qreal w, qreal h, qreal scale, const Draw& draw, bool opaque = false) {
-  QImage image(qRound(w * scale), qRound(h * scale), QImage::Format_ARGB32_Premultiplied);
-  image.fill(opaque ? kBrown : QColor(Qt::transparent));
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.scale(scale, scale);
-  draw(p, w, h);
-  return image;
-}
 
 QFont font(qreal pixelSize, bool bold = true) {
   QFont f(QStringLiteral("DejaVu Sans"));
@@ -301,7 +288,7 @@ std::map<QString, std::function<QImage()>> all() {
     const qsizetype dot = pic.name.lastIndexOf('.');
     for (const qreal scale : {1.0, 2.0}) {
       const QString name = scale > 1.0 ? pic.name.left(dot) + "@2x" + pic.name.mid(dot) : pic.name;
-      out.emplace(name, [pic, scale] { return paint(pic.w, pic.h, scale, pic.draw, pic.opaque); });
+      out.emplace(name, [pic, scale] { return paint(pic.w, pic.h, scale, pic.draw, pic.opaque ? kBrown : QColor(Qt::transparent)); });
     }
   }
   return out;

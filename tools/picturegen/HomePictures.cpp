@@ -1,35 +1,28 @@
 #include "HomePictures.h"
+#include "PaintSupport.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
+using namespace PaintSupport;
+
 namespace {
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kCoral(0xE8, 0x73, 0x5A);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 const QColor kSand(0xE9, 0xD3, 0xB8);
 
-using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
-
-QImage paint(qreal w, qreal h, qreal scale, const Draw& draw, bool opaque = false) {
-  QImage image(qRound(w * scale), qRound(h * scale),
-               opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-  image.fill(opaque ? kCream : QColor(Qt::transparent));
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(scale, scale);
-  draw(p, w, h);
-  return image;
+// The home screen's opaque pictures sit on the cream background without alpha.
+QImage paintHome(qreal w, qreal h, qreal scale, const Draw& draw, bool opaque) {
+  return opaque ? PaintSupport::paint(w, h, scale, draw, kCream, QImage::Format_RGB32)
+                : PaintSupport::paint(w, h, scale, draw);
 }
 
 // Adds "name" at 1x and "name@2x" drawn by the same code.
 void addBoth(std::map<QString, std::function<QImage()>>& out, const QString& base, const QString& ext, qreal w,
              qreal h, const Draw& draw, bool opaque = false) {
-  out[base + ext] = [=] { return paint(w, h, 1.0, draw, opaque); };
-  out[base + "@2x" + ext] = [=] { return paint(w, h, 2.0, draw, opaque); };
+  out[base + ext] = [=] { return paintHome(w, h, 1.0, draw, opaque); };
+  out[base + "@2x" + ext] = [=] { return paintHome(w, h, 2.0, draw, opaque); };
 }
 
 // Dark brown outside a quarter circle: the window's rounded corner.

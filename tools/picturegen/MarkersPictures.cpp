@@ -1,27 +1,15 @@
 #include "MarkersPictures.h"
+#include "PaintSupport.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
+using namespace PaintSupport;
+
 namespace {
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kCoral(0xE8, 0x73, 0x5A);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 const QColor kSkin(0xF1, 0xC9, 0xA8);
-
-using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
-
-QImage paint(qreal w, qreal h, qreal scale, const Draw& draw) {
-  QImage image(qRound(w * scale), qRound(h * scale), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(scale, scale);
-  draw(p, w, h);
-  return image;
-}
 
 // A pointer outline: a soft cream halo under a coral line, readable on any photo,
 // and a dot on the exact point the marker stands for (the picture's centre).
@@ -193,22 +181,6 @@ Draw helpFace(int highlighted) {
   };
 }
 
-void backButton(QPainter& p, qreal w, qreal h) {
-  QColor shadow = kBrown;
-  shadow.setAlpha(80);
-  p.setPen(Qt::NoPen);
-  p.setBrush(shadow);
-  p.drawEllipse(QRectF(3, 4, w - 6, h - 6));
-  p.setBrush(kCream);
-  p.drawEllipse(QRectF(3, 3, w - 6, h - 6));
-  p.setPen(QPen(kBrown, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  QPainterPath chevron;
-  chevron.moveTo(w / 2 + 3, h / 2 - 8);
-  chevron.lineTo(w / 2 - 5, h / 2);
-  chevron.lineTo(w / 2 + 3, h / 2 + 8);
-  p.drawPath(chevron);
-}
-
 void validButton(QPainter& p, qreal w, qreal h) {
   QColor shadow = kBrown;
   shadow.setAlpha(80);
@@ -267,17 +239,12 @@ std::map<QString, std::function<QImage()>> all() {
       {"adjust-help-eyebrows", 64, 64, helpFace(Eyebrows)},
       {"adjust-help-chin-mouth", 64, 64, helpFace(Chin | Mouth)},
       {"adjust-help-nose", 64, 64, helpFace(Nose)},
-      {"adjust-back", 44, 44, backButton},
+      {"adjust-back", 44, 44, roundBackButton},
       {"adjust-validate", 120, 44, validButton},
       {"adjust-validate-ipad", 160, 56, validButton},
   };
   std::map<QString, std::function<QImage()>> out;
-  for (const Picture& pic : pictures) {
-    for (const qreal scale : {1.0, 2.0}) {
-      const QString name = QString::fromLatin1(pic.name) + (scale > 1.0 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-      out.emplace(name, [pic, scale] { return paint(pic.w, pic.h, scale, pic.draw); });
-    }
-  }
+  for (const Picture& pic : pictures) addBothScales(out, QString::fromLatin1(pic.name), pic.w, pic.h, pic.draw);
   return out;
 }
 

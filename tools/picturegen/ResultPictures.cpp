@@ -1,4 +1,5 @@
 #include "ResultPictures.h"
+#include "PaintSupport.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,34 +7,21 @@
 #include <cmath>
 #include <vector>
 
+using namespace PaintSupport;
+
 namespace {
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kCoral(0xE8, 0x73, 0x5A);
 const QColor kDeepCoral(0xC9, 0x5A, 0x44);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 const QColor kBun(0xE9, 0xA8, 0x5C);
 const QColor kLettuce(0x8D, 0xB8, 0x5A);
 const QColor kCheese(0xF4, 0xC4, 0x42);
 const QColor kPatty(0x7A, 0x4A, 0x30);
-
-using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
 
 struct Picture {
   const char* name;
   qreal w, h;
   Draw draw;
 };
-
-QImage paint(qreal w, qreal h, qreal scale, const Draw& draw) {
-  QImage image(qRound(w * scale), qRound(h * scale), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(scale, scale);
-  draw(p, w, h);
-  return image;
-}
 
 // Stage drapes: a cream backdrop behind two coral curtains gathered to the sides,
 // a valance along the top and soft folds; a clear middle for the spinner.
@@ -308,13 +296,7 @@ std::map<QString, std::function<QImage()>> all() {
     pictures.push_back({b.tablet, 44 * t, 44 * t, button(b.symbol)});
   }
   std::map<QString, std::function<QImage()>> out;
-  for (const Picture& pic : pictures) {
-    for (const qreal scale : {1.0, 2.0}) {
-      const QString name =
-          QString::fromLatin1(pic.name) + (scale > 1.0 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-      out.emplace(name, [pic, scale] { return paint(pic.w, pic.h, scale, pic.draw); });
-    }
-  }
+  for (const Picture& pic : pictures) addBothScales(out, QString::fromLatin1(pic.name), pic.w, pic.h, pic.draw);
   return out;
 }
 

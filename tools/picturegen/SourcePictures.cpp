@@ -1,15 +1,15 @@
 #include "SourcePictures.h"
+#include "PaintSupport.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <vector>
 
+using namespace PaintSupport;
+
 namespace {
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kCoral(0xE8, 0x73, 0x5A);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 const QColor kSkin(0xF1, 0xC9, 0xA8);
 const QColor kPaper(0xFF, 0xF8, 0xF0);
 
@@ -17,8 +17,6 @@ QColor withAlpha(QColor c, int alpha) {
   c.setAlpha(alpha);
   return c;
 }
-
-using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
 
 // A soft rounded card with its shadow below it.
 void card(QPainter& p, const QRectF& r, qreal radius, const QColor& fill) {
@@ -256,16 +254,6 @@ void instructions(QPainter& p, qreal w, qreal h) {
   p.drawPolygon(QPolygonF({QPointF(w - 74, h - 52), QPointF(w - 46, h - 50), QPointF(w - 62, h - 26)}));
 }
 
-QImage paint(qreal w, qreal h, qreal scale, const Draw& draw) {
-  QImage image(qRound(w * scale), qRound(h * scale), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(scale, scale);
-  draw(p, w, h);
-  return image;
-}
-
 struct Picture {
   QString name;  // without ".png"
   qreal w, h;    // points
@@ -282,6 +270,7 @@ std::map<QString, std::function<QImage()>> all() {
       {"choose-library", 90, 104, sourceButton(pictureIcon)},
       {"choose-facebook", 90, 104, sourceButton(albumIcon)},
       {"choose-tips", 300, 120, tips},
+      {"choose-back", 44, 44, roundBackButton},
       {"choice-face-detection", 270, 140, detectionCard},
       {"camera_overlay", 320, 480, cameraOverlay(190)},
       {"camera-overlay-ipad", 768, 1024, cameraOverlay(440)},
@@ -296,12 +285,7 @@ std::map<QString, std::function<QImage()>> all() {
   for (int i = 1; i <= 8; ++i)
     pictures.push_back({QStringLiteral("activity-indicator%1").arg(i), 45, 45, spinnerFrame(i - 1)});
   std::map<QString, std::function<QImage()>> out;
-  for (const Picture& pic : pictures) {
-    for (const qreal scale : {1.0, 2.0}) {
-      const QString name = pic.name + (scale > 1.0 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-      out.emplace(name, [pic, scale] { return paint(pic.w, pic.h, scale, pic.draw); });
-    }
-  }
+  for (const Picture& pic : pictures) addBothScales(out, pic.name, pic.w, pic.h, pic.draw);
   return out;
 }
 

@@ -1,0 +1,123 @@
+// Renders the photo-source road (source screen, detection overlay, no-face alert, face
+// chooser) to PNG for looking at, with the real face detector on a photo of three
+// faces. Runs only when TARVEK_PHOTOFLOW_SHOTS names the folder for the pictures.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "app/ChoosePicViewController.h"
+#include "app/PhotoFlowScreens.h"
+#include "core/engine/ChoicesManager.h"
+#include "core/screens/CustomImagePickerController.h"
+#include "core/screens/FaceDetectionView.h"
+#include "core/screens/KelvoFaceChooserViewController.h"
+#include "platform/PrivateTempFolder.h"
+#include "platform/camera/CameraDevices.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ScreenTestSupport.h"
+
+namespace {
+
+// Three copies of the sample portrait side by side, of falling sizes.
+Image threeFaces() {
+  const QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
+  QImage photo(1200, 480, QImage::Format_RGB32);
+  photo.fill(QColor(0xD8, 0xCF, 0xC4));
+  QPainter p(&photo);
+  p.drawImage(QRect(0, 0, 480, 480), sample);
+  p.drawImage(QRect(480, 60, 400, 400), sample);
+  p.drawImage(QRect(880, 120, 320, 320), sample);
+  p.end();
+  return Image(photo);
+}
+
+class ChoosePicRenderTest : public ScreenTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    dir_ = QString::fromLocal8Bit(qgetenv("TARVEK_PHOTOFLOW_SHOTS"));
+    if (dir_.isEmpty()) GTEST_SKIP() << "TARVEK_PHOTOFLOW_SHOTS not set";
+    ASSERT_TRUE(temp_.isValid());
+    PrivateTempFolder::setPathForTesting(temp_.filePath("private"));
+    CameraDevices::setListForTesting(QList<CameraSource>());
+    useProfile(GetParam());
+  }
+  void TearDown() override {
+    ScreenTest::TearDown();
+    CameraDevices::setListForTesting(std::nullopt);
+    PrivateTempFolder::setPathForTesting(QString());
+    ChoicesManager::sharedManager().reset();
+  }
+  void shot(const char* what) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window_->renderImage().save(dir_ + QStringLiteral("/%1-%2.png").arg(what, GetParam())));
+  }
+  void waitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000) QCoreApplication::processEvents();
+  }
+
+  QString dir_;
+  QTemporaryDir temp_;
+};
+
+TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
+  // The phone's own source screen; the tablet detects over its home screen.
+  std::shared_ptr<ViewController> base;
+  KelvoImagePicker* picker = nullptr;
+  std::unique_ptr<KelvoImagePicker> tabletPicker;
+  if (DeviceProfile::current().isTablet()) {
+    base = screen("home");
+    tabletPicker = std::make_unique<KelvoImagePicker>(base.get());
+    picker = tabletPicker.get();
+    PhotoFlowScreens::install();
+  } else {
+    auto source = std::make_shared<ChoosePicViewController>();
+    picker = source->picker();
+    base = source;
+  }
+  NavigationController* nav = showStack(base);
+  clock_.advance(1.0);
+  if (!DeviceProfile::current().isTablet()) shot("source");
+
+  // The camera, a test pattern standing in, under its overlay.
+  CameraDevices::setListForTesting(QList<CameraSource>{CameraSource{
+      QStringLiteral("lavfi"), QStringLiteral("testsrc=size=640x480:rate=30"), QStringLiteral("front"),
+      CameraSource::kFront}});
+  ASSERT_TRUE(picker->launchImagePickerWith(KelvoImagePicker::kSourceCamera, nullptr));
+  clock_.advance(0.0);
+  clock_.advance(ViewController::kTransitionDuration + 0.05);
+  auto* camera = dynamic_cast<CustomImagePickerController*>(nav->modalViewController());
+  ASSERT_NE(camera, nullptr);
+  waitFor([&] { return !camera->preview()->image().isNull(); });
+  shot("camera");
+  camera->cancel();
+  clock_.advance(1.0);
+  CameraDevices::setListForTesting(QList<CameraSource>());
+
+  QImage blank(800, 600, QImage::Format_RGB32);
+  blank.fill(QColor(0x9C, 0xB4, 0xC8));
+  picker->startDetectionOnImage(Image(blank), base.get());
+  clock_.advance(0.6);
+  shot("detection");
+  waitFor([&] { return picker->originalImage().isNull(); });
+  clock_.advance(0.5);
+  shot("noface");
+  for (AlertView* alert : window_->findChildren<AlertView*>())
+    if (alert->isShown()) tap(alert->buttonAtIndex(0));
+  clock_.advance(1.0);
+
+  picker->startDetectionOnImage(threeFaces(), base.get());
+  waitFor([&] { return picker->originalImage().isNull(); });
+  clock_.advance(3.5);
+  auto* chooser = dynamic_cast<KelvoFaceChooserViewController*>(nav->topViewController());
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->facesInfos().size(), 3u);
+  shot("chooser");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ChoosePicRenderTest, ::testing::Values("phone", "phone-tall", "tablet"));
+
+}  // namespace

@@ -1,0 +1,36 @@
+// What every picture source of the generator shares: the palette of the screens and
+// the canvas that draws one picture in points at a given pixel scale.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <functional>
+#include <map>
+
+namespace PaintSupport {
+
+inline const QColor kCream(0xF6, 0xEB, 0xDD);
+inline const QColor kCoral(0xE8, 0x73, 0x5A);
+inline const QColor kBrown(0x3B, 0x2A, 0x20);
+
+// Draws on a w x h point canvas; the painter is already scaled to pixels.
+using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
+
+// A w x h point picture at `scale` pixels a point, antialiased, over `background`
+// (transparent by default). An opaque `format` such as RGB32 drops the alpha channel.
+QImage paint(qreal w, qreal h, qreal scale, const Draw& draw, const QColor& background = Qt::transparent,
+             QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
+// The screens' back button: a cream disc with a soft shadow and a brown chevron.
+void roundBackButton(QPainter& p, qreal w, qreal h);
+
+// Picture makers by file name.
+using Makers = std::map<QString, std::function<QImage()>>;
+
+// Adds "<name>.png" and "<name>@2x.png", both drawn by `draw` on a w x h point canvas;
+// a name already in `out` keeps its maker.
+void addBothScales(Makers& out, const QString& name, qreal w, qreal h, const Draw& draw);
+
+}  // namespace PaintSupport
