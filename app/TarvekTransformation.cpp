@@ -1,7 +1,6 @@
 #include "app/TarvekTransformation.h"
 
 #include <QImage>
-#include <QPainter>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include "core/engine/SecondaryTransformation.h"
 #include "core/engine/Utils.h"
 #include "core/engine/VectorUtils.h"
+#include "platform/Canvas.h"
 #include "platform/ResourceLoader.h"
 
 namespace {
@@ -32,22 +32,6 @@ std::map<int32_t, TarvekSecondary>& registry() {
 QImage bundlePicture(const QString& name) {
   const Image picture = ResourceLoader::imageNamed(name);
   return picture.isNull() ? QImage() : picture.uprightBitmap();
-}
-
-// A painter on `canvas` whose frame has its origin at the bottom left, y up.
-void useBottomLeftFrame(QPainter& painter, int canvasHeight) {
-  painter.translate(0.0, canvasHeight);
-  painter.scale(1.0, -1.0);
-}
-
-// Draws the picture upright (its top row at the rectangle's top) into a rectangle
-// of the y-up frame.
-void drawUpright(QPainter& painter, const QImage& picture, RectF rect) {
-  painter.save();
-  painter.translate(rect.minX(), rect.maxY());
-  painter.scale(1.0, -1.0);
-  painter.drawImage(QRectF(0.0, 0.0, rect.width(), rect.height()), picture);
-  painter.restore();
 }
 
 bool isFinitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -284,15 +268,9 @@ RectF TarvekTransformation::zoomSourceRect(SizeF size, float topSpace) {
 Image TarvekTransformation::cropImage(const Image& image, SizeF withFinalSize, RectF withSrcImageRect) {
   const float w = withFinalSize.width, h = withFinalSize.height;
   if (!(w >= 1.0f && h >= 1.0f && w <= 32768.0f && h <= 32768.0f) || !withSrcImageRect.isFinite()) return Image();
-  QImage canvas(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  {
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    useBottomLeftFrame(painter, canvas.height());
-    drawUpright(painter, image.uprightBitmap(), withSrcImageRect);
-  }
-  return Image(std::move(canvas), ImageOrientation::Up, 1.0f);
+  Canvas canvas(static_cast<int>(w), static_cast<int>(h), Canvas::Frame::YUp);
+  canvas.drawImage(image.uprightBitmap(), withSrcImageRect);
+  return Image(canvas.image(), ImageOrientation::Up, 1.0f);
 }
 
 Image TarvekTransformation::doImageTransformOnImage(const Image& image) {
@@ -314,26 +292,20 @@ Image TarvekTransformation::doImageTransformOnImage(const Image& image) {
   const SizeF size = getImageSize();
   const int W = static_cast<int>(size.width), H = static_cast<int>(size.height);
   if (W <= 0 || H <= 0 || picture.isNull()) return picture;
-  QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::transparent);
-  {
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    useBottomLeftFrame(painter, H);
-    drawUpright(painter, picture.uprightBitmap(), RectF(0.0f, 0.0f, size.width, size.height));
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    for (const Overlay& overlay : chinOverlays()) {
-      const QImage art = bundlePicture(overlay.picture);
-      if (art.isNull()) continue;
-      painter.save();
-      painter.translate(overlay.anchor.x, overlay.anchor.y);
-      painter.rotate(overlay.angle * kDegrees);
-      painter.setOpacity(overlay.alpha);
-      drawUpright(painter, art, overlay.rect);
-      painter.restore();
-    }
+  Canvas canvas(W, H, Canvas::Frame::YUp);
+  canvas.drawImage(picture.uprightBitmap(), RectF(0.0f, 0.0f, size.width, size.height));
+  canvas.setBlendMode(Canvas::BlendMode::Multiply);
+  for (const Overlay& overlay : chinOverlays()) {
+    const QImage art = bundlePicture(overlay.picture);
+    if (art.isNull()) continue;
+    canvas.save();
+    canvas.translate(overlay.anchor.x, overlay.anchor.y);
+    canvas.rotate(overlay.angle);
+    canvas.setAlpha(overlay.alpha);
+    canvas.drawImage(art, overlay.rect);
+    canvas.restore();
   }
-  picture = Image(std::move(canvas), ImageOrientation::Up, 1.0f);
+  picture = Image(canvas.image(), ImageOrientation::Up, 1.0f);
 
   if (hasOption(2) && optionalTransformation_) {
     picture = optionalTransformation_->doImageTransformOnImage(picture);

@@ -46,18 +46,23 @@ inline int straightValue(const uint8_t* px, int channel) { return kTables.straig
 
 // Clamps a computed straight value to 0 ... 255 and truncates it. Clamping before the
 // truncation gives the same byte as truncating first, and keeps NaN and infinities (from
-// degenerate arguments) away from the integer conversion: NaN becomes 0.
-inline int clampToByte(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= 255.0) return 255;
+// degenerate arguments) away from the integer conversion: NaN becomes 0. Float results
+// are clamped as floats: widening them to double first would compare the same.
+template <typename F>
+inline int clampToByte(F v) {
+  if (!(v > F(0))) return 0;
+  if (v >= F(255)) return 255;
   return static_cast<int>(v);
 }
 
 inline int clampToByte(int v) { return std::clamp(v, 0, 255); }
 
-inline void writeBack(uint8_t* px, int channel, int n) {
-  px[channel] = kTables.premultiplied[px[0]][clampToByte(n)];
-}
+// The straight values and premultiplication of one alpha, looked up once per pixel.
+struct AlphaTables {
+  const uint16_t* straight;
+  const uint8_t* premultiplied;
+  explicit AlphaTables(uint8_t alpha) : straight(kTables.straight[alpha]), premultiplied(kTables.premultiplied[alpha]) {}
+};
 
 // Index of the element at ascending rank `rank` in a histogram.
 template <size_t N>
@@ -170,10 +175,6 @@ RawImage::PixelRect RawImage::pixelRect(RectF rect) const {
   return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
 }
 
-float RawImage::maskWeight(size_t offset) const {
-  return mask_.empty() ? 1.0f : kWeights.w[mask_[offset]];
-}
-
 // ---- statistics ----
 
 RGBColor RawImage::getMedianHueInRect(RectF rect) const { return getMedianHueInRect(rect, 0.5f); }
@@ -222,8 +223,9 @@ int RawImage::getAverageLuminosityInRect(RectF rect) const {
   int64_t sum = 0;
   int64_t n = 0;
   forEachCountedPixel(r, [&](const uint8_t* px) {
-    const int R = straightValue(px, 1), G = straightValue(px, 2), B = straightValue(px, 3);
-    sum += (std::max({R, G, B}) + std::min({R, G, B})) / 2;
+    const uint16_t* straight = kTables.straight[px[0]];
+    const int R = straight[px[1]], G = straight[px[2]], B = straight[px[3]];
+    sum += (std::max(R, std::max(G, B)) + std::min(R, std::min(G, B))) / 2;
     ++n;
   });
   return n == 0 ? 0 : static_cast<int>(sum / n);
@@ -235,7 +237,8 @@ int RawImage::getMedianLuminosityInRect(RectF rect) const {
   std::vector<uint32_t> bins(kStraightRange, 0);
   uint64_t n = 0;
   forEachCountedPixel(r, [&](const uint8_t* px) {
-    ++bins[(straightValue(px, 1) + straightValue(px, 2) + straightValue(px, 3)) / 3];
+    const uint16_t* straight = kTables.straight[px[0]];
+    ++bins[(straight[px[1]] + straight[px[2]] + straight[px[3]]) / 3];
     ++n;
   });
   return n == 0 ? 0 : rankInHistogram<kStraightRange>(bins, n / 2);
@@ -296,23 +299,37 @@ void RawImage::setHueLeft(RGBColor left, PointF leftPoint, RGBColor right, Point
     averageLeft_ = getMedianHueInRect(RectF(0.0f, 0.0f, half, static_cast<float>(height_)));
     averageRight_ = getMedianHueInRect(RectF(half, 0.0f, half, static_cast<float>(height_)));
   }
-  // Target and reference colours depend on the column only.
-  std::vector<std::array<int, 6>> columns(static_cast<size_t>(width_));
+  // Target and reference colours depend on the column only. The per-pixel quotient
+  // s * target / reference has s * target < 2^24 and a reference of 1 ... 255, where
+  // (s * target * ceil(2^32 / reference)) >> 32 is the exact integer quotient; a zero
+  // reference gives 0.
+  struct Column {
+    uint32_t target[3];
+    uint64_t reciprocal[3];
+  };
+  std::vector<Column> columns(static_cast<size_t>(width_));
   for (int x = 0; x < width_; ++x) {
     // Equal x bounds map to +-infinity off the bound; the interpolation clamps it.
     const float t = Utils::mapValue(static_cast<float>(x), leftPoint.x, rightPoint.x, 0.0f, 1.0f);
     const RGBColor target = interpolatedColorFrom(left, right, t);
     const RGBColor reference = interpolatedColorFrom(averageLeft_, averageRight_, t);
-    columns[x] = {target.red, target.green, target.blue, reference.red, reference.green, reference.blue};
+    const uint8_t targets[3] = {target.red, target.green, target.blue};
+    const uint8_t references[3] = {reference.red, reference.green, reference.blue};
+    for (int c = 0; c < 3; ++c) {
+      const uint64_t d = references[c];
+      columns[x].target[c] = d == 0 ? 0 : targets[c];
+      columns[x].reciprocal[c] = d == 0 ? 0 : ((uint64_t{1} << 32) + d - 1) / d;
+    }
   }
   for (int y = 0; y < height_; ++y) {
     uint8_t* px = &data_[4 * static_cast<size_t>(y) * width_];
     for (int x = 0; x < width_; ++x, px += 4) {
       if (px[0] == 0) continue;
-      const auto& col = columns[x];
+      const AlphaTables t(px[0]);
+      const Column& col = columns[x];
       for (int c = 0; c < 3; ++c) {
-        const int n = col[c + 3] == 0 ? 0 : (straightValue(px, c + 1) * col[c]) / col[c + 3];
-        writeBack(px, c + 1, n);
+        const uint64_t product = uint64_t{t.straight[px[c + 1]]} * col.target[c];
+        px[c + 1] = t.premultiplied[clampToByte(static_cast<int>((product * col.reciprocal[c]) >> 32))];
       }
     }
   }
@@ -334,9 +351,9 @@ void RawImage::setHueWithLuminosityLeft(RGBColor left, RGBColor right, float str
   const bool sameColor = left == right;
   const float W = static_cast<float>(width_);
   struct Column {
-    int cc[3];
-    int rangeC, mean;
-    double shift;
+    float pull[3];  // strenght * (colour - mean), the per-channel pull at full ratio
+    int rangeC;
+    float shift;
   };
   std::vector<Column> columns(static_cast<size_t>(width_));
   for (int x = 0; x < width_; ++x) {
@@ -349,35 +366,39 @@ void RawImage::setHueWithLuminosityLeft(RGBColor left, RGBColor right, float str
           Utils::mapValue(static_cast<float>(x), 0.0f, W, static_cast<float>(dL), static_cast<float>(dR))));
     }
     const int cc[3] = {C.red, C.green, C.blue};
-    columns[x] = {{cc[0], cc[1], cc[2]},
-                  std::max({cc[0], cc[1], cc[2]}) - std::min({cc[0], cc[1], cc[2]}),
-                  (cc[0] + cc[1] + cc[2]) / 3,
-                  shift};
+    const int mean = (cc[0] + cc[1] + cc[2]) / 3;
+    Column& col = columns[x];
+    for (int c = 0; c < 3; ++c) col.pull[c] = strenght * static_cast<float>(cc[c] - mean);
+    col.rangeC = std::max({cc[0], cc[1], cc[2]}) - std::min({cc[0], cc[1], cc[2]});
+    col.shift = static_cast<float>(shift);
   }
   for (int y = 0; y < height_; ++y) {
     uint8_t* px = &data_[4 * static_cast<size_t>(y) * width_];
     for (int x = 0; x < width_; ++x, px += 4) {
       if (px[0] == 0) continue;
-      const auto& [cc, rangeC, mean, shift] = columns[x];
-      const int s[3] = {straightValue(px, 1), straightValue(px, 2), straightValue(px, 3)};
+      const Column& col = columns[x];
+      const AlphaTables t(px[0]);
+      const int s[3] = {t.straight[px[1]], t.straight[px[2]], t.straight[px[3]]};
       const int rangeP = std::max({s[0], s[1], s[2]}) - std::min({s[0], s[1], s[2]});
-      const int hi = std::max(rangeC, rangeP);
-      const float ratio = hi == 0 ? 0.0f : static_cast<float>(std::min(rangeC, rangeP)) / static_cast<float>(hi);
+      const int hi = std::max(col.rangeC, rangeP);
+      const float ratio =
+          hi == 0 ? 0.0f : static_cast<float>(std::min(col.rangeC, rangeP)) / static_cast<float>(hi);
       for (int c = 0; c < 3; ++c) {
-        const float n = static_cast<float>(s[c]) + ratio * (strenght * static_cast<float>(cc[c] - mean)) +
-                        static_cast<float>(shift);
-        writeBack(px, c + 1, clampToByte(static_cast<double>(n)));
+        const float n = static_cast<float>(s[c]) + ratio * col.pull[c] + col.shift;
+        px[c + 1] = t.premultiplied[clampToByte(n)];
       }
     }
   }
 }
 
 void RawImage::addLuminosity(int k) {
-  forEachMaskedPixel([k](uint8_t* px, float w) {
-    for (int c = 1; c <= 3; ++c) {
-      const float n = static_cast<float>(straightValue(px, c)) + static_cast<float>(k) * w;
-      writeBack(px, c, clampToByte(static_cast<double>(n)));
-    }
+  // The amount added depends on the mask alpha only.
+  float amount[256];
+  for (int m = 0; m < 256; ++m) amount[m] = static_cast<float>(k) * kWeights.w[m];
+  forEachMaskedPixel([&amount](uint8_t* px, uint8_t m) {
+    const AlphaTables t(px[0]);
+    const float a = amount[m];
+    for (int c = 1; c <= 3; ++c) px[c] = t.premultiplied[clampToByte(static_cast<float>(t.straight[px[c]]) + a)];
   });
 }
 
@@ -393,8 +414,12 @@ void RawImage::setContrast(float c, int medianLuminosity, int minLum, int maxLum
   const int lower = minLum + q;
   const int upper = maxLum - q;
   const bool fullRange = minLum == 0 || maxLum == 255;
-  forEachMaskedPixel([&](uint8_t* px, float w) {
-    const int s[3] = {straightValue(px, 1), straightValue(px, 2), straightValue(px, 3)};
+  // Captured by value: the byte stores through px could alias anything reached by
+  // reference, which would be reloaded after every store.
+  forEachMaskedPixel([=](uint8_t* px, uint8_t m) {
+    const AlphaTables t(px[0]);
+    const float w = kWeights.w[m];
+    const int s[3] = {t.straight[px[1]], t.straight[px[2]], t.straight[px[3]]};
     float fade = 1.0f;
     if (!fullRange) {
       const int lum = (s[0] + s[1] + s[2]) / 3;
@@ -406,20 +431,21 @@ void RawImage::setContrast(float c, int medianLuminosity, int minLum, int maxLum
     }
     for (int ch = 0; ch < 3; ++ch) {
       const float n = static_cast<float>(s[ch]) - w * (c * static_cast<float>(medianLuminosity - s[ch])) * fade;
-      writeBack(px, ch + 1, clampToByte(static_cast<double>(n)));
+      px[ch + 1] = t.premultiplied[clampToByte(n)];
     }
   });
 }
 
 void RawImage::setSaturation(int s) {
-  forEachMaskedPixel([s](uint8_t* px, float weight) {
-    const double w = weight;
-    const int v[3] = {straightValue(px, 1), straightValue(px, 2), straightValue(px, 3)};
+  // weight * (s / 255.0) depends on the mask alpha only.
+  double factor[256];
+  for (int m = 0; m < 256; ++m) factor[m] = static_cast<double>(kWeights.w[m]) * (s / 255.0);
+  forEachMaskedPixel([&factor](uint8_t* px, uint8_t m) {
+    const AlphaTables t(px[0]);
+    const double f = factor[m];
+    const int v[3] = {t.straight[px[1]], t.straight[px[2]], t.straight[px[3]]};
     const int mean = (v[0] + v[1] + v[2]) / 3;
-    for (int c = 0; c < 3; ++c) {
-      const double n = v[c] - w * (s / 255.0) * (v[c] - mean);
-      writeBack(px, c + 1, clampToByte(n));
-    }
+    for (int c = 0; c < 3; ++c) px[c + 1] = t.premultiplied[clampToByte(v[c] - f * (v[c] - mean))];
   });
 }
 
@@ -463,19 +489,27 @@ void RawImage::applyWhiteHairsEffectWithLuminosity(int luminosity, float /*contr
   // Without a mask the weight is 0: the pixels are only un-premultiplied and
   // premultiplied again.
   const bool masked = hasMask();
-  forEachMaskedPixel([&](uint8_t* px, float maskW) {
-    const float w = masked ? maskW : 0.0f;
-    // q stays an integral float (trunc), converted to int only inside a range where
-    // that is defined; beyond it the luminosity saturates.
+  // Weight and added luminosity depend on the mask alpha only.
+  float weight[256], amount[256];
+  for (int m = 0; m < 256; ++m) {
+    weight[m] = masked ? kWeights.w[m] : 0.0f;
+    amount[m] = static_cast<float>(luminosity) * weight[m];
+  }
+  // desaturation is captured by value: the byte stores through px could alias it.
+  forEachMaskedPixel([&weight, &amount, desaturation](uint8_t* px, uint8_t m) {
+    const AlphaTables t(px[0]);
+    const float w = weight[m];
+    const float added = amount[m];
+    // q is the value truncated to an integer, clamped to a range where the conversion is
+    // defined (beyond it the luminosity saturates). The sum is never NaN and the bounds
+    // are integers, so converting the clamped sum truncates to the same integer.
     int q[3];
-    for (int c = 0; c < 3; ++c) {
-      const float v = std::trunc(static_cast<float>(straightValue(px, c + 1)) + static_cast<float>(luminosity) * w);
-      q[c] = static_cast<int>(std::clamp(v, -1.0e8f, 1.0e8f));
-    }
+    for (int c = 0; c < 3; ++c)
+      q[c] = static_cast<int>(std::clamp(static_cast<float>(t.straight[px[c + 1]]) + added, -1.0e8f, 1.0e8f));
     const int mean = (q[0] + q[1] + q[2]) / 3;
     for (int c = 0; c < 3; ++c) {
       const float n = static_cast<float>(q[c]) - w * (desaturation * static_cast<float>(q[c] - mean));
-      writeBack(px, c + 1, clampToByte(static_cast<double>(n)));
+      px[c + 1] = t.premultiplied[clampToByte(n)];
     }
   });
 }

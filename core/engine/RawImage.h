@@ -92,25 +92,40 @@ class RawImage {
   bool allocate(float width, float height);
   // Draws the image's upright bitmap stretched over `out`, a cleared buffer of this size.
   void drawInto(const Image& image, std::vector<uint8_t>& out) const;
-  float maskWeight(size_t pixelOffset) const;
   // Calls fn(pixel) for each counted pixel of the rectangle: alpha != 0 and, with a
   // mask, mask alpha != 0.
   template <typename Fn>
   void forEachCountedPixel(const PixelRect& r, Fn fn) const {
     for (int y = r.y; y < r.y + r.height; ++y) {
-      size_t offset = 4 * (static_cast<size_t>(y) * width_ + r.x);
-      for (int x = 0; x < r.width; ++x, offset += 4) {
-        if (data_[offset] != 0 && (mask_.empty() || mask_[offset] != 0)) fn(&data_[offset]);
+      const size_t offset = 4 * (static_cast<size_t>(y) * width_ + r.x);
+      const uint8_t* px = data_.data() + offset;
+      const uint8_t* const end = px + 4 * static_cast<size_t>(r.width);
+      if (mask_.empty()) {
+        for (; px != end; px += 4) {
+          if (px[0] != 0) fn(px);
+        }
+      } else {
+        for (const uint8_t* m = mask_.data() + offset; px != end; px += 4, m += 4) {
+          if (px[0] != 0 && m[0] != 0) fn(px);
+        }
       }
     }
   }
-  // Calls fn(pixel, mask weight) for every pixel of alpha != 0 whose mask alpha (if
-  // any) is not 0: the pixels a masked colour operation may change.
+  // Calls fn(pixel, mask alpha) for every pixel of alpha != 0 whose mask alpha is not 0:
+  // the pixels a masked colour operation may change. Without a mask the mask alpha is 255.
   template <typename Fn>
   void forEachMaskedPixel(Fn fn) {
-    for (size_t offset = 0; offset < data_.size(); offset += 4) {
-      if (data_[offset] == 0 || (!mask_.empty() && mask_[offset] == 0)) continue;
-      fn(&data_[offset], maskWeight(offset));
+    uint8_t* px = data_.data();
+    uint8_t* const end = px + data_.size();
+    if (mask_.empty()) {
+      for (; px != end; px += 4) {
+        if (px[0] != 0) fn(px, uint8_t{255});
+      }
+      return;
+    }
+    const uint8_t* m = mask_.data();
+    for (; px != end; px += 4, m += 4) {
+      if (px[0] != 0 && m[0] != 0) fn(px, m[0]);
     }
   }
   void brightnessHistogram(const PixelRect& r, uint32_t (&bins)[256]) const;

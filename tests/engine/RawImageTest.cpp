@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -330,6 +331,50 @@ TEST(RawImageColor, HueTransferScalesByTargetOverReference) {
   EXPECT_EQ(pixelAt(img, 0, 0), (Px{255, 150, 0, 20}));
   // Straight 127: red 190, blue 25; premultiplied back at alpha 128: trunc(190 * 128 / 255.0) = 95, 12.
   EXPECT_EQ(pixelAt(img, 1, 0), (Px{128, 95, 0, 12}));
+}
+
+// Every stored alpha and colour byte (malformed bytes above alpha included) against the
+// plain arithmetic: straight value, integer s * target / reference, clamp, premultiply.
+TEST(RawImageColor, HueTransferQuotientIsExactForEveryStoredByte) {
+  struct Case {
+    RGBColor target, reference;
+  };
+  const Case cases[] = {
+      {{255, 1, 7}, {255, 255, 3}},
+      {{254, 253, 129}, {251, 127, 255}},
+      {{1, 255, 200}, {2, 17, 199}},
+      {{97, 0, 255}, {1, 9, 0}},
+  };
+  for (const Case& k : cases) {
+    RawImage img(SizeF(256, 256));
+    uint8_t* d = img.m_imageData();
+    for (int a = 0; a < 256; ++a)
+      for (int c = 0; c < 256; ++c) {
+        uint8_t* p = d + 4 * (a * 256 + c);
+        p[0] = static_cast<uint8_t>(a);
+        p[1] = p[2] = p[3] = static_cast<uint8_t>(c);
+      }
+    img.setUseHardEncodedAverage(true);
+    img.setAverageLeft(k.reference);
+    img.setAverageRight(k.reference);
+    // Points far to the right: every column takes the left colours unchanged.
+    img.setHueLeft(k.target, PointF(1e6f, 0.0f), k.target, PointF(2e6f, 0.0f));
+    const int t[3] = {k.target.red, k.target.green, k.target.blue};
+    const int r[3] = {k.reference.red, k.reference.green, k.reference.blue};
+    int wrong = 0;
+    for (int a = 1; a < 256; ++a)
+      for (int c = 0; c < 256; ++c) {
+        const Px got = pixelAt(img, c, a);
+        for (int ch = 0; ch < 3; ++ch) {
+          const int s = static_cast<int>((255.0 / a) * c);
+          const int n = r[ch] == 0 ? 0 : std::min(s * t[ch] / r[ch], 255);
+          if (got[ch + 1] != static_cast<int>(n * (a / 255.0)) && ++wrong <= 5)
+            ADD_FAILURE() << "alpha " << a << " byte " << c << " channel " << ch << ": " << got[ch + 1];
+        }
+      }
+    EXPECT_EQ(wrong, 0);
+    for (int c = 0; c < 256; ++c) EXPECT_EQ(pixelAt(img, c, 0), (Px{0, c, c, c}));  // alpha 0 untouched
+  }
 }
 
 TEST(RawImageColor, HueTransferMeasuresReferencesFromTheHalves) {
