@@ -3,6 +3,7 @@
 #include "app/PhotoFlowScreens.h"
 #include "core/engine/ScreenUtils.h"
 #include "core/screens/CustomImagePickerController.h"
+#include "core/screens/ScreenStyle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
@@ -43,15 +44,7 @@ void ChoosePicViewController::loadInterface(const QString&, View* root) {
   auto* holder = new View(RectF(30.0f, 64.0f, screen.width - 60.0f, 64.0f), nullptr);
   messageLabel_ = new QLabel(holder);
   messageLabel_->setGeometry(0, 0, int(holder->frame().width()), 64);
-  messageLabel_->setAlignment(Qt::AlignCenter);
-  messageLabel_->setWordWrap(true);
-  QFont font = messageLabel_->font();
-  font.setPixelSize(17);
-  font.setBold(true);
-  messageLabel_->setFont(font);
-  QPalette palette = messageLabel_->palette();
-  palette.setColor(QPalette::WindowText, QColor(0x3B, 0x2A, 0x20));
-  messageLabel_->setPalette(palette);
+  ScreenStyle::styleMessageLabel(messageLabel_, 17);
   root->addSubview(holder);
 
   // Three sources side by side, 15 pt apart, centred.

@@ -1,4 +1,5 @@
 #include "core/screens/KelvoFaceChooserViewController.h"
+#include "core/screens/ScreenStyle.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -42,15 +43,7 @@ void KelvoFaceChooserViewController::loadInterface(const QString& nibName, View*
   auto* holder = new View(RectF(inset, top, screen.width - 2.0f * inset, height), nullptr);
   messageLabel_ = new QLabel(holder);
   messageLabel_->setGeometry(0, 0, int(holder->frame().width()), int(height));
-  messageLabel_->setAlignment(Qt::AlignCenter);
-  messageLabel_->setWordWrap(true);
-  QFont font = messageLabel_->font();
-  font.setPixelSize(tablet ? 24 : 15);
-  font.setBold(true);
-  messageLabel_->setFont(font);
-  QPalette palette = messageLabel_->palette();
-  palette.setColor(QPalette::WindowText, QColor(0x3B, 0x2A, 0x20));
-  messageLabel_->setPalette(palette);
+  ScreenStyle::styleMessageLabel(messageLabel_, tablet ? 24 : 15);
   root->addSubview(holder);
 }
 

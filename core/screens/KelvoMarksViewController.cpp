@@ -1,4 +1,5 @@
 #include "core/screens/KelvoMarksViewController.h"
+#include "core/screens/ScreenStyle.h"
 
 #include <cmath>
 
@@ -88,7 +89,7 @@ bool KelvoMarksViewController::shows(const char* type) const {
 void KelvoMarksViewController::loadInterface(const QString& nibName, View* root) {
   const bool tablet = nibName.endsWith(QLatin1String("-iPad"));
   const SizeF screen = DeviceProfile::current().screenBounds;
-  root->setBackgroundColor(QColor(0x3B, 0x2A, 0x20));
+  root->setBackgroundColor(ScreenStyle::textColor());
 
   preview_ = new ImageView;
   preview_->setFrame(RectF(0.0f, 0.0f, screen.width, screen.height));

@@ -1,4 +1,5 @@
 #include "core/screens/KelvoResultViewController.h"
+#include "core/screens/ScreenStyle.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ void KelvoResultViewController::loadInterface(const QString& nibName, View* root
   const bool tablet = nibName.endsWith(QLatin1String("-iPad"));
   const SizeF screen = DeviceProfile::current().screenBounds;
   const bool longScreen = !tablet && haveLongScreen();
-  root->setBackgroundColor(QColor(0x3B, 0x2A, 0x20));
+  root->setBackgroundColor(ScreenStyle::textColor());
 
   const float topHeight = tablet ? 64.0f : 44.0f;
   const float bottomHeight = tablet ? 76.0f : (longScreen ? screen.height - 480.0f - topHeight : 54.0f);

@@ -52,13 +52,13 @@ QList<CameraSource> CameraDevices::list() {
     if (testList()) return *testList();
   }
   QList<CameraSource> sources = videoForLinuxDevices();
-  const QString spec = qEnvironmentVariable("TARVEK_CAMERA");
-  if (!spec.isEmpty()) {
+  const QString standInText = qEnvironmentVariable("TARVEK_CAMERA");
+  if (!standInText.isEmpty()) {
     const int device = sources.isEmpty() ? CameraSource::kFront : CameraSource::kRear;
-    if (auto standIn = parseSpec(spec, device)) {
+    if (auto standIn = parseStandIn(standInText, device)) {
       if (sources.size() < 2) sources.append(*standIn);
     } else {
-      Log::writef("CameraDevices: TARVEK_CAMERA \"%s\" is not format:source", qPrintable(spec));
+      Log::writef("CameraDevices: TARVEK_CAMERA \"%s\" is not format:source", qPrintable(standInText));
     }
   }
   return sources;
@@ -70,13 +70,13 @@ std::optional<CameraSource> CameraDevices::sourceForDevice(int device) {
   return std::nullopt;
 }
 
-std::optional<CameraSource> CameraDevices::parseSpec(const QString& spec, int device) {
-  const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-  if (colon <= 0 || colon == spec.size() - 1) return std::nullopt;
+std::optional<CameraSource> CameraDevices::parseStandIn(const QString& standIn, int device) {
+  const qsizetype colon = standIn.indexOf(QLatin1Char(':'));
+  if (colon <= 0 || colon == standIn.size() - 1) return std::nullopt;
   CameraSource source;
-  source.format = spec.left(colon);
-  source.url = spec.mid(colon + 1);
-  source.name = spec;
+  source.format = standIn.left(colon);
+  source.url = standIn.mid(colon + 1);
+  source.name = standIn;
   source.device = device;
   return source;
 }

@@ -17,7 +17,7 @@ class CameraDevices {
   static std::optional<CameraSource> sourceForDevice(int device);
 
   // Parses "format:url" as TARVEK_CAMERA gives it; nullopt without a colon.
-  static std::optional<CameraSource> parseSpec(const QString& spec, int device);
+  static std::optional<CameraSource> parseStandIn(const QString& standIn, int device);
 
   // Tests fix the list; nullopt goes back to asking the machine.
   static void setListForTesting(std::optional<QList<CameraSource>> sources);

@@ -100,13 +100,13 @@ TEST(CameraStreamTest, ReportsTheEndOfTheSource) {
 }
 
 TEST(CameraDevicesTest, ParsesStandInSpecs) {
-  const auto good = CameraDevices::parseSpec(QStringLiteral("lavfi:testsrc=size=640x480"), CameraSource::kRear);
+  const auto good = CameraDevices::parseStandIn(QStringLiteral("lavfi:testsrc=size=640x480"), CameraSource::kRear);
   ASSERT_TRUE(good.has_value());
   EXPECT_EQ(good->format, QStringLiteral("lavfi"));
   EXPECT_EQ(good->url, QStringLiteral("testsrc=size=640x480"));
   EXPECT_EQ(good->device, CameraSource::kRear);
   for (const char* bad : {"", "lavfi", ":testsrc", "lavfi:"})
-    EXPECT_FALSE(CameraDevices::parseSpec(QString::fromLatin1(bad), 1).has_value()) << bad;
+    EXPECT_FALSE(CameraDevices::parseStandIn(QString::fromLatin1(bad), 1).has_value()) << bad;
 }
 
 TEST(CameraDevicesTest, FindsACameraByDeviceValue) {
