@@ -1,15 +1,8 @@
 #include "app/EffectRunner.h"
 
-#include <cmath>
 #include <memory>
 
 #include "app/TarvekTransformation.h"
-
-namespace {
-
-bool isFinitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-}  // namespace
 
 ChoicesSnapshot EffectRunner::sessionFor(const FaceMarkers& markers) {
   ChoicesSnapshot session;
@@ -36,7 +29,7 @@ EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesS
   if (workingPhoto.isNull()) return {Image(), QStringLiteral("no working photo")};
   const PointF needed[] = {session.eyeLPos, session.eyeRPos, session.mouthPos, session.chinPos};
   for (PointF p : needed) {
-    if (!isFinitePoint(p)) return {Image(), QStringLiteral("a marker point is not a finite number")};
+    if (!p.isFinite()) return {Image(), QStringLiteral("a marker point is not a finite number")};
     if (p.isZero()) return {Image(), QStringLiteral("the eyes, the mouth and the chin must all be placed")};
   }
   std::shared_ptr<TarvekTransformation> transformation =

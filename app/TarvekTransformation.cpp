@@ -34,7 +34,6 @@ QImage bundlePicture(const QString& name) {
   return picture.isNull() ? QImage() : picture.uprightBitmap();
 }
 
-bool isFinitePoint(PointF p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 }  // namespace
 
@@ -236,7 +235,7 @@ std::vector<TarvekTransformation::Overlay> TarvekTransformation::chinOverlays() 
   const float a = faceAnalyzer_->eyesAngle();
   const float de = eyesDistance_, Rd = deformRadius_;
   const auto add = [&overlays](Overlay o) {
-    if (isFinitePoint(o.anchor) && std::isfinite(o.angle) && !o.rect.isEmpty()) overlays.push_back(o);
+    if (o.anchor.isFinite() && std::isfinite(o.angle) && !o.rect.isEmpty()) overlays.push_back(o);
   };
   const PointF chinAnchor = mouthPos_ + betweenMouthChin_ * 0.4f;
   const float w = 1.2f * de, h = 0.55f * Rd;

@@ -17,6 +17,7 @@ struct PointF {
   friend constexpr PointF operator*(PointF a, float k) { return {a.x * k, a.y * k}; }
   // A marker at exactly (0, 0) is "not placed".
   constexpr bool isZero() const { return x == 0.0f && y == 0.0f; }
+  bool isFinite() const { return std::isfinite(x) && std::isfinite(y); }
 };
 
 struct SizeF {

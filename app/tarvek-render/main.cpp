@@ -16,7 +16,7 @@
 #include <future>
 #include <optional>
 
-#include "app/TarvekTransformation.h"
+#include "app/EffectRunner.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
 #include "core/engine/ImageUtils.h"
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   std::future<void> contextReady = std::async(std::launch::async, [] { GLES1Context::checkOut(); });
 
   const QString photoPath = parser.positionalArguments().value(
-      0, QStringLiteral(TARVEK_RESOURCES_DIR) + QStringLiteral("/sample/astronaut.png"));
+      0, ResourceLoader::pathForResource(QStringLiteral("astronaut"), QStringLiteral("png")));
   const QString outPath = parser.isSet(QStringLiteral("output"))
                               ? parser.value(QStringLiteral("output"))
                               : QDir::current().filePath(QFileInfo(photoPath).completeBaseName() + QStringLiteral("-tarvek.png"));
@@ -289,14 +289,13 @@ int main(int argc, char** argv) {
 
   contextReady.wait();
   Step effect(QStringLiteral("running the effect"));
-  auto transformation = filter ? std::make_shared<TarvekTransformation>(working, *filter)
-                               : std::make_shared<TarvekTransformation>(working);
-  const Image result = transformation->runSynchronously();
-  if (result.isNull()) {
+  const EffectRunner::Result result =
+      EffectRunner::run(working, choices.snapshot(), filter.value_or(EffectRunner::kNoOption));
+  if (!result.ok()) {
     effect.done(QStringLiteral("failed"));
-    fail(QStringLiteral("the effect failed: %1").arg(transformation->error()));
+    fail(QStringLiteral("the effect failed: %1").arg(result.error));
     return kFailed;
   }
   effect.done();
-  return writePng(result.bitmap(), outPath) ? kOk : kFailed;
+  return writePng(result.image.bitmap(), outPath) ? kOk : kFailed;
 }
