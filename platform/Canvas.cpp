@@ -47,13 +47,14 @@ void blendLayer(QImage& backdrop, const QImage& layer, Canvas::BlendMode mode) {
   }
 }
 
-// destination := destination + (drawn - destination) * coverage, per byte.
-void mergeByCoverage(QImage& destination, const QImage& drawn, const QImage& coverage) {
-  for (int y = 0; y < destination.height(); ++y) {
-    auto* d = reinterpret_cast<QRgb*>(destination.scanLine(y));
+// destination := destination + (drawn - destination) * coverage, per byte, over the
+// area of `drawn` placed at `origin` (destination and coverage share one size).
+void mergeByCoverage(QImage& destination, QPoint origin, const QImage& drawn, const QImage& coverage) {
+  for (int y = 0; y < drawn.height(); ++y) {
+    auto* d = reinterpret_cast<QRgb*>(destination.scanLine(origin.y() + y)) + origin.x();
     const auto* s = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-    const auto* m = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
-    for (int x = 0; x < destination.width(); ++x) {
+    const auto* m = reinterpret_cast<const QRgb*>(coverage.constScanLine(origin.y() + y)) + origin.x();
+    for (int x = 0; x < drawn.width(); ++x) {
       const int k = qAlpha(m[x]);
       if (k == 0 || d[x] == s[x]) continue;
       auto mix = [k](int a, int b) { return (a * (255 - k) + b * k + 127) / 255; };
@@ -93,58 +94,80 @@ void Canvas::rotate(float radians) { state_.ctm = QTransform().rotateRadians(rad
 void Canvas::concat(const QTransform& t) { state_.ctm = t * state_.ctm; }
 void Canvas::setAlpha(float alpha) { state_.alpha = clamp01(alpha); }
 
-void Canvas::setUp(QPainter& painter, bool blendInPainter) const {
+void Canvas::setUp(QPainter& painter, const QTransform& placement, QPoint layerOrigin, bool blendInPainter) const {
   painter.setRenderHint(QPainter::Antialiasing);
-  if (state_.hasClip) painter.setClipPath(state_.clip);
-  painter.setTransform(state_.ctm);
+  const QTransform toLayer = QTransform::fromTranslate(-layerOrigin.x(), -layerOrigin.y());
+  if (state_.hasClip) {
+    painter.setTransform(toLayer);
+    painter.setClipPath(state_.clip);
+  }
+  painter.setTransform(placement * toLayer);
   painter.setOpacity(state_.alpha);
   painter.setCompositionMode(blendInPainter && state_.blend == BlendMode::Copy ? QPainter::CompositionMode_Source
                                                                                : QPainter::CompositionMode_SourceOver);
 }
 
-void Canvas::draw(const std::function<void(QPainter&)>& op) {
+QRect Canvas::layerBounds(const QRectF& deviceBounds) const {
+  // Antialiased edges and smooth sampling reach a pixel beyond the shape's exact bounds.
+  if (!std::isfinite(deviceBounds.x()) || !std::isfinite(deviceBounds.y()) || !std::isfinite(deviceBounds.width()) ||
+      !std::isfinite(deviceBounds.height()))
+    return QRect();
+  QRectF bounds = deviceBounds.normalized().adjusted(-2, -2, 2, 2);
+  if (state_.hasClip) bounds = bounds.intersected(state_.clip.boundingRect().adjusted(-1, -1, 1, 1));
+  // Cut to the canvas before rounding, so far-off shapes cannot overflow the integers.
+  return bounds.intersected(QRectF(image_.rect())).toAlignedRect().intersected(image_.rect());
+}
+
+void Canvas::draw(const QTransform& placement, const QRectF& shapeBounds, const std::function<void(QPainter&)>& op) {
   if (image_.isNull()) return;
   const bool separable = state_.blend == BlendMode::Multiply || state_.blend == BlendMode::Screen ||
                          state_.blend == BlendMode::SoftLight;
   if (!separable && !state_.coverage) {
     QPainter painter(&image_);
-    setUp(painter, true);
+    setUp(painter, placement, QPoint(0, 0), true);
     op(painter);
     return;
   }
-  QImage drawn = image_.copy();
+  // Blend modes and masks go through a layer that covers only what the shape can
+  // touch: a few small overlays on a large photo cost their own size, not the photo's.
+  const QRect area = layerBounds(placement.mapRect(shapeBounds));
+  if (area.isEmpty()) return;
+  QImage drawn = image_.copy(area);
   if (separable) {
-    QImage layer(image_.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
       QPainter painter(&layer);
-      setUp(painter, false);
+      setUp(painter, placement, area.topLeft(), false);
       op(painter);
     }
     blendLayer(drawn, layer, state_.blend);
   } else {
     QPainter painter(&drawn);
-    setUp(painter, true);
+    setUp(painter, placement, area.topLeft(), true);
     op(painter);
   }
   if (state_.coverage) {
-    mergeByCoverage(image_, drawn, *state_.coverage);
+    mergeByCoverage(image_, area.topLeft(), drawn, *state_.coverage);
   } else {
-    image_ = drawn;
+    QPainter copy(&image_);
+    copy.setCompositionMode(QPainter::CompositionMode_Source);
+    copy.drawImage(area.topLeft(), drawn);
   }
 }
 
 void Canvas::fillRect(RectF rect) {
   if (!finite(rect)) return;
   const QColor fill = state_.fill;
-  draw([&](QPainter& p) { p.fillRect(QRectF(rect.x(), rect.y(), rect.width(), rect.height()), fill); });
+  const QRectF r(rect.x(), rect.y(), rect.width(), rect.height());
+  draw(state_.ctm, r, [&](QPainter& p) { p.fillRect(r, fill); });
 }
 
 void Canvas::fillPath(const QPainterPath& path) {
   QPainterPath winding = path;
   winding.setFillRule(Qt::WindingFill);
   const QColor fill = state_.fill;
-  draw([&](QPainter& p) { p.fillPath(winding, fill); });
+  draw(state_.ctm, winding.boundingRect(), [&](QPainter& p) { p.fillPath(winding, fill); });
 }
 
 QTransform Canvas::picturePlacement(const QImage& picture, RectF rect, bool topAtMaxY) {
@@ -176,9 +199,9 @@ void Canvas::drawImageInFlippedFrame(const QImage& picture, RectF rect, bool smo
 
 void Canvas::drawPlaced(const QImage& picture, const QTransform& placement, bool smooth) {
   const QTransform full = placement * state_.ctm;
-  draw([&](QPainter& p) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth && !pixelExact(full));
-    p.setTransform(full);
+  const bool smoothing = smooth && !pixelExact(full);
+  draw(full, QRectF(picture.rect()), [&](QPainter& p) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smoothing);
     p.drawImage(QPointF(0, 0), picture);
   });
 }

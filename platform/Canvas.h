@@ -18,7 +18,8 @@
 // - clipToImageMask: an image mask: the sample is the first colour byte of each 32-bit
 //   pixel (blue of the premultiplied picture; the grey level of an opaque grey picture):
 //   0 (black) shows, 255 (white) hides.
-// Drawing under a mask goes through an offscreen layer merged by the coverage.
+// Drawing under a mask goes through an offscreen layer merged by the coverage; such
+// layers (and those of the blend modes) cover only the drawn shape's pixel bounds.
 //
 // Blend modes: Normal (source over), Multiply, Screen and SoftLight (the separable
 // blend formulas of PDF, applied against what is already drawn), Copy (replaces the
@@ -92,8 +93,12 @@ class Canvas {
     QColor fill = Qt::black;
   };
 
-  void draw(const std::function<void(QPainter&)>& op);
-  void setUp(QPainter& painter, bool blendInPainter) const;
+  // Runs `op` in the frame `placement` maps to device pixels; `shapeBounds` (in that
+  // frame) holds everything op draws.
+  void draw(const QTransform& placement, const QRectF& shapeBounds, const std::function<void(QPainter&)>& op);
+  void setUp(QPainter& painter, const QTransform& placement, QPoint layerOrigin, bool blendInPainter) const;
+  // The device pixels a layer needs for a shape with these device bounds.
+  QRect layerBounds(const QRectF& deviceBounds) const;
   void addCoverage(const QImage& coverageSource, RectF rect, bool smooth);
   void drawPlaced(const QImage& picture, const QTransform& placement, bool smooth);
   static QTransform picturePlacement(const QImage& picture, RectF rect, bool topAtMaxY);

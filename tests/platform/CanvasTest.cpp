@@ -255,3 +255,101 @@ TEST(CanvasTest, DegenerateInputDrawsNothing) {
   none.fillRect(RectF(0, 0, 1, 1));
   none.clipToMask(grey({{255}}), RectF(0, 0, 1, 1));
 }
+
+namespace {
+
+// A picture of a few colours with no flat area, so a shifted copy shows.
+QImage gradientPicture(int w, int h) {
+  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgba(40 + 200 * x / w, 30 + 180 * y / h, 120, 255));
+  return img;
+}
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+struct Placement {
+  const char* name;
+  float tx, ty, angle;
+  RectF rect;
+};
+
+// Where overlays land: inside, at an angle, across the edges of the canvas.
+const Placement kPlacements[] = {
+    {"inside", 0, 0, 0, RectF(17, 9, 12, 7)},
+    {"turned about an anchor", 30, 20, 0.6f, RectF(-6, -8, 12, 8)},
+    {"scaled to a fraction of a pixel", 0, 0, 0, RectF(3.4f, 25.7f, 20.3f, 9.6f)},
+    {"across the bottom-left corner", 0, 0, 0, RectF(-5, -4, 12, 10)},
+    {"across the top-right corner", 0, 0, 0, RectF(40, 30, 12, 10)},
+    {"entirely outside", 0, 0, 0, RectF(80, 80, 10, 10)},
+};
+
+void place(Canvas& canvas, const Placement& p) {
+  canvas.translate(p.tx, p.ty);
+  canvas.rotate(p.angle);
+}
+
+}  // namespace
+
+// Multiply over white and screen over black give the source itself, so a blended
+// draw must match the plain draw pixel for pixel (to within a level): a layer put
+// at the wrong place, cut short or left out shows up as a difference.
+TEST(CanvasTest, BlendedDrawsLandWhereThePlainDrawDoes) {
+  const QImage art = gradientPicture(9, 6);
+  struct Mode {
+    Canvas::BlendMode mode;
+    QColor backdrop;
+  } modes[] = {{Canvas::BlendMode::Multiply, Qt::white}, {Canvas::BlendMode::Screen, Qt::black}};
+  for (const Mode& m : modes) {
+    for (const Placement& p : kPlacements) {
+      Canvas plain(48, 36), blended(48, 36);
+      for (Canvas* c : {&plain, &blended}) {
+        c->setFillColor(m.backdrop);
+        c->fillRect(RectF(0, 0, 48, 36));
+        place(*c, p);
+      }
+      plain.drawImage(art, p.rect);
+      blended.setBlendMode(m.mode);
+      blended.drawImage(art, p.rect);
+      EXPECT_LE(largestDifference(blended.image(), plain.image()), 1) << p.name;
+    }
+  }
+}
+
+// A full-coverage mask over part of the canvas: inside it the masked draw equals the
+// unmasked one, outside it the backdrop stays.
+TEST(CanvasTest, MaskedDrawsLandWhereThePlainDrawDoes) {
+  const QImage art = gradientPicture(9, 6);
+  const RectF maskRect(10, 6, 24, 20);
+  for (const Placement& p : kPlacements) {
+    Canvas plain(48, 36), masked(48, 36);
+    for (Canvas* c : {&plain, &masked}) {
+      c->setFillColor(QColor(90, 60, 30));
+      c->fillRect(RectF(0, 0, 48, 36));
+    }
+    const QImage backdrop = plain.image();
+    masked.clipToMask(grey({{255}}), maskRect, false);
+    for (Canvas* c : {&plain, &masked}) place(*c, p);
+    plain.drawImage(art, p.rect);
+    masked.drawImage(art, p.rect);
+    const QImage expectedInside = plain.image();
+    const QImage got = masked.image();
+    QImage expected = backdrop;
+    for (int y = 0; y < 36; ++y)
+      for (int x = 0; x < 48; ++x) {
+        // Device row y covers y-up 35 - y ... 36 - y.
+        const bool inside = x >= 10 && x < 34 && 35 - y >= 6 && 35 - y < 26;
+        if (inside) expected.setPixel(x, y, expectedInside.pixel(x, y));
+      }
+    EXPECT_LE(largestDifference(got, expected), 1) << p.name;
+  }
+}
