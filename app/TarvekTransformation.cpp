@@ -1,17 +1,19 @@
 #include "app/TarvekTransformation.h"
 
+#include "app/TarvekSecondaries.h"
+
 #include <QImage>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <numbers>
 
+#include "core/engine/BundlePicture.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/SecondaryTransformation.h"
 #include "core/engine/Utils.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
-#include "platform/ResourceLoader.h"
 
 namespace {
 
@@ -22,18 +24,9 @@ std::mutex& registryMutex() {
   return m;
 }
 std::map<int32_t, TarvekSecondary>& registry() {
-  static std::map<int32_t, TarvekSecondary> r;
+  static std::map<int32_t, TarvekSecondary> r = TarvekSecondaries::builtIn();
   return r;
 }
-
-// A picture among the resources; a missing or unreadable file gives a null image,
-// and drawing a null image draws nothing.
-// The resource loader keeps decoded pictures, so a run does not read them again.
-QImage bundlePicture(const QString& name) {
-  const Image picture = ResourceLoader::imageNamed(name);
-  return picture.isNull() ? QImage() : picture.uprightBitmap();
-}
-
 
 }  // namespace
 
@@ -52,6 +45,11 @@ void TarvekTransformation::setSecondaryForOption(int32_t option, TarvekSecondary
   std::lock_guard lock(registryMutex());
   if (secondary.make) registry()[option] = std::move(secondary);
   else registry().erase(option);
+}
+
+void TarvekTransformation::resetSecondaries() {
+  std::lock_guard lock(registryMutex());
+  registry() = TarvekSecondaries::builtIn();
 }
 
 std::unique_ptr<KelvoTransformation> TarvekTransformation::makeSecondary(const TarvekSecondary& entry) const {
@@ -295,7 +293,7 @@ Image TarvekTransformation::doImageTransformOnImage(const Image& image) {
   canvas.drawImage(picture.uprightBitmap(), RectF(0.0f, 0.0f, size.width, size.height));
   canvas.setBlendMode(Canvas::BlendMode::Multiply);
   for (const Overlay& overlay : chinOverlays()) {
-    const QImage art = bundlePicture(overlay.picture);
+    const QImage art = BundlePicture::named(overlay.picture);
     if (art.isNull()) continue;
     canvas.save();
     canvas.translate(overlay.anchor.x, overlay.anchor.y);

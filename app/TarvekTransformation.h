@@ -2,8 +2,8 @@
 // eyes, the temples and the nose and pushes a ring of jowl points outwards below
 // the mouth; the picture pass multiplies a double chin (and for option 1 a triple
 // chin) and a chin shadow onto the rendered picture. Options 2, 5, 6 and 9 chain a
-// sibling effect found through secondaryForOption(); until one is registered for an
-// option, that option gives the main effect.
+// sibling effect found through secondaryForOption() (the built-in ones are listed in
+// TarvekSecondaries); an option without one gives the main effect.
 //
 // The mesh pass must run before the picture pass on the same instance: it builds
 // the face model the picture pass places its overlays with. All geometry is in
@@ -59,6 +59,8 @@ class TarvekTransformation : public KelvoTransformation {
   static std::optional<TarvekSecondary> secondaryForOption(int32_t option);
   // Registers (or, with an entry without `make`, removes) the effect of an option.
   static void setSecondaryForOption(int32_t option, TarvekSecondary secondary);
+  // Back to the built-in effects (TarvekSecondaries), after a test replaced some.
+  static void resetSecondaries();
 
   // --- The computations behind the passes, open for callers and tests -----------
   // One call the mesh pass makes on the scene.

@@ -14,7 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/EffectRunner.h"
 #include "core/engine/ChoicesManager.h"
@@ -72,21 +76,28 @@ SizeF pointerSize(const char* name) {
   return picture.isNull() ? kPointerSizeFallback : picture.size();
 }
 
+// Comma-separated finite numbers, as many as one of `counts`; empty otherwise.
+std::vector<float> parseNumbers(const QString& text, std::initializer_list<int> counts) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  if (std::find(counts.begin(), counts.end(), parts.size()) == counts.end()) return {};
+  std::vector<float> v;
+  for (const QString& part : parts) {
+    bool ok = false;
+    v.push_back(part.trimmed().toFloat(&ok));
+    if (!ok || !std::isfinite(v.back())) return {};
+  }
+  return v;
+}
+
 // "LX,LY,RX,RY,MX,MY[,CX,CY]" in pixels of the photo as shown.
 std::optional<FaceMarkers> parseMarkers(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char(','));
-  if (parts.size() != 6 && parts.size() != 8) return std::nullopt;
-  float v[8];
-  for (int i = 0; i < parts.size(); ++i) {
-    bool ok = false;
-    v[i] = parts[i].trimmed().toFloat(&ok);
-    if (!ok || !std::isfinite(v[i])) return std::nullopt;
-  }
+  const std::vector<float> v = parseNumbers(text, {6, 8});
+  if (v.empty()) return std::nullopt;
   FaceMarkers m{};
   m.eyeL = PointF(v[0], v[1]);
   m.eyeR = PointF(v[2], v[3]);
   m.mouth = PointF(v[4], v[5]);
-  if (parts.size() == 8) {
+  if (v.size() == 8) {
     m.chin = PointF(v[6], v[7]);
   } else {
     // The markers screen's chin for a photo without a detected face.
@@ -94,6 +105,34 @@ std::optional<FaceMarkers> parseMarkers(const QString& text) {
   }
   return m;
 }
+
+// "LX,LY,RX,RY": a left and a right point.
+std::optional<std::pair<PointF, PointF>> parsePair(const QString& text) {
+  const std::vector<float> v = parseNumbers(text, {4});
+  if (v.empty()) return std::nullopt;
+  return std::make_pair(PointF(v[0], v[1]), PointF(v[2], v[3]));
+}
+
+// The ears and eyebrows the baldness filter needs, where the markers screen puts them
+// by default around the session's eyes; points already placed stay.
+void placeEarsAndEyebrows() {
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  MarkerPlacementInput in;
+  in.markersType = {QStringLiteral("ears"), QStringLiteral("eyebrows")};
+  in.eyeLPos = choices.eyeLPos();
+  in.eyeRPos = choices.eyeRPos();
+  in.imageScale = 1.0f;  // so the screen points come out in photo pixels
+  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(in);
+  const auto keepOr = [](PointF current, const std::optional<PointF>& p) {
+    return current.isZero() && p && p->isFinite() ? *p : current;
+  };
+  choices.setEarLPos(keepOr(choices.earLPos(), placed.earL));
+  choices.setEarRPos(keepOr(choices.earRPos(), placed.earR));
+  choices.setEyebrowLPos(keepOr(choices.eyebrowLPos(), placed.eyebrowL));
+  choices.setEyebrowRPos(keepOr(choices.eyebrowRPos(), placed.eyebrowR));
+}
+
+QString pointText(PointF p) { return QStringLiteral("(%1, %2)").arg(p.x, 0, 'f', 1).arg(p.y, 0, 'f', 1); }
 
 // zlib's middle setting: a third of the time of its default for 6% more bytes.
 constexpr int kPngQuality = 50;
@@ -179,6 +218,10 @@ Image workingPhotoFromMarkers(const Image& photo, const FaceMarkers& markers) {
   choices.setEyeRPos(moved.eyeR);
   choices.setMouthPos(moved.mouth);
   choices.setChinPos(moved.chin);
+  choices.setEarLPos(moved.earL);
+  choices.setEarRPos(moved.earR);
+  choices.setEyebrowLPos(moved.eyebrowL);
+  choices.setEyebrowRPos(moved.eyebrowR);
   return working;
 }
 }  // namespace
@@ -205,6 +248,14 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("markers"),
                     QStringLiteral("Eyes, mouth and optionally chin in photo pixels, skipping face detection."),
                     QStringLiteral("LX,LY,RX,RY,MX,MY[,CX,CY]")});
+  parser.addOption({QStringLiteral("ears"),
+                    QStringLiteral("Left and right ear in photo pixels, with --markers (default for filter 5: "
+                                   "where the markers screen puts them)."),
+                    QStringLiteral("LX,LY,RX,RY")});
+  parser.addOption({QStringLiteral("eyebrows"),
+                    QStringLiteral("Left and right eyebrow in photo pixels, with --markers (default for filter 5: "
+                                   "where the markers screen puts them)."),
+                    QStringLiteral("LX,LY,RX,RY")});
   if (!parser.parse(QCoreApplication::arguments())) {
     fail(parser.errorText());
     return kUsage;
@@ -234,6 +285,27 @@ int main(int argc, char** argv) {
     if (!markers) {
       fail(QStringLiteral("--markers needs LX,LY,RX,RY,MX,MY or LX,LY,RX,RY,MX,MY,CX,CY"));
       return kUsage;
+    }
+  }
+  for (const char* name : {"ears", "eyebrows"}) {
+    const QString option = QString::fromLatin1(name);
+    if (!parser.isSet(option)) continue;
+    const std::optional<std::pair<PointF, PointF>> pair = parsePair(parser.value(option));
+    if (!pair) {
+      fail(QStringLiteral("--%1 needs LX,LY,RX,RY").arg(option));
+      return kUsage;
+    }
+    // Only given markers share the frame of the full photo that these are given in.
+    if (!markers) {
+      fail(QStringLiteral("--%1 goes with --markers").arg(option));
+      return kUsage;
+    }
+    if (option == QLatin1String("ears")) {
+      markers->earL = pair->first;
+      markers->earR = pair->second;
+    } else {
+      markers->eyebrowL = pair->first;
+      markers->eyebrowR = pair->second;
     }
   }
 
@@ -278,11 +350,17 @@ int main(int argc, char** argv) {
       return kBadPhoto;
     }
   }
-  say(QStringLiteral("markers: left eye (%1, %2), right eye (%3, %4), mouth (%5, %6), chin (%7, %8)")
-          .arg(choices.eyeLPos().x, 0, 'f', 1).arg(choices.eyeLPos().y, 0, 'f', 1)
-          .arg(choices.eyeRPos().x, 0, 'f', 1).arg(choices.eyeRPos().y, 0, 'f', 1)
-          .arg(choices.mouthPos().x, 0, 'f', 1).arg(choices.mouthPos().y, 0, 'f', 1)
-          .arg(choices.chinPos().x, 0, 'f', 1).arg(choices.chinPos().y, 0, 'f', 1));
+  // The result screen's settings for the filters that need more than the four markers.
+  if (filter == 5) placeEarsAndEyebrows();
+  if (filter == 9) choices.setEffectVersion(QStringLiteral("mustache1"));
+  QString line = QStringLiteral("markers: left eye %1, right eye %2, mouth %3, chin %4")
+                     .arg(pointText(choices.eyeLPos()), pointText(choices.eyeRPos()), pointText(choices.mouthPos()),
+                          pointText(choices.chinPos()));
+  if (!choices.earLPos().isZero() || !choices.earRPos().isZero())
+    line += QStringLiteral(", ears %1 %2").arg(pointText(choices.earLPos()), pointText(choices.earRPos()));
+  if (!choices.eyebrowLPos().isZero() || !choices.eyebrowRPos().isZero())
+    line += QStringLiteral(", eyebrows %1 %2").arg(pointText(choices.eyebrowLPos()), pointText(choices.eyebrowRPos()));
+  say(line);
 
   if (parser.isSet(QStringLiteral("original")) && !writePng(working.bitmap(), parser.value(QStringLiteral("original"))))
     return kFailed;

@@ -21,6 +21,7 @@
 
 #include "core/engine/ChoicesSnapshot.h"
 #include "core/engine/KelvoTransformationDelegate.h"
+#include "core/engine/RandomSource.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 
@@ -82,6 +83,15 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   const ChoicesSnapshot& choices() const { return choices_; }
   void setChoices(const ChoicesSnapshot& choices) { choices_ = choices; }
 
+  // Where the effect's chance choices come from: the system source unless one was
+  // set. A secondary draws from its host's.
+  RandomSource& randomSource() const { return *randomSource_; }
+  const std::shared_ptr<RandomSource>& sharedRandomSource() const { return randomSource_; }
+  // nullptr goes back to the system source.
+  void setRandomSource(std::shared_ptr<RandomSource> source) {
+    randomSource_ = source ? std::move(source) : RandomSource::system();
+  }
+
  private:
   static std::atomic<int>& backgroundRuns();
   void run();
@@ -102,5 +112,6 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   Image additionalImage_;
   QVariantMap additionalInfos_;
   ChoicesSnapshot choices_;
+  std::shared_ptr<RandomSource> randomSource_ = RandomSource::system();
   std::atomic<bool> running_{false};
 };

@@ -1,6 +1,7 @@
 // Lets one effect work inside another's run: the secondary is made bare (no photo,
-// thread, framebuffer or callback), takes the host's option, photo size and session
-// copy, and the host calls its hooks from its own hooks, on its own thread.
+// thread, framebuffer or callback), takes the host's option, photo size, session
+// copy and random source, and the host calls its hooks from its own hooks, on its
+// own thread.
 // Change the option afterwards where a host gives its secondary none.
 #pragma once
 
@@ -12,13 +13,14 @@
 
 class SecondaryTransformation {
  public:
-  // useOption true, the host's option, framebuffer size and choices().
+  // useOption true, the host's option, framebuffer size, choices() and random source.
   static void setUp(KelvoTransformation& secondary, const KelvoTransformation& host) {
     secondary.setUseOption(true);
     secondary.setOption(host.option());
     secondary.setFramebufferWidth(host.framebufferWidth());
     secondary.setFramebufferHeight(host.framebufferHeight());
     secondary.setChoices(host.choices());
+    secondary.setRandomSource(host.sharedRandomSource());
   }
 
   // A bare T (default-constructed) set up for the host.

@@ -114,5 +114,11 @@ FaceMarkers MarkerPlacement::markersAfterRecrop(RectF croppedFaceRect, const Fac
   out.eyeR = out.eyeL + (q.eyeR - q.eyeL) * k;
   out.mouth = out.eyeL + (q.mouth - q.eyeL) * k;
   out.chin = out.eyeL + (q.chin - q.eyeL) * k;
+  // Points not placed yet stay so.
+  const auto carried = [&](PointF p) { return isSet(p) ? out.eyeL + (p - q.eyeL) * k : PointF(); };
+  out.earL = carried(q.earL);
+  out.earR = carried(q.earR);
+  out.eyebrowL = carried(q.eyebrowL);
+  out.eyebrowR = carried(q.eyebrowR);
   return out;
 }

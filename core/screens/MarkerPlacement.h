@@ -45,6 +45,7 @@ class MarkerPlacement {
   // eyes coincide, since no crop scale follows from them (the caller skips the re-crop).
   static RectF faceRectAroundEyes(PointF eyeL, PointF eyeR);
   // The markers carried into the re-cropped photo whose face rectangle came back as
-  // croppedFaceRect; points are in the full photo's pixels.
+  // croppedFaceRect; points are in the full photo's pixels. Eyes, mouth and chin are
+  // carried, and the ears and eyebrows where they are placed.
   static FaceMarkers markersAfterRecrop(RectF croppedFaceRect, const FaceMarkers& inFullPhoto);
 };

@@ -149,9 +149,7 @@ class FakeSibling : public KelvoTransformation {
 
 class TarvekSecondaryTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    for (int option : {2, 5, 6, 9}) TarvekTransformation::setSecondaryForOption(option, {});
-  }
+  void TearDown() override { TarvekTransformation::resetSecondaries(); }
   std::shared_ptr<Calls> plug(int option, QColor colour = Qt::green) {
     auto calls = std::make_shared<Calls>();
     TarvekSecondary entry;
@@ -163,6 +161,7 @@ class TarvekSecondaryTest : public ::testing::Test {
 };
 
 TEST_F(TarvekSecondaryTest, WithoutAnEffectTheOptionsGiveTheMainEffect) {
+  for (int option : {2, 5, 6, 9}) TarvekTransformation::setSecondaryForOption(option, {});
   const EffectRunner::Result main = EffectRunner::run(coordinatePhoto(), face(), 0);
   ASSERT_TRUE(main.ok());
   for (int option : {2, 5, 6, 9, 13}) {

@@ -62,6 +62,8 @@ TEST_F(TarvekRenderCommandTest, RefusesBadInputWithoutWritingAnything) {
       {{"--filter", "many", "-o", "out.png"}, 2},
       {{"--markers", "1,2,3", "-o", "out.png"}, 2},
       {{"--device", "watch", "-o", "out.png"}, 2},
+      {{"--ears", "1,2,3,4", "-o", "out.png"}, 2},  // ears need markers in the same frame
+      {{"--markers", "160,120,240,120,200,200", "--eyebrows", "1,2,3", "-o", "out.png"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -79,6 +81,20 @@ TEST_F(TarvekRenderCommandTest, MarkersStandInForAFace) {
                      QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(QImage(path("out.png")).size(), QSize(320, 480));
+  EXPECT_FALSE(r.out.contains("ears")) << r.out.toStdString();
+}
+
+// The baldness filter needs the ears and eyebrows: given ones are carried into the
+// working photo with the other markers, missing ones take their default places.
+TEST_F(TarvekRenderCommandTest, BaldnessFilterPlacesTheEarsAndEyebrows) {
+  // The working photo shows the eyes 75 pixels apart, at (122.5, 112.5) and (197.5, 112.5):
+  // the given points are scaled by 75 / 80 about the left eye.
+  const Run r = run({"--markers", "160,120,240,120,200,200", "--ears", "130,140,270,140", "--filter", "5", "-o",
+                     "out.png", "--device", "phone-1x", QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  // Ears as given, eyebrows 0.2 eye distances above the eyes.
+  EXPECT_TRUE(r.out.contains("ears (94.4, 131.3) (225.6, 131.3), eyebrows (122.5, 97.5) (197.5, 97.5)"))
+      << r.out.toStdString();
 }
 
 TEST_F(TarvekRenderCommandTest, TheCachedFaceModelRendersTheSameResult) {

@@ -100,6 +100,7 @@ TEST(MarkerPlacementTest, RecropKeepsTheMarkersOnTheFace) {
   full.eyeR = PointF(1100, 1000);
   full.mouth = PointF(1050, 1120);
   full.chin = PointF(1050, 1200);
+  full.earL = PointF(940, 1040);
   const RectF around = MarkerPlacement::faceRectAroundEyes(full.eyeL, full.eyeR);
   EXPECT_EQ(around, RectF(900, 900, 300, 300));
   // The crop scaled that rectangle by 1.5 and put it at (100, 200).
@@ -108,5 +109,7 @@ TEST(MarkerPlacementTest, RecropKeepsTheMarkersOnTheFace) {
   expectAt(moved.eyeR, PointF(400, 350));
   expectAt(moved.mouth, PointF(325, 530));
   expectAt(moved.chin, PointF(325, 650));
+  expectAt(moved.earL, PointF(160, 410));
+  EXPECT_TRUE(moved.earR.isZero() && moved.eyebrowL.isZero() && moved.eyebrowR.isZero());
   EXPECT_TRUE(MarkerPlacement::faceRectAroundEyes(PointF(5, 5), PointF(5, 5)).isNull());
 }

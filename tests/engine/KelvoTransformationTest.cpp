@@ -10,6 +10,7 @@
 
 #include "core/engine/KelvoScene.h"
 #include "core/engine/SecondaryTransformation.h"
+#include "engine/SequenceRandomSource.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -97,16 +98,19 @@ TEST(KelvoTransformationTest, InitialisersSetOptionAndSize) {
   EXPECT_TRUE(bare.getOriginalImage().isNull());
 }
 
-TEST(KelvoTransformationTest, SecondaryTakesTheHostsOptionSizeAndSession) {
+TEST(KelvoTransformationTest, SecondaryTakesTheHostsOptionSizeSessionAndRandomSource) {
   KelvoTransformation host(Image(quadrants(640, 960)), 5);
   ChoicesSnapshot choices;
   choices.eyeLPos = PointF(12, 34);
   host.setChoices(choices);
+  host.setRandomSource(std::make_shared<SequenceRandomSource>(std::vector<uint32_t>{7, 8}));
   auto secondary = SecondaryTransformation::make<KelvoTransformation>(host);
   EXPECT_TRUE(secondary->useOption());
   EXPECT_EQ(secondary->option(), 5);
   EXPECT_EQ(secondary->getImageSize(), SizeF(640, 960));
   EXPECT_EQ(secondary->choices().eyeLPos, PointF(12, 34));
+  EXPECT_EQ(secondary->randomSource().nextUInt32(), 7u);
+  EXPECT_EQ(host.randomSource().nextUInt32(), 8u);
 
   KelvoScene empty;
   secondary->doOpenGLTransformOnScene(empty);  // no grid: nothing to warp, nothing raised
