@@ -5,7 +5,13 @@
 // Layout: plane 0 is luma, width x height bytes, lumaStride() bytes a row; plane 1 is
 // chroma at half width and half height, each sample a Cb byte followed by a Cr byte,
 // so a row holds width bytes (chromaStride()). Width and height are even; rows run
-// top to bottom, as the camera delivers them (landscape for a phone camera).
+// top to bottom.
+//
+// Orientation: the buffer is the camera's landscape picture of a scene held upright,
+// that is the upright scene turned a quarter turn anticlockwise: the scene's top is
+// at the buffer's left column and its right at the buffer's top row. The live
+// renderer turns it back a quarter turn clockwise. The picture is never mirrored,
+// not even for a front camera (the renderer mirrors that one itself).
 //
 // A value type: copies share the planes. The producer writes the planes of a buffer
 // it has just allocated and owns alone; once the buffer is handed on, nobody writes
