@@ -4,9 +4,11 @@
 #include <QDateTime>
 #include <QGuiApplication>
 
+#include "core/screens/KelvoFiltersView.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
+#include "platform/share/UrlOpener.h"
 
 namespace {
 // 2001-01-01 00:00:00 UTC in seconds since 1970.
@@ -38,6 +40,7 @@ void KelvoAppDelegate::applicationDidFinishLaunching() {
   window_->setRootViewController(navigationController_);
   window_->makeKeyAndVisible();
   if (extras().whatsNewCheck) extras().whatsNewCheck();
+  KelvoFiltersView::prepareAvailability();
 
   const SizeF screen = DeviceProfile::current().screenBounds;
   const char* names[] = {"corner-top-left.png", "corner-top-right.png", "corner-bottom-left.png",
@@ -55,6 +58,8 @@ void KelvoAppDelegate::applicationDidFinishLaunching() {
 
 void KelvoAppDelegate::applicationDidBecomeActive() {
   if (extras().sessionDidBecomeActive) extras().sessionDidBecomeActive();
+  // A sibling product may have been installed while the application was away.
+  UrlOpener::shared().refreshAnswers();
   UserDefaults::standardUserDefaults().setDouble(now(), QString::fromLatin1(kLastDidBecomeActive));
 }
 

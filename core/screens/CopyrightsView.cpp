@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QTextBrowser>
 
+#include "core/screens/BrowserLink.h"
 #include "core/screens/StretchableImage.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
-#include "platform/share/UrlOpener.h"
 #include "platform/ui/Animator.h"
 
 namespace {
@@ -39,7 +39,7 @@ CopyrightsView::CopyrightsView(const RectF& frame, QWidget* parent) : View(frame
   // Links leave for the desktop's browser; the page itself never navigates.
   webView_->setOpenLinks(false);
   webView_->setOpenExternalLinks(false);
-  connect(webView_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { UrlOpener::shared().openURL(url); });
+  connect(webView_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { BrowserLink::open(url); });
   webView_->setHtml(pageHtml());
   addSubview(webView_);
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "core/screens/BrowserLink.h"
 #include "core/screens/CustomActivityIndicator2.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
@@ -80,6 +81,8 @@ KelvoFiltersIcon::KelvoFiltersIcon(const QVariantMap& infos, QWidget* parent)
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) returnFromBackground();
   });
+  // The desktop's answer about the sibling's scheme may come after the strip is built.
+  connect(&UrlOpener::shared(), &UrlOpener::answersChanged, this, [this] { checkAvailability(); });
 }
 
 KelvoFiltersIcon::~KelvoFiltersIcon() = default;
@@ -134,7 +137,7 @@ void KelvoFiltersIcon::displayLockedMessage() {
 
 void KelvoFiltersIcon::alertView(AlertView*, int clickedButtonAtIndex) {
   if (clickedButtonAtIndex != 1) return;
-  UrlOpener::shared().openURL(QUrl(infos_.value(QStringLiteral("appStoreUrl")).toString()));
+  BrowserLink::open(QUrl(infos_.value(QStringLiteral("appStoreUrl")).toString()));
 }
 
 void KelvoFiltersIcon::startActivity() {

@@ -2,7 +2,7 @@
 // name, or, while the filter's sibling product is not installed, locked (dashed box,
 // the sibling's icon and name, an optional "free"/"new" ribbon). Takes no touches
 // itself: the strip tracks them. Re-checks its lock whenever the application becomes
-// active. Main thread only.
+// active and whenever the desktop's answers about URL schemes change. Main thread only.
 #pragma once
 
 #include <QPainterPath>

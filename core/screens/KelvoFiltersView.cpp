@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/ResourceLoader.h"
+#include "platform/share/UrlOpener.h"
 
 namespace {
 KelvoFiltersView::BadgeSourceFactory& badgeSourceFactory() {
@@ -34,6 +35,15 @@ QVariantList KelvoFiltersView::loadFilterList() {
   for (const QVariant& entry : read.value.toList())
     if (entry.typeId() == QMetaType::QVariantMap) entries.append(entry);
   return entries;
+}
+
+void KelvoFiltersView::prepareAvailability() {
+  QStringList schemes;
+  for (const QVariant& entry : loadFilterList()) {
+    const QString scheme = entry.toMap().value(QStringLiteral("appUrl")).toString();
+    if (!scheme.isEmpty()) schemes.append(scheme);
+  }
+  UrlOpener::shared().prepareSchemes(schemes);
 }
 
 QVariantList KelvoFiltersView::orderedEntries(const QVariantList& entries) {

@@ -61,6 +61,9 @@ class KelvoFiltersView : public View {
   // The "KelvoFilters" list: its dictionary entries, in file order; empty (with a
   // log line) when missing or unreadable.
   static QVariantList loadFilterList();
+  // Has the desktop asked, in the background, whether the list's sibling products are
+  // installed, so that the first strip knows it without waiting.
+  static void prepareAvailability();
   // Installed products' filters and id 0 first, then the others, each group in the
   // list's order.
   static QVariantList orderedEntries(const QVariantList& entries);

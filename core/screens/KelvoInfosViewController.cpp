@@ -4,10 +4,10 @@
 #include <QUrl>
 
 #include "core/engine/ScreenUtils.h"
+#include "core/screens/BrowserLink.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
-#include "platform/share/UrlOpener.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -182,7 +182,7 @@ void KelvoInfosViewController::viewWillAppear(bool animated) {
 void KelvoInfosViewController::close() { dismissModalViewControllerAnimated(true); }
 
 void KelvoInfosViewController::openLink(const QString& key) {
-  UrlOpener::shared().openURL(QUrl(LocalizedTexts::text(key)));
+  BrowserLink::open(QUrl(LocalizedTexts::text(key)));
 }
 
 void KelvoInfosViewController::openSite() { openLink(QStringLiteral("website url")); }

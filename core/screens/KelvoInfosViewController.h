@@ -2,7 +2,8 @@
 // and the sibling products, and a button that opens the copyrights page over it.
 // The home screen shows it modally on the phone (closed by its back button) and in
 // a popover on the tablet (no back button; a tap outside closes it). Links open in
-// the desktop's browser through UrlOpener::shared(). Main thread only.
+// the desktop's browser (BrowserLink), with an alert when none took them. Main thread
+// only.
 #pragma once
 
 #include <QLabel>

@@ -820,35 +820,46 @@ void KelvoResultViewController::reportSaveResult(bool ok) {
 }
 
 void KelvoResultViewController::sendByMail() {
+  const auto unavailable = [] {
+    auto* alert = new AlertView(localized("email not available title"), localized("email not available text"),
+                                nullptr, localized("ok"));
+    alert->show();
+  };
   Mailer& mailer = Mailer::shared();
-  QString error;
-  bool sent = false;
-  if (mailer.canSendMail()) {
-    const QImage sharable = ImageUtils::getSharableVersionOfImage(shownImage()).uprightBitmap();
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!sharable.isNull() && sharable.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90)) {
-      MailMessage message;
-      message.subject = localized("mail subject");
-      message.body = localized("mail header");
-      message.attachment = jpeg;
-      message.attachmentName = QStringLiteral("Tarvek.jpg");
-      sent = mailer.sendMail(message, &error);
-    }
+  if (!mailer.canSendMail()) {
+    unavailable();
+    return;
   }
-  if (sent) return;
-  if (!error.isEmpty()) Log::write(QStringLiteral("KelvoResultViewController: mail not handed over: %1").arg(error));
-  auto* alert = new AlertView(localized("email not available title"), localized("email not available text"), nullptr,
-                              localized("ok"));
-  alert->show();
+  const QImage sharable = ImageUtils::getSharableVersionOfImage(shownImage()).uprightBitmap();
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  if (sharable.isNull() || !sharable.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90)) {
+    Log::write(QStringLiteral("KelvoResultViewController: no picture to mail"));
+    unavailable();
+    return;
+  }
+  MailMessage message;
+  message.subject = localized("mail subject");
+  message.body = localized("mail header");
+  message.attachment = jpeg;
+  message.attachmentName = QStringLiteral("Tarvek.jpg");
+  // The desktop may find no client only after a moment: the alert comes then, even if
+  // the user has left this screen meanwhile.
+  mailer.sendMail(message, [unavailable](bool handedOver, const QString& error) {
+    if (handedOver) return;
+    Log::write(QStringLiteral("KelvoResultViewController: mail not handed over: %1").arg(error));
+    unavailable();
+  });
 }
 
 void KelvoResultViewController::showTwitter() {
-  if (TweetComposer::compose(localized("twitter final hashtag"))) return;
-  auto* alert = new AlertView(localized("twitter not available title"), localized("twitter not available text"),
-                              nullptr, localized("ok"));
-  alert->show();
+  TweetComposer::compose(localized("twitter final hashtag"), [](bool opened) {
+    if (opened) return;
+    auto* alert = new AlertView(localized("twitter not available title"), localized("twitter not available text"),
+                                nullptr, localized("ok"));
+    alert->show();
+  });
 }
 
 void KelvoResultViewController::showFacebook() {

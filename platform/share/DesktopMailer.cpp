@@ -6,18 +6,13 @@
 #include <QTemporaryDir>
 
 #include "platform/Log.h"
+#include "platform/MainThread.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
 #include "platform/share/ProcessRunner.h"
 
 namespace {
 const QString kProgram = QStringLiteral("xdg-email");
-
-bool fail(QString* error, const QString& why) {
-  Log::write("Mailer: " + why);
-  if (error) *error = why;
-  return false;
-}
 }  // namespace
 
 bool DesktopMailer::canSendMail() { return !ProcessRunner::current().findProgram(kProgram).isEmpty(); }
@@ -30,17 +25,21 @@ QStringList DesktopMailer::arguments(const MailMessage& message, const QString& 
   return args;
 }
 
-bool DesktopMailer::sendMail(const MailMessage& message, QString* error) {
+void DesktopMailer::sendMail(const MailMessage& message, Completion completion) {
+  const auto refuse = [&completion](const QString& why) {
+    Log::write("Mailer: " + why);
+    if (completion) MainThread::post([completion, why] { completion(false, why); });
+  };
   QString attachmentPath;
   if (!message.attachment.isEmpty()) {
     // The same rule as for resources: a plain file name, nothing that leaves the folder.
     if (!ResourceLoader::isAcceptableName(message.attachmentName))
-      return fail(error, QStringLiteral("refused attachment name \"%1\"").arg(message.attachmentName));
+      return refuse(QStringLiteral("refused attachment name \"%1\"").arg(message.attachmentName));
     const QString tempRoot = PrivateTempFolder::path();
-    if (tempRoot.isEmpty()) return fail(error, QStringLiteral("no private temporary folder"));
+    if (tempRoot.isEmpty()) return refuse(QStringLiteral("no private temporary folder"));
     // Each mail gets its own folder, kept after we return: the client reads the file later.
     QTemporaryDir folder(QDir(tempRoot).filePath(QStringLiteral("mail-XXXXXX")));
-    if (!folder.isValid()) return fail(error, QStringLiteral("cannot create a folder for the attachment"));
+    if (!folder.isValid()) return refuse(QStringLiteral("cannot create a folder for the attachment"));
     folder.setAutoRemove(false);
     attachmentPath = folder.filePath(message.attachmentName);
     QFile file(attachmentPath);
@@ -49,12 +48,22 @@ bool DesktopMailer::sendMail(const MailMessage& message, QString* error) {
       const QString why = file.errorString();
       file.remove();
       QDir(folder.path()).removeRecursively();
-      return fail(error, QStringLiteral("cannot write the attachment: %1").arg(why));
+      return refuse(QStringLiteral("cannot write the attachment: %1").arg(why));
     }
   }
-  if (!ProcessRunner::current().startDetached(kProgram, arguments(message, attachmentPath))) {
-    if (!attachmentPath.isEmpty()) QDir(QFileInfo(attachmentPath).path()).removeRecursively();
-    return fail(error, QStringLiteral("cannot start %1").arg(kProgram));
-  }
-  return true;
+  ProcessRunner::current().startWatched(
+      kProgram, arguments(message, attachmentPath), kGraceSeconds,
+      [attachmentPath, completion](const ProcessOutcome& outcome) {
+        if (outcome.succeeded()) {
+          if (completion) completion(true, QString());
+          return;
+        }
+        // The attachment of a mail that never left is not left behind.
+        if (!attachmentPath.isEmpty()) QDir(QFileInfo(attachmentPath).path()).removeRecursively();
+        const QString why = outcome.started
+                                ? QStringLiteral("%1 found no mail client (exit code %2)").arg(kProgram).arg(outcome.exitCode)
+                                : QStringLiteral("cannot start %1").arg(kProgram);
+        Log::write("Mailer: " + why);
+        if (completion) completion(false, why);
+      });
 }

@@ -1,10 +1,21 @@
 #include "platform/share/DesktopUrlOpener.h"
 
-#include <cmath>
+#include <QCoreApplication>
+#include <QPointer>
 
 #include "platform/Log.h"
-#include "platform/Scheduler.h"
+#include "platform/MainThread.h"
 #include "platform/share/ProcessRunner.h"
+
+DesktopUrlOpener::DesktopUrlOpener() : stopped_(std::make_shared<std::atomic<bool>>(false)) {
+  // The runner must outlive the queries: made before this opener, it is destroyed after it.
+  ProcessRunner::current();
+  // Leaving the program stops asking: a query still queued then is dropped.
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [stopped = stopped_] { stopped->store(true); });
+}
+
+DesktopUrlOpener::~DesktopUrlOpener() { stopped_->store(true); }
 
 bool DesktopUrlOpener::isValidScheme(const QString& scheme) {
   if (scheme.isEmpty() || !(scheme[0].isLetter() && scheme[0].unicode() < 128)) return false;
@@ -15,30 +26,72 @@ bool DesktopUrlOpener::isValidScheme(const QString& scheme) {
   return true;
 }
 
-bool DesktopUrlOpener::openURL(const QUrl& url) {
+bool DesktopUrlOpener::openURL(const QUrl& url, Completion completion) {
   // A relative or malformed URL could be taken by xdg-open as a local path or an option.
   if (!url.isValid() || url.isRelative() || !isValidScheme(url.scheme())) {
     Log::writef("UrlOpener: refused URL \"%s\"", qPrintable(url.toString()));
+    if (completion) MainThread::post([completion] { completion(false); });
     return false;
   }
-  const bool started =
-      ProcessRunner::current().startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
-  if (!started) Log::writef("UrlOpener: could not start xdg-open for %s", qPrintable(url.toString()));
-  return started;
+  const QString shown = url.toString();
+  ProcessRunner::current().startWatched(
+      QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, kOpenGraceSeconds,
+      [shown, completion](const ProcessOutcome& outcome) {
+        if (!outcome.succeeded())
+          Log::writef("UrlOpener: xdg-open could not open %s (%s, exit code %d)", qPrintable(shown),
+                      outcome.started ? "ran" : "not started", outcome.exitCode);
+        if (completion) completion(outcome.succeeded());
+      });
+  return true;
 }
 
 bool DesktopUrlOpener::canOpenURL(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (!isValidScheme(scheme)) return false;
   if (scheme == QLatin1String(kOwnScheme)) return true;
-  const double now = Scheduler::current().now();
   const auto known = answers_.constFind(scheme);
-  if (known != answers_.cend() && std::fabs(now - known->when) < kAnswerLifetime) return known->canOpen;
+  if (known != answers_.cend()) return *known;
+  ask({scheme});
+  return false;
+}
 
-  const ProcessOutcome outcome = ProcessRunner::current().run(
-      QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), "x-scheme-handler/" + scheme},
-      kQueryTimeoutMs);
-  const bool canOpen = outcome.succeeded() && !outcome.standardOutput.trimmed().isEmpty();
-  answers_.insert(scheme, Answer{canOpen, now});
-  return canOpen;
+void DesktopUrlOpener::prepareSchemes(const QStringList& schemes) {
+  QStringList unknown;
+  for (const QString& s : schemes) {
+    const QString scheme = s.toLower();
+    if (isValidScheme(scheme) && scheme != QLatin1String(kOwnScheme) && !answers_.contains(scheme))
+      unknown.append(scheme);
+  }
+  ask(unknown);
+}
+
+void DesktopUrlOpener::refreshAnswers() { ask(answers_.keys()); }
+
+void DesktopUrlOpener::ask(const QStringList& schemes) {
+  for (const QString& scheme : schemes) {
+    if (asking_.contains(scheme)) continue;
+    asking_.insert(scheme);
+    QPointer<DesktopUrlOpener> self(this);
+    queries_.async([self, scheme, stopped = stopped_] {
+      if (stopped->load()) return;
+      const ProcessOutcome outcome = ProcessRunner::current().run(
+          QStringLiteral("xdg-mime"),
+          {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme},
+          kQueryTimeoutMs);
+      const bool canOpen = outcome.succeeded() && !outcome.standardOutput.trimmed().isEmpty();
+      if (stopped->load()) return;
+      // The opener may be gone by the time the answer reaches the main thread.
+      MainThread::post([self, scheme, canOpen] {
+        if (self) self->answer(scheme, canOpen);
+      });
+    });
+  }
+}
+
+void DesktopUrlOpener::answer(const QString& scheme, bool canOpen) {
+  asking_.remove(scheme);
+  const auto known = answers_.constFind(scheme);
+  const bool changed = known == answers_.cend() ? canOpen : *known != canOpen;
+  answers_.insert(scheme, canOpen);
+  if (changed) emit answersChanged();
 }

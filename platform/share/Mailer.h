@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 struct MailMessage {
   QString subject;
@@ -14,12 +15,15 @@ struct MailMessage {
 
 class Mailer {
  public:
+  // Whether the mail reached a client, and the reason when it did not.
+  using Completion = std::function<void(bool handedOver, const QString& error)>;
   virtual ~Mailer() = default;
 
-  // Whether a mail client can be reached at all.
+  // Whether the desktop's mail tool is there at all.
   virtual bool canSendMail() = 0;
-  // Opens a new mail in the client; false, with the reason in *error, when not.
-  virtual bool sendMail(const MailMessage& message, QString* error = nullptr) = 0;
+  // Opens a new mail in the client. `completion` is called once, on the main thread
+  // and never from inside this call, with whether a client took the mail.
+  virtual void sendMail(const MailMessage& message, Completion completion) = 0;
 
   // The desktop mailer unless a test installed another (kept alive by the caller
   // while current); nullptr restores the desktop one.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct ProcessOutcome {
   bool started = false;  // false: the program is missing or could not be run
@@ -17,15 +18,24 @@ struct ProcessOutcome {
 
 class ProcessRunner {
  public:
+  using Watcher = std::function<void(const ProcessOutcome& outcome)>;
   virtual ~ProcessRunner() = default;
 
   // The full path of `program` found on PATH; empty when there is none.
   virtual QString findProgram(const QString& program) = 0;
   // Runs and waits at most `timeoutMs`; a program still running then is killed.
+  // May be called from any thread.
   virtual ProcessOutcome run(const QString& program, const QStringList& arguments, int timeoutMs) = 0;
   // Starts without waiting (a desktop client may stay open); false when it could
   // not be started.
   virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+  // Starts without waiting and tells `watcher`, on the main thread and never from
+  // inside this call, how it went: the outcome once the program ends, or started
+  // with exit code 0 when it is still running after `graceSeconds` (a helper that
+  // waits for the program it opened). A program left running is never stopped.
+  // Main thread only.
+  virtual void startWatched(const QString& program, const QStringList& arguments, double graceSeconds,
+                            Watcher watcher) = 0;
 
   // The real runner unless a test installed another (kept alive by the caller while
   // current); nullptr restores the real one.

@@ -9,4 +9,6 @@ class SystemProcessRunner : public ProcessRunner {
   QString findProgram(const QString& program) override;
   ProcessOutcome run(const QString& program, const QStringList& arguments, int timeoutMs) override;
   bool startDetached(const QString& program, const QStringList& arguments) override;
+  void startWatched(const QString& program, const QStringList& arguments, double graceSeconds,
+                    Watcher watcher) override;
 };

@@ -9,4 +9,6 @@ QUrl TweetComposer::intentUrl(const QString& text) {
   return url;
 }
 
-bool TweetComposer::compose(const QString& text) { return UrlOpener::shared().openURL(intentUrl(text)); }
+bool TweetComposer::compose(const QString& text, UrlOpener::Completion completion) {
+  return UrlOpener::shared().openURL(intentUrl(text), std::move(completion));
+}

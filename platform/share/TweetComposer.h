@@ -6,9 +6,11 @@
 #include <QString>
 #include <QUrl>
 
+#include "platform/share/UrlOpener.h"
+
 class TweetComposer {
  public:
   static QUrl intentUrl(const QString& text);
-  // Opens the page; false when the browser could not be started.
-  static bool compose(const QString& text);
+  // Opens the page; `completion` hears whether the browser took it (UrlOpener::openURL).
+  static bool compose(const QString& text, UrlOpener::Completion completion = {});
 };

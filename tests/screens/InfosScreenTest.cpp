@@ -13,8 +13,9 @@ namespace {
 
 class RecordingOpener : public UrlOpener {
  public:
-  bool openURL(const QUrl& url) override {
+  bool openURL(const QUrl& url, Completion completion) override {
     opened.append(url);
+    if (completion) completion(true);
     return true;
   }
   bool canOpenURL(const QUrl&) override { return false; }

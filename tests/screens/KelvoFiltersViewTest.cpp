@@ -19,8 +19,9 @@ namespace {
 
 class FakeOpener : public UrlOpener {
  public:
-  bool openURL(const QUrl& url) override {
+  bool openURL(const QUrl& url, Completion completion) override {
     opened.append(url);
+    if (completion) completion(true);
     return true;
   }
   bool canOpenURL(const QUrl& url) override { return installed.contains(url.scheme()); }

@@ -1,12 +1,20 @@
 // The desktop sharing layers: argument lists handed to the desktop tools (through a
-// fake runner that launches nothing), the scheme test, and the pictures folder.
+// fake runner that launches nothing), the outcome of those tools, the scheme test
+// answered from the background, and the pictures folder; and the real runner's
+// watch over a program that fails, succeeds or stays open.
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <unistd.h>
 
+#include "platform/MainThread.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/Scheduler.h"
 #include "platform/VirtualScheduler.h"
@@ -14,6 +22,7 @@
 #include "platform/share/DesktopUrlOpener.h"
 #include "platform/share/FolderPhotoAlbum.h"
 #include "platform/share/ProcessRunner.h"
+#include "platform/share/SystemProcessRunner.h"
 #include "platform/share/TweetComposer.h"
 #include "platform/share/UrlOpener.h"
 
@@ -22,24 +31,62 @@ namespace {
 struct Call {
   QString program;
   QStringList arguments;
-  bool detached;
+  bool watched;
 };
 
+// Records what would be launched; the scheme queries come from the opener's worker.
 class FakeRunner : public ProcessRunner {
  public:
   QString findProgram(const QString& program) override { return installed ? "/usr/bin/" + program : QString(); }
   ProcessOutcome run(const QString& program, const QStringList& arguments, int) override {
+    std::lock_guard<std::mutex> lock(mutex);
     calls.append({program, arguments, false});
-    return outcome;
+    const QString scheme = arguments.value(2).section('/', 1);
+    return handlers.contains(scheme) ? ProcessOutcome{true, 0, handlers.value(scheme)} : queryOutcome;
   }
   bool startDetached(const QString& program, const QStringList& arguments) override {
-    calls.append({program, arguments, true});
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.append({program, arguments, false});
     return installed;
   }
+  void startWatched(const QString& program, const QStringList& arguments, double, Watcher watcher) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.append({program, arguments, true});
+    }
+    MainThread::post([watcher, outcome = toolOutcome] { watcher(outcome); });
+  }
+  QList<Call> takeCalls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    QList<Call> taken = calls;
+    calls.clear();
+    return taken;
+  }
+  void setHandler(const QString& scheme, const QByteArray& desktopFile) {
+    std::lock_guard<std::mutex> lock(mutex);
+    handlers.insert(scheme, desktopFile);
+  }
+
+  std::mutex mutex;
   bool installed = true;
-  ProcessOutcome outcome;
+  ProcessOutcome toolOutcome{true, 0, {}};
+  ProcessOutcome queryOutcome{true, 0, {}};
+  QHash<QString, QByteArray> handlers;
   QList<Call> calls;
 };
+
+// Serves the main thread until `done` holds; the bound only ends a hung run.
+template <class Done>
+bool serveUntil(Done done) {
+  QElapsedTimer bound;
+  bound.start();
+  while (!done()) {
+    if (bound.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
 
 class ShareLayersTest : public ::testing::Test {
  protected:
@@ -54,6 +101,24 @@ class ShareLayersTest : public ::testing::Test {
     Scheduler::setCurrent(nullptr);
     ProcessRunner::setCurrent(nullptr);
   }
+  // Sends a mail and serves the main thread until its completion came.
+  std::pair<bool, QString> mail(DesktopMailer& mailer, const MailMessage& message) {
+    std::optional<std::pair<bool, QString>> outcome;
+    bool insideCall = true;
+    bool reportedInside = false;
+    mailer.sendMail(message, [&](bool handedOver, const QString& error) {
+      reportedInside = insideCall;
+      outcome = std::make_pair(handedOver, error);
+    });
+    insideCall = false;
+    EXPECT_TRUE(serveUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(reportedInside);
+    return outcome.value_or(std::make_pair(false, QStringLiteral("no answer")));
+  }
+  QStringList privateEntries() const {
+    return QDir(temp_.filePath("private")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+  }
+
   QTemporaryDir temp_;
   FakeRunner runner_;
   VirtualScheduler clock_;
@@ -63,13 +128,13 @@ TEST_F(ShareLayersTest, MailHandsSubjectBodyAndAttachmentToXdgEmail) {
   DesktopMailer mailer;
   EXPECT_TRUE(mailer.canSendMail());
   const QByteArray jpeg("\xFF\xD8 not really a picture \xFF\xD9", 26);
-  QString error;
-  ASSERT_TRUE(mailer.sendMail({"My fat face", "Look; $(rm -rf ~) & \"me\"", jpeg, "Tarvek.jpg"}, &error))
-      << error.toStdString();
-  ASSERT_EQ(runner_.calls.size(), 1);
-  const Call& call = runner_.calls[0];
+  const auto [handedOver, error] = mail(mailer, {"My fat face", "Look; $(rm -rf ~) & \"me\"", jpeg, "Tarvek.jpg"});
+  ASSERT_TRUE(handedOver) << error.toStdString();
+  const QList<Call> calls = runner_.takeCalls();
+  ASSERT_EQ(calls.size(), 1);
+  const Call& call = calls[0];
   EXPECT_EQ(call.program, "xdg-email");
-  EXPECT_TRUE(call.detached);
+  EXPECT_TRUE(call.watched);
   ASSERT_EQ(call.arguments.size(), 7);
   const QString attachment = call.arguments[6];
   // Every value is one argument of its own, as given: no shell ever reads them.
@@ -82,83 +147,130 @@ TEST_F(ShareLayersTest, MailHandsSubjectBodyAndAttachmentToXdgEmail) {
   EXPECT_EQ(file.readAll(), jpeg);
 
   // A second mail never touches the first one's file.
-  ASSERT_TRUE(mailer.sendMail({"again", "", "other", "Tarvek.jpg"}));
-  EXPECT_NE(runner_.calls[1].arguments.last(), attachment);
-  EXPECT_EQ(runner_.calls[1].arguments, (QStringList{"--utf8", "--subject", "again", "--attach",
-                                                     runner_.calls[1].arguments.last()}));
+  ASSERT_TRUE(mail(mailer, {"again", "", "other", "Tarvek.jpg"}).first);
+  const QList<Call> second = runner_.takeCalls();
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_NE(second[0].arguments.last(), attachment);
+  EXPECT_EQ(second[0].arguments, (QStringList{"--utf8", "--subject", "again", "--attach", second[0].arguments.last()}));
 }
 
-TEST_F(ShareLayersTest, MailFailuresAreReported) {
+TEST_F(ShareLayersTest, MailFailuresAreReportedAndLeaveNoAttachment) {
   DesktopMailer mailer;
-  QString error;
-  EXPECT_FALSE(mailer.sendMail({"s", "b", "x", "../escape.jpg"}, &error));
+  auto [handedOver, error] = mail(mailer, {"s", "b", "x", "../escape.jpg"});
+  EXPECT_FALSE(handedOver);
   EXPECT_FALSE(error.isEmpty());
-  EXPECT_TRUE(runner_.calls.isEmpty());
+  EXPECT_TRUE(runner_.takeCalls().isEmpty());
+
+  // xdg-email is there but finds no mail client (its exit code 3), or cannot start.
+  for (const ProcessOutcome& outcome : {ProcessOutcome{true, 3, {}}, ProcessOutcome{false, -1, {}}}) {
+    runner_.toolOutcome = outcome;
+    std::tie(handedOver, error) = mail(mailer, {"s", "b", "x", "Tarvek.jpg"});
+    EXPECT_FALSE(handedOver);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(runner_.takeCalls().size(), 1);
+    EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(", ").toStdString();
+  }
 
   runner_.installed = false;
   EXPECT_FALSE(mailer.canSendMail());
-  error.clear();
-  EXPECT_FALSE(mailer.sendMail({"s", "b", "x", "Tarvek.jpg"}, &error));
-  EXPECT_FALSE(error.isEmpty());
-  // The attachment of a mail that never left is not left behind.
-  EXPECT_TRUE(QDir(temp_.filePath("private")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
-TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgument) {
+TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
   DesktopUrlOpener opener;
-  ASSERT_TRUE(opener.openURL(QUrl("https://apps.tarvek.example/selvik?a=1&b=two words")));
-  ASSERT_EQ(runner_.calls.size(), 1);
-  EXPECT_EQ(runner_.calls[0].program, "xdg-open");
-  EXPECT_EQ(runner_.calls[0].arguments, QStringList{"https://apps.tarvek.example/selvik?a=1&b=two%20words"});
-
-  for (const char* bad : {"", "--help", "relative/path", "-x://y"}) {
-    EXPECT_FALSE(opener.openURL(QUrl(QString::fromLatin1(bad)))) << bad;
-  }
-  EXPECT_EQ(runner_.calls.size(), 1);
-}
-
-TEST_F(ShareLayersTest, SchemeTestAsksTheDesktopForAHandler) {
   struct Case {
-    const char* url;
-    bool started;
-    int exitCode;
-    const char* output;
-    bool asks;
-    bool expected;
+    const char* what;
+    ProcessOutcome outcome;
+    bool opened;
   };
   const Case cases[] = {
-      {"tarvek://", true, 0, "", false, true},  // our own scheme: installed
-      {"selvik://", true, 0, "selvik.desktop\n", true, true},
-      {"dunmir://", true, 0, "\n", true, false},
-      {"zorvan://", true, 1, "", true, false},
-      {"fenwix://", false, -1, "", true, false},  // no xdg-mime at all
-      {"://", true, 0, "x.desktop", false, false},
+      {"the browser took it", {true, 0, {}}, true},
+      {"no browser (exit code 3)", {true, 3, {}}, false},
+      {"the action failed (exit code 4)", {true, 4, {}}, false},
+      {"xdg-open missing", {false, -1, {}}, false},
   };
   for (const Case& c : cases) {
-    DesktopUrlOpener opener;
-    runner_.calls.clear();
-    runner_.outcome = ProcessOutcome{c.started, c.exitCode, QByteArray(c.output)};
-    EXPECT_EQ(opener.canOpenURL(QUrl(QString::fromLatin1(c.url))), c.expected) << c.url;
-    ASSERT_EQ(runner_.calls.size(), c.asks ? 1 : 0) << c.url;
-    if (c.asks) {
-      const QString scheme = QUrl(QString::fromLatin1(c.url)).scheme();
-      EXPECT_EQ(runner_.calls[0].program, "xdg-mime");
-      EXPECT_EQ(runner_.calls[0].arguments, (QStringList{"query", "default", "x-scheme-handler/" + scheme}));
-    }
+    SCOPED_TRACE(c.what);
+    runner_.toolOutcome = c.outcome;
+    std::optional<bool> opened;
+    ASSERT_TRUE(opener.openURL(QUrl("https://apps.tarvek.example/selvik?a=1&b=two words"),
+                               [&](bool ok) { opened = ok; }));
+    EXPECT_FALSE(opened.has_value()) << "reported from inside openURL";
+    ASSERT_TRUE(serveUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(*opened, c.opened);
+    const QList<Call> calls = runner_.takeCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].program, "xdg-open");
+    EXPECT_EQ(calls[0].arguments, QStringList{"https://apps.tarvek.example/selvik?a=1&b=two%20words"});
   }
+
+  for (const char* bad : {"", "--help", "relative/path", "-x://y"}) {
+    std::optional<bool> opened;
+    EXPECT_FALSE(opener.openURL(QUrl(QString::fromLatin1(bad)), [&](bool ok) { opened = ok; })) << bad;
+    ASSERT_TRUE(serveUntil([&] { return opened.has_value(); })) << bad;
+    EXPECT_FALSE(*opened) << bad;
+  }
+  EXPECT_TRUE(runner_.takeCalls().isEmpty());
 }
 
-TEST_F(ShareLayersTest, SchemeAnswersAreAskedAgainAfterAWhile) {
+TEST_F(ShareLayersTest, SchemeTestAnswersAtOnceAndLearnsFromTheDesktopInTheBackground) {
   DesktopUrlOpener opener;
-  runner_.outcome = ProcessOutcome{true, 0, ""};
+  QSignalSpy changes(&opener, &UrlOpener::answersChanged);
+  runner_.setHandler("selvik", "selvik.desktop\n");
+  runner_.setHandler("dunmir", "\n");                // a blank answer: no handler
+  runner_.queryOutcome = ProcessOutcome{false, -1, {}};  // no xdg-mime for the others
+
+  // Our own scheme and malformed ones never ask the desktop.
+  EXPECT_TRUE(opener.canOpenURL(QUrl("tarvek://")));
+  EXPECT_FALSE(opener.canOpenURL(QUrl("://")));
+  EXPECT_TRUE(runner_.takeCalls().isEmpty());
+
+  // Nothing is known yet: no handler for now, nothing waits, and each scheme is asked
+  // about once, whether prepared or met first in canOpenURL.
+  opener.prepareSchemes({"selvik", "dunmir", "tarvek", "bad scheme", "selvik"});
   EXPECT_FALSE(opener.canOpenURL(QUrl("selvik://")));
-  EXPECT_FALSE(opener.canOpenURL(QUrl("selvik://")));
-  EXPECT_EQ(runner_.calls.size(), 1);
-  // The product is installed while the application is away.
-  runner_.outcome = ProcessOutcome{true, 0, "selvik.desktop\n"};
-  clock_.advance(DesktopUrlOpener::kAnswerLifetime + 0.5);
+  EXPECT_FALSE(opener.canOpenURL(QUrl("zorvan://")));
+  EXPECT_FALSE(opener.canOpenURL(QUrl("zorvan://")));
+  QList<Call> calls;
+  ASSERT_TRUE(serveUntil([&] {
+    calls += runner_.takeCalls();
+    return calls.size() >= 3 && changes.count() >= 1;
+  }));
+  QStringList asked;
+  for (const Call& call : calls) {
+    EXPECT_EQ(call.program, "xdg-mime");
+    asked.append(call.arguments.join(' '));
+  }
+  asked.sort();
+  EXPECT_EQ(asked, (QStringList{"query default x-scheme-handler/dunmir", "query default x-scheme-handler/selvik",
+                                "query default x-scheme-handler/zorvan"}));
+  EXPECT_EQ(changes.count(), 1);
   EXPECT_TRUE(opener.canOpenURL(QUrl("selvik://")));
-  EXPECT_EQ(runner_.calls.size(), 2);
+  EXPECT_FALSE(opener.canOpenURL(QUrl("dunmir://")));
+  EXPECT_FALSE(opener.canOpenURL(QUrl("zorvan://")));
+  EXPECT_TRUE(runner_.takeCalls().isEmpty());
+}
+
+TEST_F(ShareLayersTest, SchemeAnswersAreAskedAgainOnRefresh) {
+  DesktopUrlOpener opener;
+  QSignalSpy changes(&opener, &UrlOpener::answersChanged);
+  opener.prepareSchemes({"selvik"});
+  QList<Call> calls;
+  ASSERT_TRUE(serveUntil([&] {
+    calls += runner_.takeCalls();
+    return calls.size() == 1;
+  }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(opener.canOpenURL(QUrl("selvik://")));
+  EXPECT_EQ(calls[0].program, "xdg-mime");
+  EXPECT_EQ(calls[0].arguments, (QStringList{"query", "default", "x-scheme-handler/selvik"}));
+  EXPECT_EQ(changes.count(), 0);
+
+  // The product is installed while the application is away.
+  runner_.setHandler("selvik", "selvik.desktop\n");
+  opener.refreshAnswers();
+  ASSERT_TRUE(serveUntil([&] { return changes.count() == 1; }));
+  EXPECT_TRUE(opener.canOpenURL(QUrl("selvik://")));
+  EXPECT_EQ(runner_.takeCalls().size(), 1);
 }
 
 TEST_F(ShareLayersTest, TweetIntentCarriesTheTextIntact) {
@@ -167,6 +279,44 @@ TEST_F(ShareLayersTest, TweetIntentCarriesTheTextIntact) {
   EXPECT_EQ(url.host(), "twitter.com");
   EXPECT_EQ(QUrlQuery(url).queryItemValue("text", QUrl::FullyDecoded), text);
   EXPECT_TRUE(url.toString(QUrl::FullyEncoded).contains("1%2B1"));
+}
+
+// The real runner on real programs: the outcome of one that ends, and one still
+// running when its grace time is over.
+TEST(SystemProcessRunnerTest, WatchedProgramsReportHowTheyWent) {
+  VirtualScheduler clock;
+  Scheduler::setCurrent(&clock);
+  SystemProcessRunner runner;
+  struct Case {
+    const char* what;
+    QString program;
+    QStringList arguments;
+    bool started;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"ends well", "true", {}, true, 0},
+      {"fails", "sh", {"-c", "exit 3"}, true, 3},
+      {"missing", "/nonexistent/tarvek-helper", {}, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<ProcessOutcome> outcome;
+    runner.startWatched(c.program, c.arguments, 60.0, [&](const ProcessOutcome& o) { outcome = o; });
+    EXPECT_FALSE(outcome.has_value());
+    ASSERT_TRUE(serveUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->started, c.started);
+    EXPECT_EQ(outcome->exitCode, c.exitCode);
+  }
+
+  // A helper that waits for the program it opened counts as having opened it.
+  std::optional<ProcessOutcome> outcome;
+  runner.startWatched("sleep", {"1"}, 0.5, [&](const ProcessOutcome& o) { outcome = o; });
+  QCoreApplication::processEvents();
+  clock.advance(0.5);
+  ASSERT_TRUE(serveUntil([&] { return outcome.has_value(); }));
+  EXPECT_TRUE(outcome->succeeded());
+  Scheduler::setCurrent(nullptr);
 }
 
 class FolderPhotoAlbumTest : public ::testing::Test {
