@@ -129,47 +129,39 @@ TarvekTransformation::JowlRing TarvekTransformation::jowlRing(PointF origin, flo
 }
 
 std::vector<TarvekTransformation::WarpOp> TarvekTransformation::meshPlan() const {
-  using K = WarpOp::Kind;
-  std::vector<WarpOp> ops;
-  const auto set = [&ops](K kind, float value) { ops.push_back({kind, {}, {}, 0.0f, value}); };
-  const auto stretch = [&ops](PointF from, PointF to, float radius) {
-    ops.push_back({K::Stretch, from, to, radius, 0.0f});
-  };
-  const auto dilate = [&ops](PointF at, float radius, float strength) {
-    ops.push_back({K::Dilate, at, {}, radius, strength});
-  };
+  WarpPlan plan;
   const PointF P = pointBetweenEyes_, V = faceDirectionV_, H = faceDirectionH_;
   const PointF EL = eyeLPos_, ER = eyeRPos_;
   const float rL = leftRatio_, rR = rightRatio_, q = eyeRatio_;
 
-  set(K::CurvePower, 1.3f);
-  set(K::NumSteps, 5.0f);
+  plan.setCurvePower(1.3f);
+  plan.setNumSteps(5);
   // Cheeks.
   const PointF cheeks = P + V * 0.5f;
   const float cheekRadius = 0.6f * vectorLength(V);
-  stretch(cheeks + H * (0.8f * rL), cheeks + H * (0.95f * rL), cheekRadius);
-  stretch(cheeks - H * (0.8f * rR), cheeks - H * (0.95f * rR), cheekRadius);
+  plan.stretchFromPoint(cheeks + H * (0.8f * rL), cheeks + H * (0.95f * rL), cheekRadius);
+  plan.stretchFromPoint(cheeks - H * (0.8f * rR), cheeks - H * (0.95f * rR), cheekRadius);
 
-  set(K::CurvePower, 1.8f);
+  plan.setCurvePower(1.8f);
   // Around the eyes.
   const PointF AL = EL + H * (0.35f * rL);
-  dilate(AL, 30.0f * q, 0.5f);
-  stretch(AL, AL + H * (0.045f * rL), 50.0f * q);
-  stretch(AL + V * 0.2f, AL + H * (0.045f * rL) + V * 0.2f, 60.0f * q);
+  plan.dilateAtPoint(AL, 30.0f * q, 0.5f);
+  plan.stretchFromPoint(AL, AL + H * (0.045f * rL), 50.0f * q);
+  plan.stretchFromPoint(AL + V * 0.2f, AL + H * (0.045f * rL) + V * 0.2f, 60.0f * q);
   const PointF AR = ER - H * (0.35f * rR);
-  dilate(AR, 30.0f * q, 0.5f);
-  stretch(AR, AR - H * (0.045f * rR), 50.0f * q);
-  stretch(AR + V * 0.2f, AR - H * (0.045f * rR) + V * 0.2f, 60.0f * q);
+  plan.dilateAtPoint(AR, 30.0f * q, 0.5f);
+  plan.stretchFromPoint(AR, AR - H * (0.045f * rR), 50.0f * q);
+  plan.stretchFromPoint(AR + V * 0.2f, AR - H * (0.045f * rR) + V * 0.2f, 60.0f * q);
   // Temples.
-  dilate(EL - V * 0.8f + H * (0.1f * rL), 65.0f * q, 0.4f);
-  dilate(ER - V * 0.8f - H * (0.1f * rR), 65.0f * q, 0.4f);
+  plan.dilateAtPoint(EL - V * 0.8f + H * (0.1f * rL), 65.0f * q, 0.4f);
+  plan.dilateAtPoint(ER - V * 0.8f - H * (0.1f * rR), 65.0f * q, 0.4f);
 
   // Jowls.
   const PointF O = originPos_;
   const JowlRing ring =
       jowlRing(O, deformRadius_, vectorAngle(betweenEyes_) * kDegrees, eyesDistance_, rL, rR);
-  set(K::CurvePower, 1.0f);
-  set(K::NumSteps, 1.0f);
+  plan.setCurvePower(1.0f);
+  plan.setNumSteps(1);
   struct Factors {
     float alpha, beta;
   };
@@ -190,30 +182,21 @@ std::vector<TarvekTransformation::WarpOp> TarvekTransformation::meshPlan() const
         const PointF unit = vectorNormalize(D);
         const PointF from = S2 + unit * (0.37f * static_cast<float>(j) * L / 4.0f);
         const PointF to = from + unit * (0.3f * L / 4.0f);
-        ops.push_back({K::StartSafeZone, O, {}, pointDistance(ring.safePoints[k], O), 0.0f});
-        stretch(from, to, 0.8f * pointDistance(O, S));
-        ops.push_back({K::StopSafeZone, {}, {}, 0.0f, 0.0f});
+        plan.startCircleSafeZoneAtPoint(O, pointDistance(ring.safePoints[k], O));
+        plan.stretchFromPoint(from, to, 0.8f * pointDistance(O, S));
+        plan.stopCircleSafeZone();
       }
     }
   }
   // Nose.
-  dilate(P + V * 0.5f, 30.0f * q, 0.5f);
-  dilate(P, 40.0f * q, 0.6f);
-  return ops;
+  plan.dilateAtPoint(P + V * 0.5f, 30.0f * q, 0.5f);
+  plan.dilateAtPoint(P, 40.0f * q, 0.6f);
+  return plan.ops();
 }
 
 void TarvekTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {
   analyzeFace();
-  for (const WarpOp& op : meshPlan()) {
-    switch (op.kind) {
-      case WarpOp::Kind::CurvePower: scene.setCurvePower(op.value); break;
-      case WarpOp::Kind::NumSteps: scene.setNumSteps(static_cast<int32_t>(op.value)); break;
-      case WarpOp::Kind::Stretch: scene.stretchFromPoint(op.point, op.toPoint, op.radius); break;
-      case WarpOp::Kind::Dilate: scene.dilateAtPoint(op.point, op.radius, op.value); break;
-      case WarpOp::Kind::StartSafeZone: scene.startCircleSafeZoneAtPoint(op.point, op.radius); break;
-      case WarpOp::Kind::StopSafeZone: scene.stopCircleSafeZone(); break;
-    }
-  }
+  WarpPlan::apply(meshPlan(), scene);
   // Sibling effects that warp the same grid.
   if (!useOption() || !(option() == 2 || option() == 5 || option() == 6)) return;
   const std::optional<TarvekSecondary> entry = secondaryForOption(option());

@@ -19,6 +19,7 @@
 
 #include "core/engine/FaceAnalyzer.h"
 #include "core/engine/KelvoTransformation.h"
+#include "core/engine/WarpPlan.h"
 #include "platform/Geometry.h"
 
 class KelvoScene;
@@ -64,14 +65,7 @@ class TarvekTransformation : public KelvoTransformation {
 
   // --- The computations behind the passes, open for callers and tests -----------
   // One call the mesh pass makes on the scene.
-  struct WarpOp {
-    enum class Kind { CurvePower, NumSteps, Stretch, Dilate, StartSafeZone, StopSafeZone };
-    Kind kind;
-    PointF point;      // stretch start, dilation or zone centre
-    PointF toPoint;    // stretch end
-    float radius = 0;  // stretch, dilation or zone radius
-    float value = 0;   // curve power, step count or dilation strength
-  };
+  using WarpOp = WarpPlan::Op;
   struct JowlRing {
     std::array<PointF, kRingPoints> startPoints, endPoints, safePoints;
   };
