@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/EglDisplay.h"
+
 namespace {
 
 struct OesFunctions {
@@ -34,9 +36,7 @@ void load(F& f, const char* name) {
   f = reinterpret_cast<F>(eglGetProcAddress(name));
 }
 
-// The surfaceless display and the extension entry points are process-wide: the
-// display is initialised once and never terminated, because terminating it would
-// pull it from under the contexts of other threads.
+// The extension entry points are process-wide, loaded once beside the shared display.
 struct Shared {
   EGLDisplay display = EGL_NO_DISPLAY;
   QString error;
@@ -47,19 +47,8 @@ const Shared& shared() {
   static Shared s;
   static std::once_flag once;
   std::call_once(once, [] {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay == nullptr) {
-      s.error = QStringLiteral("EGL has no eglGetPlatformDisplayEXT");
-      return;
-    }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE) {
-      s.error = QStringLiteral("no surfaceless EGL display (EGL error 0x%1)").arg(eglGetError(), 0, 16);
-      return;
-    }
-    s.display = display;
+    s.display = static_cast<EGLDisplay>(EglDisplay::surfaceless(&s.error));
+    if (s.display == EGL_NO_DISPLAY) return;
     load(s.oes.genFramebuffers, "glGenFramebuffersOES");
     load(s.oes.bindFramebuffer, "glBindFramebufferOES");
     load(s.oes.deleteFramebuffers, "glDeleteFramebuffersOES");
