@@ -26,6 +26,14 @@ void SerialQueue::waitUntilEmpty() {
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 
+void SerialQueue::release(std::shared_ptr<SerialQueue>& queue) {
+  if (queue && queue.use_count() == 1 && queue->isCurrent()) {
+    std::thread([last = std::move(queue)]() mutable { last.reset(); }).detach();
+    return;
+  }
+  queue.reset();
+}
+
 void SerialQueue::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {

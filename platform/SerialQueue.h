@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +23,10 @@ class SerialQueue {
   void waitUntilEmpty();
   // True on this queue's worker thread.
   bool isCurrent() const;
+  // Lets go of a shared queue. When that was the last reference and the caller runs
+  // on the queue itself (a task dropping its owner), the queue is finished and joined
+  // on another thread, since a worker cannot join itself.
+  static void release(std::shared_ptr<SerialQueue>& queue);
 
  private:
   void run();

@@ -1,19 +1,17 @@
 // Reads pictures from one camera through FFmpeg (libavdevice / libavformat /
-// libavcodec / libswscale): open(), then readFrame() for each picture, then close().
+// libavcodec / libswscale, by way of MediaInput): open(), then readFrame() for each
+// picture, then close().
 // Blocking calls for one thread at a time; interrupt() may come from any thread and
 // makes a waiting readFrame() give up. Pictures larger than kMaxPixels are refused.
 #pragma once
 
 #include <QImage>
 #include <QString>
-#include <atomic>
 
 #include "platform/camera/CameraSource.h"
+#include "platform/media/MediaInput.h"
 
-struct AVFormatContext;
-struct AVCodecContext;
 struct AVFrame;
-struct AVPacket;
 struct SwsContext;
 
 class CameraCapture {
@@ -27,22 +25,16 @@ class CameraCapture {
 
   // False with a readable *error when the source cannot be opened or has no video.
   bool open(const CameraSource& source, QString* error = nullptr);
-  bool isOpen() const { return format_ != nullptr; }
+  bool isOpen() const { return input_.isOpen(); }
   // The next picture, upright, in Format_RGB32; a null image (and *error) at the
   // end of the source, on a read or decode failure, or after interrupt().
   QImage readFrame(QString* error = nullptr);
-  void interrupt() { interrupted_.store(true); }
+  void interrupt() { input_.interrupt(); }
   void close();
 
  private:
-  static int interruptCallback(void* self);
   QImage convert(const AVFrame* frame, QString* error);
 
-  AVFormatContext* format_ = nullptr;
-  AVCodecContext* codec_ = nullptr;
-  AVFrame* frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
+  MediaInput input_{MediaInput::Kind::Video, QStringLiteral("camera")};
   SwsContext* scaler_ = nullptr;
-  int stream_ = -1;
-  std::atomic<bool> interrupted_{false};
 };

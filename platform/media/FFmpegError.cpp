@@ -1,0 +1,11 @@
+#include "platform/media/FFmpegError.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+QString ffmpegErrorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return QString::fromUtf8(text);
+}

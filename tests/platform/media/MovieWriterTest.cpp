@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "platform/media/MovieWriter.h"
+#include "tests/platform/media/MovieProbe.h"
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace {
+constexpr int kRate = 44100;
+
+// `seconds` of a 440 Hz tone, mono 16-bit, whose first sample is at `startUs`.
+AudioSampleBuffer tone(std::int64_t startUs, double seconds) {
+  AudioSampleBuffer b;
+  b.format = AudioFormatDescription{kRate, 1, 0, AV_SAMPLE_FMT_S16};
+  b.presentationTimeUs = startUs;
+  b.frameCount = int(seconds * kRate);
+  b.data.resize(b.frameCount * 2);
+  auto* s = reinterpret_cast<int16_t*>(b.data.data());
+  for (int i = 0; i < b.frameCount; ++i) s[i] = int16_t(12000 * std::sin(2 * M_PI * 440 * i / kRate));
+  return b;
+}
+
+QImage picture(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+double rms(const std::vector<float>& s, int rate, double from, double to) {
+  double sum = 0;
+  int n = 0;
+  for (int i = int(from * rate); i < int(to * rate) && i < int(s.size()); ++i, ++n) sum += s[i] * s[i];
+  return n ? std::sqrt(sum / n) : -1;
+}
+
+MovieWriter::VideoSettings videoSettings(int w, int h) {
+  MovieWriter::VideoSettings v;
+  v.width = w;
+  v.height = h;
+  v.averageBitRate = 600000;
+  v.maxKeyFrameInterval = 30;
+  return v;
+}
+}  // namespace
+
+// Time zero is the session's start: sound stamped before it is cut off, a gap in the
+// sound becomes silence, the pictures keep their own times, and the sound ends with
+// the last picture.
+TEST(MovieWriterTest, KeepsSoundAndPictureOnTheSessionClock) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("clock.MOV");
+  MovieWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.open(path, &error)) << error.toStdString();
+  ASSERT_TRUE(writer.addVideoInput(videoSettings(64, 48), &error)) << error.toStdString();
+  const AudioFormatDescription source{kRate, 1, 0, AV_SAMPLE_FMT_S16};
+  ASSERT_TRUE(writer.addAudioInput({kRate, 1, 0, 64000}, source, &error)) << error.toStdString();
+  ASSERT_TRUE(writer.startWriting(&error)) << error.toStdString();
+
+  const std::int64_t t0 = 10'000'000;
+  writer.startSessionAtSourceTime(t0);
+  ASSERT_TRUE(writer.appendSound(tone(t0 - 500000, 1.0), &error));  // -0.5 s .. 0.5 s
+  for (int i = 0; i <= 20; ++i)
+    ASSERT_TRUE(writer.appendPicture(picture(64, 48, qRgb(10 * i, 80, 200)), t0 + i * 75000, &error));
+  ASSERT_TRUE(writer.appendSound(tone(t0 + 1000000, 1.0), &error));  // 1.0 s .. 2.0 s
+  ASSERT_TRUE(writer.finishWriting(&error)) << error.toStdString();
+
+  const MovieInfo info = probeMovie(path);
+  ASSERT_TRUE(info.opened);
+  ASSERT_EQ(info.count(AVMEDIA_TYPE_VIDEO), 1);
+  ASSERT_EQ(info.count(AVMEDIA_TYPE_AUDIO), 1);
+  const std::vector<double> times = decodeMoviePictures(path);
+  ASSERT_EQ(times.size(), 21u);
+  EXPECT_NEAR(times.front(), 0.0, 0.001);
+  EXPECT_NEAR(times.back(), 1.5, 0.001);
+
+  int rate = 0;
+  const std::vector<float> sound = decodeMovieSound(path, &rate);
+  ASSERT_EQ(rate, kRate);
+  EXPECT_NEAR(double(sound.size()) / rate, 1.575, 0.03);  // the last picture lasts 75 ms
+  EXPECT_GT(rms(sound, rate, 0.05, 0.45), 0.2);   // the second half of the first tone
+  EXPECT_LT(rms(sound, rate, 0.55, 0.95), 0.01);  // the gap
+  EXPECT_GT(rms(sound, rate, 1.05, 1.45), 0.2);   // the second tone
+}
+
+TEST(MovieWriterTest, OddSizesLoseALineAndRepeatedTimesAreDropped) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("odd.MOV");
+  MovieWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.open(path, &error));
+  ASSERT_TRUE(writer.addVideoInput(videoSettings(321, 241), &error)) << error.toStdString();
+  ASSERT_TRUE(writer.startWriting(&error));
+  writer.startSessionAtSourceTime(0);
+  EXPECT_TRUE(writer.appendPicture(picture(321, 241, qRgb(0, 0, 255)), -1000, &error));  // before zero
+  EXPECT_TRUE(writer.appendPicture(picture(321, 241, qRgb(0, 0, 255)), 0, &error));
+  EXPECT_TRUE(writer.appendPicture(picture(321, 241, qRgb(0, 255, 0)), 0, &error));  // same time
+  EXPECT_TRUE(writer.appendPicture(picture(321, 241, qRgb(255, 0, 0)), 66666, &error));
+  ASSERT_TRUE(writer.finishWriting(&error)) << error.toStdString();
+
+  const MovieInfo info = probeMovie(path);
+  ASSERT_TRUE(info.opened);
+  const MovieStreamInfo* video = info.first(AVMEDIA_TYPE_VIDEO);
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->width, 320);
+  EXPECT_EQ(video->height, 240);
+  QImage last;
+  EXPECT_EQ(decodeMoviePictures(path, 1.0, &last).size(), 2u);
+  EXPECT_GT(qRed(last.pixel(160, 120)), 200);
+}
+
+TEST(MovieWriterTest, RefusesWhatItCannotWrite) {
+  QTemporaryDir dir;
+  MovieWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.open(dir.filePath("x.MOV"), &error));
+  EXPECT_FALSE(writer.canApplyVideoSettings(videoSettings(1, 1)));
+  EXPECT_FALSE(writer.canApplyVideoSettings(videoSettings(0, 480)));
+  EXPECT_FALSE(writer.canApplyVideoSettings(videoSettings(100000, 480)));
+  EXPECT_FALSE(writer.canApplyAudioSettings({0, 1, 0, 64000}));
+  EXPECT_FALSE(writer.canApplyAudioSettings({44100, 0, 0, 64000}));
+  EXPECT_FALSE(writer.startWriting(&error));  // no track
+  EXPECT_FALSE(error.isEmpty());
+
+  MovieWriter nowhere;
+  ASSERT_TRUE(nowhere.open(dir.filePath("missing-folder/x.MOV"), &error));
+  ASSERT_TRUE(nowhere.addVideoInput(videoSettings(64, 48), &error));
+  error.clear();
+  EXPECT_FALSE(nowhere.startWriting(&error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(QFile::exists(dir.filePath("missing-folder/x.MOV")));
+}
