@@ -5,17 +5,24 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
 std::mutex gFaultMutex;
 AtomicFile::FaultInjector gInjector;
 bool gCrashed = false;
+
+const QByteArray kTemporaryMark = QByteArrayLiteral(".tmp-");
 
 // Asks the injector about one step; a crash sticks until the injector is reset.
 AtomicFile::Fault faultFor(AtomicFile::Step step, const QString& path) {
@@ -47,30 +54,75 @@ bool writeAll(int fd, const char* data, qint64 size) {
   return true;
 }
 
+// The folder itself, never a link in its place; -1 (errno set) otherwise.
+int openRealFolder(const QString& folder) {
+  return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+QString folderError(const QString& folder) {
+  if (errno == ELOOP || errno == ENOTDIR) return QStringLiteral("%1 is a symbolic link or no folder").arg(folder);
+  return QStringLiteral("cannot open the folder %1: %2").arg(folder, errnoText());
+}
+
+size_t nameLimit(int folder) {
+  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
+}
+
+// "." + as much of the target's name as fits + ".tmp-" + a random tag.
+QByteArray temporaryName(const QString& fileName, size_t limit) {
+  const QByteArray tag = kTemporaryMark + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+  QString stem = fileName;
+  QByteArray name = "." + QFile::encodeName(stem) + tag;
+  while (static_cast<size_t>(name.size()) > limit && !stem.isEmpty()) {
+    stem.chop(1);
+    if (!stem.isEmpty() && stem.back().isHighSurrogate()) stem.chop(1);
+    name = "." + QFile::encodeName(stem) + tag;
+  }
+  return name;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const QString& path) : path_(path) {}
 
 AtomicFile::~AtomicFile() { discard(); }
 
+void AtomicFile::closeFolder() {
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+}
+
 bool AtomicFile::write(const QByteArray& data) {
   discard();
   error_.clear();
-  QFileInfo info(path_);
+  const QFileInfo info(path_);
   if (info.fileName().isEmpty()) {
     error_ = QStringLiteral("no file name in \"%1\"").arg(path_);
     return false;
   }
+  folder_ = openRealFolder(info.path());
+  if (folder_ < 0) {
+    error_ = QStringLiteral("cannot write %1: %2").arg(path_, folderError(info.path()));
+    return false;
+  }
+  fileName_ = QFile::encodeName(info.fileName());
+  const size_t limit = nameLimit(folder_);
+  if (static_cast<size_t>(fileName_.size()) > limit) {
+    error_ = QStringLiteral("cannot write %1: the name is too long").arg(path_);
+    closeFolder();
+    return false;
+  }
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tempPath_ = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-") +
-                QString::number(QRandomGenerator::global()->generate64(), 36);
-    fd = ::open(QFile::encodeName(tempPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    tempName_ = temporaryName(info.fileName(), limit);
+    fd = ::openat(folder_, tempName_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     error_ = QStringLiteral("cannot create a file in %1: %2").arg(info.path(), errnoText());
-    tempPath_.clear();
+    tempName_.clear();
+    closeFolder();
     return false;
   }
   Fault fault = faultFor(Step::Write, path_);
@@ -78,7 +130,9 @@ bool AtomicFile::write(const QByteArray& data) {
     writeAll(fd, data.constData(), data.size() / 2);
     ::close(fd);
     error_ = QStringLiteral("stopped while writing %1").arg(path_);
-    return false;  // the torn temporary file stays, as after a real crash
+    tempName_.clear();  // the torn temporary file stays, as after a real crash
+    closeFolder();
+    return false;
   }
   bool ok = fault == Fault::None && writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
   if (!ok) error_ = QStringLiteral("cannot write %1: %2").arg(path_, fault == Fault::Fail ? QStringLiteral("injected fault") : errnoText());
@@ -87,8 +141,7 @@ bool AtomicFile::write(const QByteArray& data) {
     error_ = QStringLiteral("cannot write %1: %2").arg(path_, errnoText());
   }
   if (!ok) {
-    ::unlink(QFile::encodeName(tempPath_).constData());
-    tempPath_.clear();
+    discard();
     return false;
   }
   written_ = true;
@@ -104,25 +157,27 @@ bool AtomicFile::commit() {
   if (fault == Fault::Crash) {
     error_ = QStringLiteral("stopped before moving %1 into place").arg(path_);
     written_ = false;  // a dead process removes nothing
-    tempPath_.clear();
+    tempName_.clear();
+    closeFolder();
     return false;
   }
-  if (fault == Fault::Fail ||
-      std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path_).constData()) != 0) {
+  if (fault == Fault::Fail || ::renameat(folder_, tempName_.constData(), folder_, fileName_.constData()) != 0) {
     error_ = QStringLiteral("cannot move %1 into place: %2")
                  .arg(path_, fault == Fault::Fail ? QStringLiteral("injected fault") : errnoText());
     discard();
     return false;
   }
   written_ = false;
-  tempPath_.clear();
+  tempName_.clear();
+  closeFolder();
   return true;
 }
 
 void AtomicFile::discard() {
-  if (!tempPath_.isEmpty() && !crashed()) ::unlink(QFile::encodeName(tempPath_).constData());
-  tempPath_.clear();
+  if (!tempName_.isEmpty() && folder_ >= 0 && !crashed()) ::unlinkat(folder_, tempName_.constData(), 0);
+  tempName_.clear();
   written_ = false;
+  closeFolder();
 }
 
 bool AtomicFile::writeFile(const QString& path, const QByteArray& data, QString* error) {
@@ -133,26 +188,44 @@ bool AtomicFile::writeFile(const QString& path, const QByteArray& data, QString*
 }
 
 bool AtomicFile::copyFile(const QString& from, const QString& to, QString* error) {
-  QFile source(from);
-  if (!source.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("cannot read %1: %2").arg(from, source.errorString());
+  const RegularFileRead source = RegularFile::read(from, kMaxCopyBytes, RegularFile::NoLinks | RegularFile::OwnedOnly);
+  if (!source.ok()) {
+    if (error) *error = QStringLiteral("cannot copy: %1").arg(source.error);
     return false;
   }
-  QByteArray data = source.readAll();
-  if (source.error() != QFileDevice::NoError) {
-    if (error) *error = QStringLiteral("cannot read %1: %2").arg(from, source.errorString());
-    return false;
-  }
-  return writeFile(to, data, error);
+  return writeFile(to, source.data, error);
 }
 
 bool AtomicFile::remove(const QString& path) {
   if (faultFor(Step::Remove, path) != Fault::None) return false;
-  return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+  const QFileInfo info(path);
+  const int folder = openRealFolder(info.path());
+  if (folder < 0) return errno == ENOENT;
+  const bool gone = ::unlinkat(folder, QFile::encodeName(info.fileName()).constData(), 0) == 0 || errno == ENOENT;
+  ::close(folder);
+  return gone;
 }
 
 bool AtomicFile::isTemporaryName(const QString& fileName) {
-  return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QLatin1String(".tmp-"));
+  return fileName.startsWith(QLatin1Char('.')) && fileName.contains(QLatin1String(kTemporaryMark));
+}
+
+int AtomicFile::removeTemporaryFiles(const QString& folder) {
+  const int fd = openRealFolder(folder);
+  if (fd < 0) return 0;
+  DIR* dir = ::fdopendir(fd);  // takes the descriptor
+  if (!dir) {
+    ::close(fd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(QFile::decodeName(entry->d_name))) continue;
+    // unlinkat without AT_REMOVEDIR leaves a folder of that name alone.
+    if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 void AtomicFile::setFaultInjector(FaultInjector injector) {

@@ -1,8 +1,15 @@
 // Writes a file so that a reader, or a crash at any moment, finds either its old
 // content or its new content, never a part: the data goes to a temporary file in
-// the same folder ("." + name + ".tmp-" + random), is flushed to disk, and is then
+// the same folder ("." + name + ".tmp-" + random, the name shortened when that
+// would pass the file system's name limit), is flushed to disk, and is then
 // renamed over the target. Temporary names start with a dot and never end in the
-// target's extension, so folder listings can skip them (isTemporaryName).
+// target's extension, so folder listings can skip them (isTemporaryName), and
+// removeTemporaryFiles() clears those an interrupted write left behind.
+//
+// The target's folder must be a real folder: a symbolic link in its place is
+// refused, for writing and for removing, so that a link planted among the folders
+// never lets a write or a removal reach files elsewhere. The folder is opened once
+// and every step works inside that very folder.
 //
 // Tests can inject faults: a failed step (as on a full disk) or a crash, after
 // which every later file change of this class does nothing, as if the process had
@@ -32,11 +39,19 @@ class AtomicFile {
 
   // write() then commit(); the error (if any) goes to *error.
   static bool writeFile(const QString& path, const QByteArray& data, QString* error = nullptr);
-  // Copies a file's bytes to a new target the same way.
+  // Copies a file's bytes to a new target the same way. The source must be a
+  // regular file of this user, neither it nor its folder a symbolic link.
   static bool copyFile(const QString& from, const QString& to, QString* error = nullptr);
-  // Removes a file; true when it is gone (or was never there).
+  // Removes a file (a link in its place is removed, not what it points to); true
+  // when it is gone (or was never there).
   static bool remove(const QString& path);
   static bool isTemporaryName(const QString& fileName);
+  // Removes the temporary files in a folder (not below it); returns how many. Only
+  // call it when no write into that folder can be in progress.
+  static int removeTemporaryFiles(const QString& folder);
+
+  // Largest file copyFile() copies.
+  static constexpr qint64 kMaxCopyBytes = 1LL << 30;
 
   enum class Step { Write, Commit, Remove };
   enum class Fault {
@@ -49,8 +64,12 @@ class AtomicFile {
   static void setFaultInjector(FaultInjector injector);
 
  private:
+  void closeFolder();
+
   QString path_;
-  QString tempPath_;
+  QByteArray fileName_;  // the target's name inside folder_
+  QByteArray tempName_;  // the temporary file's name inside folder_; empty when none
+  int folder_ = -1;
   QString error_;
   bool written_ = false;
 };

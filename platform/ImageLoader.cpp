@@ -1,10 +1,10 @@
 #include "platform/ImageLoader.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -57,20 +57,18 @@ void ensureAllocationLimit() {
 }  // namespace
 
 ImageLoadResult ImageLoader::load(const QString& path) {
-  const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists()) return failure(QStringLiteral("Picture file not found: %1").arg(path));
-  if (!info.isFile()) return failure(QStringLiteral("Not a picture file: %1").arg(path));
-  if (info.size() > kMaxFileBytes)
-    return failure(QStringLiteral("Picture file too large (%1 bytes): %2").arg(info.size()).arg(path));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return failure(QStringLiteral("Cannot read picture file %1: %2").arg(path, file.errorString()));
-  const QByteArray data = file.read(kMaxFileBytes + 1);
-  if (file.error() != QFileDevice::NoError)
-    return failure(QStringLiteral("Cannot read picture file %1: %2").arg(path, file.errorString()));
-  if (data.size() > kMaxFileBytes)
-    return failure(QStringLiteral("Picture file too large: %1").arg(path));
-  return loadFromData(data, path);
+  using Problem = RegularFileRead::Problem;
+  const RegularFileRead file = RegularFile::read(path, kMaxFileBytes);
+  switch (file.problem) {
+    case Problem::None: return loadFromData(file.data, path);
+    case Problem::Missing: return failure(QStringLiteral("Picture file not found: %1").arg(path));
+    case Problem::NotRegular:
+    case Problem::Link:
+    case Problem::NotOwned: return failure(QStringLiteral("Not a picture file: %1").arg(path));
+    case Problem::TooLarge: return failure(QStringLiteral("Picture file too large (%1 bytes): %2").arg(file.size).arg(path));
+    case Problem::Unreadable: break;
+  }
+  return failure(QStringLiteral("Cannot read picture file: %1").arg(file.error));
 }
 
 ImageLoadResult ImageLoader::loadFromData(const QByteArray& data, const QString& nameForMessages) {

@@ -1,13 +1,16 @@
 #include "platform/PropertyList.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <plist/plist.h>
+
+#include "platform/BinaryPropertyListCheck.h"
 
 namespace {
 
@@ -15,6 +18,8 @@ namespace {
 constexpr qint64 kReferenceDateOffset = 978307200;
 // Nesting deeper than this is refused, so that hostile input cannot exhaust the stack.
 constexpr int kMaxDepth = 512;
+// Values in one binary list, counting each use of a shared object (libplist copies it).
+constexpr qint64 kMaxBinaryNodes = 1 << 20;
 
 struct PlistDeleter {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
@@ -58,9 +63,14 @@ QVariant fromNode(plist_t node, int depth, bool* ok) {
       return list;
     }
     case PLIST_STRING: {
-      char* s = nullptr;
-      plist_get_string_val(node, &s);
-      return takeString(s);
+      // Read with its length: libplist asserts when a string holds a NUL.
+      uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      if (!s || std::memchr(s, 0, static_cast<size_t>(length))) {
+        *ok = false;
+        return {};
+      }
+      return QString::fromUtf8(s, static_cast<qsizetype>(length));
     }
     case PLIST_UINT: {
       uint64_t v = 0;
@@ -108,6 +118,10 @@ plist_t toNode(const QVariant& v, int depth, QString* error) {
       PlistPtr dict(plist_new_dict());
       const QVariantMap map = v.toMap();
       for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.key().contains(QChar(0))) {
+          *error = QStringLiteral("a key with a NUL character");
+          return nullptr;
+        }
         plist_t item = toNode(it.value(), depth + 1, error);
         if (!item) return nullptr;
         plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), item);
@@ -125,7 +139,13 @@ plist_t toNode(const QVariant& v, int depth, QString* error) {
       }
       return array.release();
     }
-    case QMetaType::QString: return plist_new_string(v.toString().toUtf8().constData());
+    case QMetaType::QString:
+      // libplist takes C strings: a NUL would cut the text short without a word.
+      if (v.toString().contains(QChar(0))) {
+        *error = QStringLiteral("a string with a NUL character");
+        return nullptr;
+      }
+      return plist_new_string(v.toString().toUtf8().constData());
     case QMetaType::Bool: return plist_new_bool(v.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::Long:
@@ -238,11 +258,58 @@ PropertyListReadResult recoverXml(const QByteArray& data) {
   return result;
 }
 
+// The deepest element nesting of an XML text, counted on the raw bytes before any
+// parser sees them (libplist's XML reader, and freeing what it built, recurse).
+// Stops counting once past `limit`.
+int xmlNestingDepth(const QByteArray& data, int limit) {
+  int depth = 0;
+  int deepest = 0;
+  qsizetype i = 0;
+  const qsizetype n = data.size();
+  auto skipPast = [&](const char* end) {
+    const qsizetype at = data.indexOf(end, i);
+    i = at < 0 ? n : at + static_cast<qsizetype>(std::strlen(end));
+  };
+  while (i < n && deepest <= limit) {
+    i = data.indexOf('<', i);
+    if (i < 0) break;
+    const QByteArrayView rest = QByteArrayView(data).sliced(i + 1);
+    if (rest.startsWith("?")) {
+      skipPast("?>");
+    } else if (rest.startsWith("!--")) {
+      skipPast("-->");
+    } else if (rest.startsWith("![CDATA[")) {
+      skipPast("]]>");
+    } else if (rest.startsWith("!")) {
+      skipPast(">");
+    } else if (rest.startsWith("/")) {
+      --depth;
+      skipPast(">");
+    } else {
+      const qsizetype close = data.indexOf('>', i);
+      const bool selfClosing = close > 0 && data[close - 1] == '/';
+      i = close < 0 ? n : close + 1;
+      if (!selfClosing) deepest = std::max(deepest, ++depth);
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 PropertyListReadResult PropertyList::fromData(const QByteArray& data) {
   if (data.isEmpty()) return {{}, QStringLiteral("empty property list")};
   if (data.size() > kMaxFileBytes) return {{}, QStringLiteral("property list too large")};
+  // What libplist would crash on is refused before it is handed over.
+  if (data.startsWith("bplist")) {
+    const QString problem = BinaryPropertyListCheck::problemIn(data, {kMaxDepth, kMaxBinaryNodes});
+    if (!problem.isEmpty()) return {{}, QStringLiteral("damaged binary property list (%1)").arg(problem)};
+  } else {
+    // An XML text never holds a NUL character, and a string with one aborts libplist.
+    if (data.contains('\0')) return {{}, QStringLiteral("damaged property list (a NUL character)")};
+    // <plist>, then the values, then the innermost element.
+    if (xmlNestingDepth(data, kMaxDepth + 2) > kMaxDepth + 2) return {{}, QStringLiteral("property list nested too deep")};
+  }
   plist_t root = nullptr;
   plist_from_memory(data.constData(), static_cast<uint32_t>(data.size()), &root);
   if (root) {
@@ -256,12 +323,10 @@ PropertyListReadResult PropertyList::fromData(const QByteArray& data) {
   return recoverXml(data);
 }
 
-PropertyListReadResult PropertyList::readFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
-  if (file.size() > kMaxFileBytes) return {{}, QStringLiteral("%1 is too large").arg(path)};
-  QByteArray data = file.read(kMaxFileBytes + 1);
-  PropertyListReadResult result = fromData(data);
+PropertyListReadResult PropertyList::readFile(const QString& path, RegularFile::Checks checks) {
+  const RegularFileRead file = RegularFile::read(path, kMaxFileBytes, checks);
+  if (!file.ok()) return {{}, file.error};
+  PropertyListReadResult result = fromData(file.data);
   if (!result.ok()) result.error = path + QStringLiteral(": ") + result.error;
   return result;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/RegularFile.h"
+
 struct PropertyListReadResult {
   QVariant value;  // what could be read; invalid when nothing could
   QString error;   // empty when the whole list was read
@@ -22,7 +24,9 @@ class PropertyList {
   static constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
 
   static PropertyListReadResult fromData(const QByteArray& data);
-  static PropertyListReadResult readFile(const QString& path);
+  // Reads only a regular file (never waiting on a FIFO or device); `checks` adds
+  // RegularFile's refusals of links and other users' files.
+  static PropertyListReadResult readFile(const QString& path, RegularFile::Checks checks = {});
   // XML property list of the value; empty (and *error set) for a value, or a part of
   // one, that a property list cannot hold.
   static QByteArray toXml(const QVariant& value, QString* error = nullptr);

@@ -19,9 +19,9 @@
 #include "core/library/PngEncoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/DeviceProfile.h"
+#include "platform/FolderLock.h"
 #include "platform/ImageLoader.h"
 #include "platform/Log.h"
-#include "platform/ResourceLoader.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
 #include "platform/ResourceLoader.h"
@@ -86,14 +86,31 @@ Image loadImage(const QString& path) {
   return result.image;
 }
 
+struct Metadata {
+  QVariantMap values;
+  bool whole = true;  // false: the part of a damaged file that could be read
+};
+
 // The metadata dictionary of a file; nothing when the file is missing or holds no
-// dictionary at all. A damaged file gives the part that could be read.
-std::optional<QVariantMap> readMetadata(const QString& path) {
+// dictionary at all. A damaged file gives the part that could be read. A file
+// reached through a link is not the store's own: it is not read, as it could never
+// be written back.
+std::optional<Metadata> readMetadata(const QString& path) {
   if (!QFileInfo::exists(path)) return std::nullopt;
-  PropertyListReadResult read = PropertyList::readFile(path);
+  PropertyListReadResult read = PropertyList::readFile(path, RegularFile::NoLinks);
   if (!read.ok()) Log::write(QStringLiteral("LibraryManager: %1").arg(read.error));
   if (read.value.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
-  return read.value.toMap();
+  return Metadata{read.value.toMap(), read.ok()};
+}
+
+// The metadata file's bytes, leaving out (and logging) what cannot be written.
+QByteArray encodeMetadata(const QString& name, const QVariantMap& metadata) {
+  QStringList dropped;
+  const QByteArray xml = LibraryMetadata::encode(metadata, &dropped);
+  if (!dropped.isEmpty()) {
+    Log::write(QStringLiteral("LibraryManager: entry %1 drops metadata it cannot write: %2").arg(name, dropped.join(QStringLiteral(", "))));
+  }
+  return xml;
 }
 
 // Orders entry names newest first: names of more leading digits are later (a
@@ -184,6 +201,7 @@ void LibraryManager::setFolders(const QString& documents, const QString& caches)
   std::lock_guard<std::mutex> lock(mutex_);
   documents_ = documents;
   caches_ = caches;
+  opened_.clear();
 }
 
 void LibraryManager::setClock(Clock clock) {
@@ -192,8 +210,29 @@ void LibraryManager::setClock(Clock clock) {
 }
 
 LibraryManager::Setup LibraryManager::setup() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return {documents_, caches_, clock_ ? clock_ : Clock(systemClock), thumbnailSizeForDevice()};
+  Setup s;
+  bool opening = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    s = {documents_, caches_, clock_ ? clock_ : Clock(systemClock), thumbnailSizeForDevice()};
+    opening = opened_ != QStringList{documents_, caches_};
+    if (opening) opened_ = {documents_, caches_};
+  }
+  if (opening) removeInterruptedWrites(s);
+  return s;
+}
+
+void LibraryManager::removeInterruptedWrites(const Setup& s) {
+  // A write in progress, here or in another instance, holds the lock shared: its
+  // temporary files are not left over, and they wait for the next start.
+  FolderLock lock(s.documents, FolderLock::Mode::ExclusiveIfFree);
+  if (!lock.held()) return;
+  int removed = 0;
+  for (const char* folder : {"/original", "/old", "/thumbnail", "/metadata"}) {
+    removed += AtomicFile::removeTemporaryFiles(s.documents + QLatin1String(folder));
+  }
+  removed += AtomicFile::removeTemporaryFiles(s.caches + QLatin1Char('/') + kFilterCacheFolder);
+  if (removed > 0) Log::write(QStringLiteral("LibraryManager: removed %1 files of interrupted writes").arg(removed));
 }
 
 bool LibraryManager::isValidName(const QString& name) {
@@ -208,7 +247,7 @@ static bool refused(const QString& name, const char* operation) {
 }
 
 QStringList LibraryManager::getPhotosList() const {
-  const QString folder = documentsFolder() + QStringLiteral("/original");
+  const QString folder = setup().documents + QStringLiteral("/original");
   QStringList names;
   QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
   while (it.hasNext()) {
@@ -223,33 +262,33 @@ QStringList LibraryManager::getPhotosList() const {
 }
 
 Image LibraryManager::getOriginalPhotoForName(const QString& name) const {
-  return refused(name, "getOriginalPhotoForName") ? Image() : loadImage(originalPath(documentsFolder(), name));
+  return refused(name, "getOriginalPhotoForName") ? Image() : loadImage(originalPath(setup().documents, name));
 }
 
 Image LibraryManager::getOldPhotoForName(const QString& name) const {
-  return refused(name, "getOldPhotoForName") ? Image() : loadImage(oldPath(documentsFolder(), name));
+  return refused(name, "getOldPhotoForName") ? Image() : loadImage(oldPath(setup().documents, name));
 }
 
 Image LibraryManager::getOriginalThumbnailForName(const QString& name) const {
-  return refused(name, "getOriginalThumbnailForName") ? Image() : loadImage(normalThumbnailPath(documentsFolder(), name));
+  return refused(name, "getOriginalThumbnailForName") ? Image() : loadImage(normalThumbnailPath(setup().documents, name));
 }
 
 Image LibraryManager::getOldThumbnailForName(const QString& name) const {
-  return refused(name, "getOldThumbnailForName") ? Image() : loadImage(oldThumbnailPath(documentsFolder(), name));
+  return refused(name, "getOldThumbnailForName") ? Image() : loadImage(oldThumbnailPath(setup().documents, name));
 }
 
 Image LibraryManager::createThumbnailOfImage(const Image& image) const { return thumbnailOf(image, thumbnailSizeForDevice()); }
 
 QString LibraryManager::getMetadataPathForName(const QString& name) const {
   if (refused(name, "getMetadataPathForName")) return {};
-  const QString d = documentsFolder();
+  const QString d = setup().documents;
   QDir().mkpath(d + QStringLiteral("/metadata"));
   return metadataPath(d, name);
 }
 
 QString LibraryManager::getCachesPathForImageName(const QString& name, int filter) const {
   if (refused(name, "getCachesPathForImageName")) return {};
-  return filterCachePath(cachesFolder(), name, filter);
+  return filterCachePath(setup().caches, name, filter);
 }
 
 QString LibraryManager::reserveName(const Setup& setup, bool isImageBank) {
@@ -284,6 +323,7 @@ LibraryResult LibraryManager::writeNewEntry(const Setup& setup, const Image& nor
   const QString& d = setup.documents;
   for (const char* folder : {"/original", "/old", "/thumbnail"}) QDir().mkpath(d + QLatin1String(folder));
   if (metadata) QDir().mkpath(d + QStringLiteral("/metadata"));
+  const FolderLock writing(d, FolderLock::Mode::Shared);
 
   LibraryResult result;
   result.name = reserveName(setup, isImageBank);
@@ -296,7 +336,7 @@ LibraryResult LibraryManager::writeNewEntry(const Setup& setup, const Image& nor
   if (oldPng.valid()) writer.add(oldPath(d, name), oldPng.get());
   writer.add(normalThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(normal, setup.thumbnailSize)));
   writer.add(oldThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(old, setup.thumbnailSize)));
-  if (metadata) writer.add(metadataPath(d, name), PropertyList::toXml(*metadata));
+  if (metadata) writer.add(metadataPath(d, name), encodeMetadata(name, *metadata));
   if (normalPng.valid()) writer.add(originalPath(d, name), normalPng.get());
 
   QString error;
@@ -341,8 +381,11 @@ bool LibraryManager::loadCurrentChoiceManagerWithName(const QString& name) {
   session.setOldImage(getOldPhotoForName(name));
   session.setPhotoName(name);
   session.setIsImageBank(name.endsWith(kImageBankSuffix));
-  if (std::optional<QVariantMap> metadata = readMetadata(metadataPath(documentsFolder(), name))) {
-    LibraryMetadata::applyToSession(*metadata, session);
+  if (std::optional<Metadata> metadata = readMetadata(metadataPath(setup().documents, name))) {
+    LibraryMetadata::applyToSession(metadata->values, session);
+    // Points a damaged file lost are not placed: the entry goes back to the markers
+    // for them, instead of running filters on (0, 0) and storing it.
+    if (!metadata->whole && !LibraryMetadata::holdsEveryPoint(metadata->values)) session.setHaveMetadata(false);
   } else {
     session.resetMarkers();
     session.setFilterId(0);
@@ -373,8 +416,11 @@ LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnaps
     return result;
   }
 
-  std::optional<QVariantMap> metadata = readMetadata(metadataPath(d, name));
-  const int previousFilter = metadata ? LibraryMetadata::filterId(*metadata) : 0;
+  QDir().mkpath(d + QStringLiteral("/old"));
+  QDir().mkpath(d + QStringLiteral("/thumbnail"));
+  const FolderLock writing(d, FolderLock::Mode::Shared);
+  std::optional<Metadata> metadata = readMetadata(metadataPath(d, name));
+  const int previousFilter = metadata ? LibraryMetadata::filterId(metadata->values) : 0;
 
   // The replaced result is kept first, so no moment exists in which it is gone from
   // both places. A cache file already there is never replaced.
@@ -387,13 +433,11 @@ LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnaps
     }
   }
 
-  QDir().mkpath(d + QStringLiteral("/old"));
-  QDir().mkpath(d + QStringLiteral("/thumbnail"));
   EntryWriter writer;
   writer.add(oldPath(d, name), PngEncoder::encode(session.oldImage));
   if (metadata) {
-    LibraryMetadata::updateFromSession(*metadata, session);
-    writer.add(metadataPath(d, name), PropertyList::toXml(*metadata));
+    LibraryMetadata::updateFromSession(metadata->values, session);
+    writer.add(metadataPath(d, name), encodeMetadata(name, metadata->values));
   }
   writer.add(oldThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(session.oldImage, setup.thumbnailSize)));
 
@@ -408,19 +452,22 @@ LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnaps
 
 bool LibraryManager::deleteAllForName(const QString& name) {
   if (refused(name, "deleteAllForName")) return false;
-  const QString d = documentsFolder();
+  const Setup s = setup();
+  const QString& d = s.documents;
+  const auto remove = [](const QString& path) {
+    if (!AtomicFile::remove(path)) Log::write(QStringLiteral("LibraryManager: cannot remove %1").arg(path));
+  };
   for (const QString& path : {originalPath(d, name), oldPath(d, name), normalThumbnailPath(d, name), oldThumbnailPath(d, name)}) {
-    AtomicFile::remove(path);
+    remove(path);
   }
   const QString listPath = ResourceLoader::pathForResource(QStringLiteral("KelvoFilters"), QStringLiteral("plist"));
   PropertyListReadResult filters = PropertyList::readFile(listPath);
   if (!filters.ok()) Log::write(QStringLiteral("LibraryManager: %1").arg(filters.error));
-  const QString caches = cachesFolder();
   for (const QVariant& entry : filters.value.toList()) {
-    const QString cachePath = filterCachePath(caches, name, LibraryMetadata::integer(entry.toMap().value(QStringLiteral("id"))));
-    if (QFileInfo::exists(cachePath)) AtomicFile::remove(cachePath);
+    const QString cachePath = filterCachePath(s.caches, name, LibraryMetadata::integer(entry.toMap().value(QStringLiteral("id"))));
+    if (QFileInfo::exists(cachePath) || QFileInfo(cachePath).isSymLink()) remove(cachePath);
   }
-  AtomicFile::remove(metadataPath(d, name));
+  remove(metadataPath(d, name));
   return true;
 }
 

@@ -10,8 +10,10 @@
 // Saves and updates run on the store's own serial queue, in call order, from a copy
 // of the session taken when they are called; call them, and every other operation,
 // on the main thread. Their completion comes back on the main thread. Each file is
-// written aside and renamed into place, so readers see whole files only. Names that
-// would leave their folder are refused (isValidName).
+// written aside and renamed into place, so readers see whole files only; what an
+// interrupted write left aside is removed when the folders are first used. Names
+// that would leave their folder are refused (isValidName), and no write or removal
+// follows a symbolic link that stands in place of one of the library's folders.
 #pragma once
 
 #include <QSize>
@@ -46,7 +48,8 @@ class LibraryManager {
   // D: "tarvek" under the XDG data home; C: "tarvek" under the XDG cache home.
   QString documentsFolder() const;
   QString cachesFolder() const;
-  // For tests and tools; work already queued keeps the folders it was given.
+  // For tests and tools; work already queued keeps the folders it was given. The
+  // folders are opened anew (see setup()), even when they are the same.
   void setFolders(const QString& documents, const QString& caches);
   // For tests: the clock that names new entries (nullptr: the system clock).
   void setClock(Clock clock);
@@ -105,7 +108,10 @@ class LibraryManager {
   };
 
   LibraryManager();
+  // The folders and settings of this moment. The first call for a pair of folders
+  // "opens" them: files that interrupted writes left behind are removed.
   Setup setup() const;
+  static void removeInterruptedWrites(const Setup& setup);
   LibraryResult writeNewEntry(const Setup& setup, const Image& normal, const Image& old, bool isImageBank,
                               const std::optional<QVariantMap>& metadata);
   LibraryResult updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter);
@@ -117,5 +123,6 @@ class LibraryManager {
   QString caches_;
   Clock clock_;
   QStringList reserved_;  // names of saves in progress, as "<documents>/<name>"
+  mutable QStringList opened_;  // the documents and caches folders last opened
   SerialQueue queue_;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/engine/ChoicesManager.h"
+#include "platform/PropertyList.h"
 
 namespace {
 
@@ -71,11 +72,33 @@ void LibraryMetadata::updateFromSession(QVariantMap& metadata, const ChoicesSnap
   metadata.insert(kFilterId, session.filterId);
   if (!session.effectVersion.isNull()) metadata.insert(kEffectVersion, session.effectVersion);
   if (!session.effectVersion2.isNull()) metadata.insert(kEffectVersion2, session.effectVersion2);
+  const auto stored = [](float v) { return QVariant::fromValue(std::isfinite(v) ? v : 0.0f); };
   for (const MarkerKey& m : kMarkers) {
     const PointF p = session.*m.field;
-    metadata.insert(keyX(m), QVariant::fromValue(static_cast<float>(p.x)));
-    metadata.insert(keyY(m), QVariant::fromValue(static_cast<float>(p.y)));
+    metadata.insert(keyX(m), stored(static_cast<float>(p.x)));
+    metadata.insert(keyY(m), stored(static_cast<float>(p.y)));
   }
+}
+
+bool LibraryMetadata::holdsEveryPoint(const QVariantMap& metadata) {
+  for (const MarkerKey& m : kMarkers) {
+    if (!metadata.contains(keyX(m)) || !metadata.contains(keyY(m))) return false;
+  }
+  return true;
+}
+
+QByteArray LibraryMetadata::encode(const QVariantMap& metadata, QStringList* dropped) {
+  QByteArray xml = PropertyList::toXml(metadata);
+  if (!xml.isEmpty()) return xml;
+  QVariantMap writable;
+  for (auto it = metadata.cbegin(); it != metadata.cend(); ++it) {
+    if (PropertyList::toXml(QVariantMap{{it.key(), it.value()}}).isEmpty()) {
+      if (dropped) dropped->append(it.key());
+    } else {
+      writable.insert(it.key(), it.value());
+    }
+  }
+  return PropertyList::toXml(writable);
 }
 
 void LibraryMetadata::applyToSession(const QVariantMap& metadata, ChoicesManager& session) {

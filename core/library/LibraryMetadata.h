@@ -4,7 +4,9 @@
 // a value of another type never fails (see number(), integer(), string()).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -17,12 +19,20 @@ class LibraryMetadata {
   // The dictionary written with a new entry.
   static QVariantMap fromSession(const ChoicesSnapshot& session);
   // Sets the points and filterId from the session, and each effect version only
-  // when the session holds one (otherwise the stored value stays).
+  // when the session holds one (otherwise the stored value stays). A coordinate that
+  // is not a finite number is stored as 0, a marker not placed.
   static void updateFromSession(QVariantMap& metadata, const ChoicesSnapshot& session);
   // Sets the session's points, filterId and effect versions (null when absent) and
   // haveMetadata = true.
   static void applyToSession(const QVariantMap& metadata, ChoicesManager& session);
   static int filterId(const QVariantMap& metadata);
+  // True when the dictionary holds both coordinates of every marker point.
+  static bool holdsEveryPoint(const QVariantMap& metadata);
+  // The XML property list of the dictionary. A value that a property list cannot
+  // hold (a real that is not finite, nesting past the limit, a NUL in a string) is
+  // left out, named in *dropped, so that one bad value read from an old file never
+  // keeps the rest from being written.
+  static QByteArray encode(const QVariantMap& metadata, QStringList* dropped = nullptr);
 
   // Reals, integers and booleans as they are; a string by its leading number (as
   // "12.5px" reads 12.5); anything else, and values that are not finite, as 0.

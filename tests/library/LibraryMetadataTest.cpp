@@ -41,9 +41,10 @@ const MetadataCase kCases[] = {
     {"values out of range", "<key>filterId</key><integer>99999999999</integer><key>eyeLPosX</key><real>1e300</real>",
      {}, {}, 2147483647, nullptr, true},
     {"an empty dictionary", "<key>unrelated</key><string>x</string>", {}, {}, 0, nullptr, true},
+    // The points the cut file lost are not placed: back to the markers for them.
     {"truncated inside a value",
      QByteArray(kHead) + "<dict><key>eyeLPosX</key><real>8</real><key>mouthPosX</key><real>4",
-     {8.f, 0}, {}, 0, nullptr, true},
+     {8.f, 0}, {}, 0, nullptr, false},
     {"an array instead of a dictionary", QByteArray(kHead) + "<array><real>1</real></array></plist>",
      {}, {}, 0, "before", false},
     {"garbage", QByteArray("\x00\xff garbage \x13", 12), {}, {}, 0, "before", false},
