@@ -1,6 +1,31 @@
 #include "app/TarvekSecondaries.h"
 
+#include "core/engine/FenwixTransformation.h"
+
+namespace {
+
+// The moustache of filter 9 draws the picture the result screen chose; a session
+// without one (a run started elsewhere) gets the filter's own.
+const QString kDefaultMoustache = QStringLiteral("mustache1");
+
+TarvekSecondary moustache() {
+  TarvekSecondary entry;
+  entry.make = [] { return std::make_unique<FenwixTransformation>(); };
+  entry.configure = [](KelvoTransformation& secondary, const KelvoTransformation& host) {
+    auto& fenwix = static_cast<FenwixTransformation&>(secondary);
+    const QString& name = host.choices().effectVersion;
+    fenwix.setInfosMustache({{QStringLiteral("name"), name.isEmpty() ? kDefaultMoustache : name}});
+    const QString& colour = host.choices().effectVersion2;
+    if (!colour.isNull() && colour != QLatin1String("auto"))
+      fenwix.setInfosColor(FenwixTransformation::colorInfosForColorName(colour));
+  };
+  return entry;
+}
+
+}  // namespace
+
 std::map<int32_t, TarvekSecondary> TarvekSecondaries::builtIn() {
   std::map<int32_t, TarvekSecondary> table;
+  table[9] = moustache();
   return table;
 }

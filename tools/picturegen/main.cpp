@@ -12,6 +12,7 @@
 #include "HomePictures.h"
 #include "FilterPictures.h"
 #include "MarkersPictures.h"
+#include "MoustachePictures.h"
 #include "ResultPictures.h"
 #include "SourcePictures.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   pictures.merge(FilterPictures::all());
   pictures.merge(ResultPictures::all());
   pictures.merge(SourcePictures::all());
+  pictures.merge(MoustachePictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));
