@@ -1,7 +1,6 @@
 #include "app/KelvoAppDelegate.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 
 #include "core/screens/KelvoFiltersView.h"
@@ -9,11 +8,9 @@
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/share/UrlOpener.h"
+#include "platform/WallClock.h"
 
 namespace {
-// 2001-01-01 00:00:00 UTC in seconds since 1970.
-constexpr double kReferenceDate = 978307200.0;
-
 KelvoAppDelegate::Extras& extras() {
   static KelvoAppDelegate::Extras value;
   return value;
@@ -22,9 +19,7 @@ KelvoAppDelegate::Extras& extras() {
 
 void KelvoAppDelegate::setExtras(Extras value) { extras() = std::move(value); }
 
-double KelvoAppDelegate::timeSinceReferenceDate() {
-  return QDateTime::currentMSecsSinceEpoch() / 1000.0 - kReferenceDate;
-}
+double KelvoAppDelegate::timeSinceReferenceDate() { return WallClock::timeSinceReferenceDate(); }
 
 KelvoAppDelegate::KelvoAppDelegate(Clock clock)
     : clock_(clock ? std::move(clock) : Clock(&KelvoAppDelegate::timeSinceReferenceDate)),

@@ -9,7 +9,7 @@ PACKAGES=(
   libdlib-dev libdlib-data libopenblas-dev liblapack-dev
   libplist-dev libplist++-dev libpng-dev
   libavcodec-dev libavformat-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xdg-utils
 )
 

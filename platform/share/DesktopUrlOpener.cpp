@@ -5,6 +5,8 @@
 
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/LinkPolicy.h"
 #include "platform/share/ProcessRunner.h"
 
 DesktopUrlOpener::DesktopUrlOpener() : stopped_(std::make_shared<std::atomic<bool>>(false)) {
@@ -27,9 +29,13 @@ bool DesktopUrlOpener::isValidScheme(const QString& scheme) {
 }
 
 bool DesktopUrlOpener::openURL(const QUrl& url, Completion completion) {
-  // A relative or malformed URL could be taken by xdg-open as a local path or an option.
-  if (!url.isValid() || url.isRelative() || !isValidScheme(url.scheme())) {
-    Log::writef("UrlOpener: refused URL \"%s\"", qPrintable(url.toString()));
+  // Web links go to the browser; another application only by its bare launch URL
+  // and only when the desktop has a handler for it. Anything else (a local path, a
+  // script or data URL, an option-like text) never reaches xdg-open.
+  const LinkPolicy::Opening opening = LinkPolicy::openingFor(url);
+  if (opening == LinkPolicy::Opening::Refused ||
+      (opening == LinkPolicy::Opening::Application && !canOpenURL(url))) {
+    Log::writef("UrlOpener: refused URL \"%s\"", qPrintable(HttpClient::loggableUrl(url)));
     if (completion) MainThread::post([completion] { completion(false); });
     return false;
   }

@@ -1,6 +1,8 @@
 // UrlOpener over the freedesktop tools, run by ProcessRunner::current() with argument
-// lists: "xdg-open URL" opens, and its outcome is watched so that a desktop without a
-// browser is reported rather than ignored. A scheme counts as openable when it is the
+// lists: "xdg-open URL" opens what LinkPolicy lets through (web links, and the bare
+// launch URL of an application whose scheme has a handler), and its outcome is
+// watched so that a desktop without a browser is reported rather than ignored. A
+// scheme counts as openable when it is the
 // application's own ("tarvek") or when "xdg-mime query default x-scheme-handler/S"
 // names a handler. Those queries take a good part of a second each: they run one
 // after the other on a worker thread, and canOpenURL answers from the answers kept

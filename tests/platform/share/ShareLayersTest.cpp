@@ -212,6 +212,34 @@ TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
   EXPECT_TRUE(runner_.takeCalls().isEmpty());
 }
 
+TEST_F(ShareLayersTest, OnlyWebLinksAndHandledApplicationsReachXdgOpen) {
+  DesktopUrlOpener opener;
+  runner_.setHandler("selvik", "selvik.desktop\n");
+  for (const char* scheme : {"file", "javascript", "data"}) runner_.setHandler(scheme, "x.desktop\n");
+  opener.prepareSchemes({"selvik", "dunmir"});
+  ASSERT_TRUE(serveUntil([&] { return opener.canOpenURL(QUrl("selvik://")); }));
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"http://dlib.net/", true},
+      {"selvik://", true},
+      {"dunmir://", false},                        // not installed
+      {"selvik://open?file=/etc/passwd", false},  // only the bare launch URL
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"data:text/html,hi", false},
+  };
+  for (const Case& c : cases) {
+    runner_.takeCalls();
+    EXPECT_EQ(opener.openURL(QUrl(QString::fromLatin1(c.url))), c.opens) << c.url;
+    int opened = 0;
+    for (const Call& call : runner_.takeCalls()) opened += call.program == "xdg-open" ? 1 : 0;
+    EXPECT_EQ(opened, c.opens ? 1 : 0) << c.url;
+  }
+}
+
 TEST_F(ShareLayersTest, SchemeTestAnswersAtOnceAndLearnsFromTheDesktopInTheBackground) {
   DesktopUrlOpener opener;
   QSignalSpy changes(&opener, &UrlOpener::answersChanged);

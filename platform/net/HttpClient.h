@@ -1,0 +1,89 @@
+// The one HTTP client of the application, over QtNetwork. Every outside service
+// (the maker's server, the image cache, Facebook) sends through it, so every
+// request gets the same rules:
+//   - only URLs that LinkPolicy lets us download are fetched, redirects included;
+//   - a request carrying credentials is never redirected to another origin;
+//   - the whole exchange has a time limit and the answer a size cap (HttpRequest);
+//   - the callback runs exactly once, on the main thread, always after send()
+//     has returned; never after cancel(), after the context object is gone, or
+//     after the client is destroyed.
+// send() and cancel() may be called from any thread. Create and destroy a client on
+// the main thread; shared() lives as long as the application object.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <map>
+
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+class HttpClient : public QObject {
+  Q_OBJECT
+
+ public:
+  using Callback = std::function<void(const HttpResponse&)>;
+
+  explicit HttpClient(QObject* parent = nullptr);
+  ~HttpClient() override;
+
+  static HttpClient& shared();
+
+  // Starts the request and answers its id (never 0). With a context, the callback
+  // is dropped once the context object is destroyed.
+  int send(const HttpRequest& request, Callback callback, QObject* context = nullptr);
+  // A GET with the document limits.
+  int get(const QUrl& url, Callback callback, QObject* context = nullptr);
+  // Stops the request; its callback never runs. Unknown or finished ids are ignored.
+  void cancel(int id);
+  // Requests started and not yet reported (main thread).
+  int pendingCount() const { return static_cast<int>(calls_.size()); }
+
+  // The URL as it may appear in the log: no query, fragment or user info, which
+  // can carry tokens.
+  static QString loggableUrl(const QUrl& url);
+
+ private:
+  struct Call {
+    HttpRequest request;
+    Callback callback;
+    bool hasContext = false;
+    QPointer<QObject> context;
+    QNetworkReply* reply = nullptr;
+    QTimer* timer = nullptr;
+    QByteArray method;  // changes to GET after a 301, 302 or 303
+    QUrl currentUrl;
+    int redirects = 0;
+    QByteArray data;
+    HttpResponse::Failure failure = HttpResponse::Failure::None;
+    QString error;
+  };
+
+  void start(int id);
+  // Sends the call's current method to its current URL.
+  void issue(int id);
+  void onMetaData(int id);
+  void onReadyRead(int id);
+  void onFinished(int id);
+  // Answers why a redirect may not be followed, or an empty text when it may.
+  QString redirectRefusal(const Call& call, const QUrl& next) const;
+  // Cuts the exchange off; the reply's finished signal then reports the failure.
+  void abortWith(int id, HttpResponse::Failure failure, const QString& error);
+  // Reports a failure found before any reply existed, on a later turn.
+  void failLater(int id, HttpResponse::Failure failure, const QString& error);
+  void deliver(int id, const HttpResponse& response);
+  // Drops the call's reply and timer without reporting anything.
+  static void release(Call& call);
+  bool carriesCredentials(const HttpRequest& request) const;
+  static QString tooLargeText(const Call& call);
+
+  QNetworkAccessManager* manager_;
+  std::map<int, Call> calls_;
+  std::atomic<int> nextId_{1};
+};

@@ -1,0 +1,224 @@
+// The HTTP client against a real server on 127.0.0.1: answers and statuses,
+// the size caps, the time limit, redirects, refused URLs, cancelling, and that
+// every callback arrives on the main thread after send() returned.
+#include <QPointer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "EventLoopWait.h"
+#include "FakeHttpServer.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/net/HttpClient.h"
+
+namespace {
+
+using Failure = HttpResponse::Failure;
+using Answer = FakeHttpServer::Response;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  // Sends and waits for the one callback.
+  HttpResponse fetch(const HttpRequest& request) {
+    std::optional<HttpResponse> got;
+    bool returned = false;
+    client_.send(request, [&](const HttpResponse& r) {
+      EXPECT_TRUE(returned) << "the callback ran inside send()";
+      EXPECT_TRUE(MainThread::isMainThread());
+      EXPECT_FALSE(got.has_value()) << "a second callback";
+      got = r;
+    });
+    returned = true;
+    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+    return got.value_or(HttpResponse{});
+  }
+  HttpResponse fetch(const QString& path) { return fetch(HttpRequest::get(server_.url(path))); }
+
+  FakeHttpServer server_;
+  HttpClient client_;
+};
+
+TEST_F(HttpClientTest, AnswersOfEveryStatusArriveWithTheirBody) {
+  server_.serve("/doc.json", Answer::json(R"({"enabled": true})"));
+  server_.serve("/missing", Answer::withStatus(404, "gone"));
+  server_.serve("/broken", Answer::withStatus(500, "oops"));
+  for (const auto& [path, status, body] : {std::tuple{"/doc.json", 200, R"({"enabled": true})"},
+                                           std::tuple{"/missing", 404, "gone"}, std::tuple{"/broken", 500, "oops"}}) {
+    const HttpResponse r = fetch(QString::fromLatin1(path));
+    EXPECT_FALSE(r.failed()) << path << " " << r.errorString.toStdString();
+    EXPECT_EQ(r.statusCode, status) << path;
+    EXPECT_EQ(r.body, QByteArray(body)) << path;
+    EXPECT_EQ(r.isOk(), status == 200) << path;
+  }
+  EXPECT_EQ(server_.requestCount("/doc.json"), 1);
+}
+
+TEST_F(HttpClientTest, PostCarriesMethodHeadersAndBody) {
+  server_.serve("/me/photos", Answer::json(R"({"id": "1"})"));
+  HttpRequest request = HttpRequest::get(server_.url("/me/photos?access_token=abc"));
+  request.method = "POST";
+  request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+  request.body = "message=hello%20there&x=1";
+  const HttpResponse r = fetch(request);
+  EXPECT_EQ(r.statusCode, 200);
+  ASSERT_EQ(server_.requests().size(), 1);
+  const FakeHttpServer::Request seen = server_.requests().first();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.query.queryItemValue("access_token"), "abc");
+  EXPECT_EQ(seen.form.value("message"), "hello there");
+}
+
+TEST_F(HttpClientTest, OversizeAnswersAreCutOffWithALogLine) {
+  server_.serve("/declared", Answer::oversize(HttpRequest::kDocumentMaxBytes + 1, false));
+  server_.serve("/chunked", Answer::oversize(3 * HttpRequest::kDocumentMaxBytes, true));
+  for (const char* path : {"/declared", "/chunked"}) {
+    LogCapture log;
+    const HttpResponse r = fetch(QString::fromLatin1(path));
+    EXPECT_EQ(r.failure, Failure::TooLarge) << path;
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("larger than the %1 bytes").arg(HttpRequest::kDocumentMaxBytes)) ||
+                log.contains(QStringLiteral("more than the %1 allowed").arg(HttpRequest::kDocumentMaxBytes)))
+        << log.lines().join("|").toStdString();
+  }
+  // The same size is fine for a picture.
+  const HttpResponse picture = fetch(HttpRequest::forPicture(server_.url("/declared")));
+  EXPECT_TRUE(picture.isOk()) << picture.errorString.toStdString();
+  EXPECT_EQ(picture.body.size(), HttpRequest::kDocumentMaxBytes + 1);
+}
+
+TEST_F(HttpClientTest, ASlowAnswerTimesOut) {
+  server_.serve("/slow", Answer::slow(30.0));
+  HttpRequest request = HttpRequest::get(server_.url("/slow"));
+  request.timeoutMs = 200;
+  LogCapture log;
+  const HttpResponse r = fetch(request);
+  EXPECT_EQ(r.failure, Failure::Timeout);
+  EXPECT_EQ(r.statusCode, 0);
+  EXPECT_TRUE(log.contains("within 0.2 s")) << log.lines().join("|").toStdString();
+}
+
+TEST_F(HttpClientTest, AnAnswerCutShortIsAFailureNotAShortBody) {
+  server_.serve("/half", Answer::cutOffAnswer(QByteArray(4000, 'x')));
+  const HttpResponse r = fetch("/half");
+  EXPECT_EQ(r.failure, Failure::Network);
+  EXPECT_TRUE(r.body.isEmpty());
+}
+
+TEST_F(HttpClientTest, NoServerAtTheAddressIsANetworkFailure) {
+  int closedPort = 0;
+  {
+    FakeHttpServer gone;
+    closedPort = gone.port();
+  }
+  const HttpResponse r = fetch(HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort))));
+  EXPECT_EQ(r.failure, Failure::Network);
+  EXPECT_FALSE(r.errorString.isEmpty());
+}
+
+TEST_F(HttpClientTest, RedirectsFollowThePolicy) {
+  FakeHttpServer other;  // another port: another origin
+  other.serve("/there", Answer::json("elsewhere"));
+  server_.serve("/here", Answer::json("home"));
+  server_.serve("/same", Answer::redirect("/here"));
+  server_.serve("/away", Answer::redirect(other.baseUrl() + "/there"));
+  server_.serve("/to-file", Answer::redirect("file:///etc/passwd"));
+  server_.serve("/to-plain-http", Answer::redirect("http://www.tarvek.example/x"));
+  server_.route("/loop", [](const FakeHttpServer::Request& r) {
+    return Answer::redirect(QStringLiteral("/loop?n=%1").arg(r.query.queryItemValue("n").toInt() + 1));
+  });
+
+  struct Case {
+    const char* path;
+    bool credentials;
+    Failure failure;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {"/same", false, Failure::None, "home"},
+      {"/same", true, Failure::None, "home"},
+      {"/away", false, Failure::None, "elsewhere"},
+      {"/away", true, Failure::Redirect, {}},
+      {"/to-file", false, Failure::Redirect, {}},
+      {"/to-plain-http", false, Failure::Redirect, {}},
+      {"/loop", false, Failure::Redirect, {}},
+  };
+  for (const Case& c : cases) {
+    HttpRequest request = HttpRequest::get(server_.url(QString::fromLatin1(c.path)));
+    request.carriesCredentials = c.credentials;
+    const HttpResponse r = fetch(request);
+    EXPECT_EQ(r.failure, c.failure) << c.path << " " << r.errorString.toStdString();
+    EXPECT_EQ(r.body, c.body) << c.path;
+  }
+  // An Authorization header counts as credentials too.
+  other.clearLog();
+  HttpRequest withToken = HttpRequest::get(server_.url("/away"));
+  withToken.setHeader("Authorization", "Bearer secret");
+  EXPECT_EQ(fetch(withToken).failure, Failure::Redirect);
+  EXPECT_EQ(other.requestCount("/there"), 0);
+}
+
+TEST_F(HttpClientTest, RefusedUrlsNeverReachTheNetwork) {
+  for (const char* url : {"file:///etc/passwd", "http://www.tarvek.example/data/appList-v2.php", "ftp://x/y", "",
+                          "relative/path.json", "javascript:alert(1)"}) {
+    LogCapture log;
+    const HttpResponse r = fetch(HttpRequest::get(QUrl(QString::fromLatin1(url))));
+    EXPECT_EQ(r.failure, Failure::Refused) << url;
+    EXPECT_TRUE(log.contains("refused to download")) << url;
+  }
+}
+
+TEST_F(HttpClientTest, CancelledOrOrphanedRequestsNeverCallBack) {
+  server_.serve("/doc", Answer::json("{}"));
+  server_.serve("/slow", Answer::slow(30.0));
+  int calls = 0;
+  const int cancelled = client_.send(HttpRequest::get(server_.url("/slow")), [&](const HttpResponse&) { ++calls; });
+  auto* context = new QObject;
+  client_.send(HttpRequest::get(server_.url("/doc")), [&](const HttpResponse&) { ++calls; }, context);
+  delete context;
+  client_.cancel(cancelled);
+  client_.cancel(cancelled);  // twice is harmless
+  bool last = false;
+  client_.send(HttpRequest::get(server_.url("/doc")), [&](const HttpResponse&) { last = true; });
+  ASSERT_TRUE(waitUntil([&] { return last; }));
+  ASSERT_TRUE(waitUntil([&] { return client_.pendingCount() == 0; }));
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientDropsItsCallbacks) {
+  server_.serve("/slow", Answer::slow(30.0));
+  int calls = 0;
+  {
+    HttpClient shortLived;
+    shortLived.send(HttpRequest::get(server_.url("/slow")), [&](const HttpResponse&) { ++calls; });
+    shortLived.send(HttpRequest::get(QUrl("file:///x")), [&](const HttpResponse&) { ++calls; });
+  }
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpClientTest, RequestsFromAWorkerThreadAnswerOnTheMainThread) {
+  server_.serve("/doc", Answer::json("{}"));
+  std::atomic<bool> onMain{false};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    client_.send(HttpRequest::get(server_.url("/doc")), [&](const HttpResponse& r) {
+      onMain = MainThread::isMainThread() && r.isOk();
+      done = true;
+    });
+  });
+  worker.join();
+  ASSERT_TRUE(waitUntil([&] { return done.load(); }));
+  EXPECT_TRUE(onMain);
+}
+
+TEST(HttpClientLogTest, LoggedUrlsKeepNoTokens) {
+  EXPECT_EQ(HttpClient::loggableUrl(QUrl("https://user:pw@graph.example/me/photos?access_token=SECRET#frag")),
+            "https://graph.example/me/photos");
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The picture cache on disk against a real server: one download per URL, only
+// pictures kept, the size bound, damaged files, and views that go away.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "EventLoopWait.h"
+#include "FakeHttpServer.h"
+#include "platform/Log.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/ImageDownloadCache.h"
+#include "platform/ui/ImageView.h"
+
+namespace {
+
+using Answer = FakeHttpServer::Response;
+
+QByteArray png(int width, int height, QColor color) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+class ImageDownloadCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    server_.serve("/icons/a.png", Answer::bytes(png(57, 57, Qt::red), "image/png"));
+    server_.serve("/icons/b@2x.png", Answer::bytes(png(114, 114, Qt::green), "image/png"));
+    server_.serve("/icons/page.png", Answer::bytes("<html>not a picture</html>", "text/html"));
+    server_.serve("/icons/missing.png", Answer::withStatus(404));
+  }
+  std::unique_ptr<ImageDownloadCache> makeCache(qint64 maxBytes = ImageDownloadCache::kDefaultMaxBytes) {
+    return std::make_unique<ImageDownloadCache>(dir_.filePath("images"), maxBytes, client_);
+  }
+  Image load(ImageDownloadCache& cache, const QString& path) {
+    std::optional<Image> got;
+    cache.loadImage(server_.url(path), nullptr, [&](const Image& image) { got = image; });
+    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+    return got.value_or(Image());
+  }
+
+  QTemporaryDir dir_;
+  FakeHttpServer server_;
+  HttpClient client_;
+};
+
+TEST_F(ImageDownloadCacheTest, EachUrlIsDownloadedOnceAndServedFromDiskAfter) {
+  auto cache = makeCache();
+  // Three asks while the first download runs share it.
+  int answers = 0;
+  for (int i = 0; i < 3; ++i)
+    cache->loadImage(server_.url("/icons/a.png"), nullptr, [&](const Image& image) { answers += !image.isNull(); });
+  cache->prefetch(server_.url("/icons/a.png"));
+  ASSERT_TRUE(waitUntil([&] { return answers == 3; }));
+  EXPECT_EQ(server_.requestCount("/icons/a.png"), 1);
+
+  // A later cache on the same folder (the next start) finds it on disk.
+  auto next = makeCache();
+  EXPECT_TRUE(next->contains(server_.url("/icons/a.png")));
+  const Image again = load(*next, "/icons/a.png");
+  EXPECT_EQ(again.bitmap().size(), QSize(57, 57));
+  next->prefetch(server_.url("/icons/a.png"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server_.requestCount("/icons/a.png"), 1);
+}
+
+TEST_F(ImageDownloadCacheTest, DoubleSizePicturesHaveScaleTwo) {
+  auto cache = makeCache();
+  const Image image = load(*cache, "/icons/b@2x.png");
+  EXPECT_EQ(image.scale(), 2.0f);
+  EXPECT_EQ(image.size(), SizeF(57, 57));
+  EXPECT_EQ(cache->cachedImage(server_.url("/icons/b@2x.png")).scale(), 2.0f);
+}
+
+TEST_F(ImageDownloadCacheTest, AnswersThatAreNoPicturesAreNotKeptAndAskedAgainLater) {
+  auto cache = makeCache();
+  for (const char* path : {"/icons/page.png", "/icons/missing.png"}) {
+    LogCapture log;
+    EXPECT_TRUE(load(*cache, QString::fromLatin1(path)).isNull()) << path;
+    EXPECT_FALSE(cache->contains(server_.url(QString::fromLatin1(path)))) << path;
+    EXPECT_FALSE(log.lines().isEmpty()) << path;
+    load(*cache, QString::fromLatin1(path));
+    EXPECT_EQ(server_.requestCount(QString::fromLatin1(path)), 2) << path;
+  }
+  EXPECT_EQ(cache->sizeOnDisk(), 0);
+}
+
+TEST_F(ImageDownloadCacheTest, ADamagedFileOnDiskIsDroppedAndFetchedAgain) {
+  auto cache = makeCache();
+  load(*cache, "/icons/a.png");
+  const QStringList files = QDir(cache->folder()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QFile file(QDir(cache->folder()).filePath(files.first()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write("\x89PNG\r\n\x1a\n truncated");
+  file.close();
+
+  EXPECT_TRUE(cache->cachedImage(server_.url("/icons/a.png")).isNull());
+  EXPECT_FALSE(cache->contains(server_.url("/icons/a.png")));
+  EXPECT_FALSE(load(*cache, "/icons/a.png").isNull());
+  EXPECT_EQ(server_.requestCount("/icons/a.png"), 2);
+}
+
+TEST_F(ImageDownloadCacheTest, TheFolderStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
+  QList<QByteArray> pictures;
+  for (int i = 0; i < 4; ++i) {
+    pictures << png(64, 64, QColor::fromHsv(i * 80, 200, 200));
+    server_.serve(QStringLiteral("/p%1.png").arg(i), Answer::bytes(pictures.last(), "image/png"));
+  }
+  qint64 three = 0;
+  for (int i = 0; i < 3; ++i) three += pictures[i].size();
+  auto cache = makeCache(three);
+  for (int i = 0; i < 3; ++i) {
+    load(*cache, QStringLiteral("/p%1.png").arg(i));
+    // File times have a fine grain, but spell out the order of use anyway.
+    QFile file(QDir(cache->folder()).filePath(QDir(cache->folder()).entryList(QDir::Files, QDir::Time).first()));
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-100 + i * 10), QFileDevice::FileModificationTime);
+  }
+  EXPECT_FALSE(cache->cachedImage(server_.url("/p0.png")).isNull());  // p0 is now the most recent
+  load(*cache, "/p3.png");
+  EXPECT_LE(cache->sizeOnDisk(), three);
+  EXPECT_TRUE(cache->contains(server_.url("/p0.png")));
+  EXPECT_FALSE(cache->contains(server_.url("/p1.png")));
+  EXPECT_TRUE(cache->contains(server_.url("/p3.png")));
+}
+
+TEST_F(ImageDownloadCacheTest, ViewsGetTheirPictureUnlessTheyAreGone) {
+  auto cache = makeCache();
+  auto* kept = new ImageView;
+  auto* gone = new ImageView;
+  cache->setImageOf(kept, server_.url("/icons/a.png"));
+  cache->setImageOf(gone, server_.url("/icons/a.png"));
+  delete gone;
+  ASSERT_TRUE(waitUntil([&] { return !kept->image().isNull(); }));
+  EXPECT_EQ(kept->image().bitmap().pixelColor(3, 3), QColor(Qt::red));
+  delete kept;
+}
+
+}  // namespace
