@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/EffectRegistry.h"
 #include "app/TarvekTransformation.h"
 
 ChoicesSnapshot EffectRunner::sessionFor(const FaceMarkers& markers) {
@@ -25,21 +26,41 @@ EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const FaceMark
   return run(workingPhoto, session, option);
 }
 
-EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesSnapshot& session, int32_t option) {
-  if (workingPhoto.isNull()) return {Image(), QStringLiteral("no working photo")};
+QString EffectRunner::markersProblem(const ChoicesSnapshot& session) {
   const PointF needed[] = {session.eyeLPos, session.eyeRPos, session.mouthPos, session.chinPos};
   for (PointF p : needed) {
-    if (!p.isFinite()) return {Image(), QStringLiteral("a marker point is not a finite number")};
-    if (p.isZero()) return {Image(), QStringLiteral("the eyes, the mouth and the chin must all be placed")};
+    if (!p.isFinite()) return QStringLiteral("a marker point is not a finite number");
+    if (p.isZero()) return QStringLiteral("the eyes, the mouth and the chin must all be placed");
   }
+  return QString();
+}
+
+EffectRunner::Result EffectRunner::runToTheEnd(KelvoTransformation& transformation) {
+  const Image result = transformation.runSynchronously();
+  if (result.isNull()) {
+    const QString why = transformation.error();
+    return {Image(), why.isEmpty() ? QStringLiteral("the effect gave no picture") : why};
+  }
+  return {result, QString()};
+}
+
+EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesSnapshot& session, int32_t option) {
+  if (workingPhoto.isNull()) return {Image(), QStringLiteral("no working photo")};
+  if (const QString problem = markersProblem(session); !problem.isEmpty()) return {Image(), problem};
   std::shared_ptr<TarvekTransformation> transformation =
       option == kNoOption ? std::make_shared<TarvekTransformation>(workingPhoto)
                           : std::make_shared<TarvekTransformation>(workingPhoto, option);
   transformation->setChoices(session);
-  const Image result = transformation->runSynchronously();
-  if (result.isNull()) {
-    const QString why = transformation->error();
-    return {Image(), why.isEmpty() ? QStringLiteral("the effect gave no picture") : why};
-  }
-  return {result, QString()};
+  return runToTheEnd(*transformation);
+}
+
+EffectRunner::Result EffectRunner::runEffect(const QString& className, const Image& photo,
+                                             const ChoicesSnapshot& session) {
+  if (photo.isNull()) return {Image(), QStringLiteral("no working photo")};
+  if (const QString problem = markersProblem(session); !problem.isEmpty()) return {Image(), problem};
+  if (!EffectRegistry::names().contains(className))
+    return {Image(), QStringLiteral("no effect named %1 (known: %2)").arg(className, EffectRegistry::names().join(", "))};
+  const std::shared_ptr<KelvoTransformation> effect = EffectRegistry::create(className, photo, session);
+  if (!effect) return {Image(), QStringLiteral("%1 cannot be made: its pictures are missing").arg(className)};
+  return runToTheEnd(*effect);
 }

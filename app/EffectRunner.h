@@ -1,5 +1,6 @@
-// Runs the fattening effect headless, on the calling thread: a working photo and
-// its marker points in, the result picture or a readable error out. It does not
+// Runs an effect headless, on the calling thread: the result screen's effect for a
+// filter option, or one effect alone by class name (EffectRegistry). A working photo
+// and its marker points in, the result picture or a readable error out. It does not
 // touch the process-wide session; the markers travel in the run's own copy.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include "core/engine/ChoicesSnapshot.h"
 #include "core/engine/FaceMarkers.h"
+#include "core/engine/KelvoTransformation.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 
@@ -30,4 +32,11 @@ class EffectRunner {
   // The same with a whole session copy (for the settings some options read);
   // its marker points are used as they are.
   static Result run(const Image& workingPhoto, const ChoicesSnapshot& session, int32_t option = kNoOption);
+  // The effect of that class name made as a primary on the photo, without an option.
+  static Result runEffect(const QString& className, const Image& photo, const ChoicesSnapshot& session);
+
+ private:
+  // Empty when the eyes, mouth and chin are placed and finite; why not otherwise.
+  static QString markersProblem(const ChoicesSnapshot& session);
+  static Result runToTheEnd(KelvoTransformation& transformation);
 };

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/EffectRegistry.h"
 #include "app/EffectRunner.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("tarvek-render"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Finds the face in a portrait and writes the fattened result as PNG."));
+  parser.setApplicationDescription(QStringLiteral("Finds the face in a portrait and writes the effect's result as PNG."));
   parser.addHelpOption();
   parser.addPositionalArgument(QStringLiteral("PHOTO"), QStringLiteral("JPEG or PNG portrait (default: the bundled sample)."),
                                QStringLiteral("[PHOTO]"));
@@ -243,6 +244,9 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("original"), QStringLiteral("Also write the working photo before the effect."),
                     QStringLiteral("OUT")});
   parser.addOption({QStringLiteral("filter"), QStringLiteral("Filter id (default: the main effect)."), QStringLiteral("N")});
+  parser.addOption({QStringLiteral("effect"),
+                    QStringLiteral("Run one effect alone, by class name: %1.").arg(EffectRegistry::names().join(", ")),
+                    QStringLiteral("NAME")});
   parser.addOption({QStringLiteral("device"), QStringLiteral("Device profile: %1.").arg(DeviceProfile::names().join(", ")),
                     QStringLiteral("PROFILE")});
   parser.addOption({QStringLiteral("markers"),
@@ -276,6 +280,18 @@ int main(int argc, char** argv) {
     filter = parser.value(QStringLiteral("filter")).toInt(&ok);
     if (!ok) {
       fail(QStringLiteral("--filter needs a whole number"));
+      return kUsage;
+    }
+  }
+  std::optional<QString> effect;
+  if (parser.isSet(QStringLiteral("effect"))) {
+    effect = parser.value(QStringLiteral("effect"));
+    if (!EffectRegistry::names().contains(*effect)) {
+      fail(QStringLiteral("--effect needs one of %1").arg(EffectRegistry::names().join(", ")));
+      return kUsage;
+    }
+    if (filter) {
+      fail(QStringLiteral("--effect runs an effect alone: give it without --filter"));
       return kUsage;
     }
   }
@@ -366,14 +382,15 @@ int main(int argc, char** argv) {
     return kFailed;
 
   contextReady.wait();
-  Step effect(QStringLiteral("running the effect"));
+  Step running(QStringLiteral("running the effect"));
   const EffectRunner::Result result =
-      EffectRunner::run(working, choices.snapshot(), filter.value_or(EffectRunner::kNoOption));
+      effect ? EffectRunner::runEffect(*effect, working, choices.snapshot())
+             : EffectRunner::run(working, choices.snapshot(), filter.value_or(EffectRunner::kNoOption));
   if (!result.ok()) {
-    effect.done(QStringLiteral("failed"));
+    running.done(QStringLiteral("failed"));
     fail(QStringLiteral("the effect failed: %1").arg(result.error));
     return kFailed;
   }
-  effect.done();
+  running.done();
   return writePng(result.image.bitmap(), outPath) ? kOk : kFailed;
 }

@@ -60,6 +60,8 @@ TEST_F(TarvekRenderCommandTest, RefusesBadInputWithoutWritingAnything) {
       {{path("notes.png"), "-o", "out.png"}, 1},
       {{path("plain.png"), "-o", "out.png"}, 1},  // no face
       {{"--filter", "many", "-o", "out.png"}, 2},
+      {{"--effect", "NoSuchTransformation", "-o", "out.png"}, 2},
+      {{"--effect", "TarvekTransformation", "--filter", "1", "-o", "out.png"}, 2},
       {{"--markers", "1,2,3", "-o", "out.png"}, 2},
       {{"--device", "watch", "-o", "out.png"}, 2},
       {{"--ears", "1,2,3,4", "-o", "out.png"}, 2},  // ears need markers in the same frame
@@ -111,4 +113,14 @@ TEST_F(TarvekRenderCommandTest, TheCachedFaceModelRendersTheSameResult) {
   EXPECT_FALSE(markersLine(first.out).isEmpty());
   EXPECT_EQ(markersLine(first.out), markersLine(second.out));
   EXPECT_EQ(QImage(path("first.png")), QImage(path("second.png")));
+}
+
+TEST_F(TarvekRenderCommandTest, AnEffectRunsAloneByItsClassName) {
+  const QStringList common = {"--markers", "160,120,240,120,200,200", "--device", "phone-1x",
+                              QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")};
+  const Run main = run(QStringList{"-o", "main.png"} + common);
+  ASSERT_EQ(main.exitCode, 0) << main.err.toStdString();
+  const Run alone = run(QStringList{"--effect", "TarvekTransformation", "-o", "alone.png"} + common);
+  ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
+  EXPECT_EQ(QImage(path("alone.png")), QImage(path("main.png")));
 }
