@@ -5,6 +5,7 @@
 
 #include "core/screens/KelvoFiltersView.h"
 #include "platform/DeviceProfile.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/share/UrlOpener.h"
@@ -32,6 +33,11 @@ KelvoAppDelegate::~KelvoAppDelegate() = default;
 double KelvoAppDelegate::now() const { return clock_(); }
 
 void KelvoAppDelegate::applicationDidFinishLaunching() {
+  // The version the infos screen shows, as a bundle's "CFBundleVersion" would give it.
+  if (QCoreApplication::applicationVersion().isEmpty())
+    QCoreApplication::setApplicationVersion(QStringLiteral(TARVEK_VERSION));
+  // A copy of the program that was killed left its temporary files (a whole photo).
+  PrivateTempFolder::removeLeftovers();
   window_->setRootViewController(navigationController_);
   window_->makeKeyAndVisible();
   if (extras().whatsNewCheck) extras().whatsNewCheck();
@@ -68,6 +74,8 @@ void KelvoAppDelegate::applicationWillResignActive() {
   defaults.synchronize();
 }
 
+void KelvoAppDelegate::applicationWillTerminate() { PrivateTempFolder::removeOwn(); }
+
 bool KelvoAppDelegate::applicationOpenURL(const QUrl& url, const QString&) {
   return extras().sessionOpenURL ? extras().sessionOpenURL(url) : false;
 }
@@ -86,6 +94,9 @@ void KelvoAppDelegate::applicationStateChanged(Qt::ApplicationState state) {
 void KelvoAppDelegate::observeApplication() {
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState state) { applicationStateChanged(state); });
-  connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { applicationStateChanged(Qt::ApplicationHidden); });
+  connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] {
+    applicationStateChanged(Qt::ApplicationHidden);
+    applicationWillTerminate();
+  });
   applicationStateChanged(qGuiApp->applicationState());
 }

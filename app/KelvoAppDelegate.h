@@ -3,7 +3,9 @@
 // over every screen, and keeps the foreground-time clock in the user defaults
 // ("lastDidBecomeActive", "specialAdTimeAccumulated"). Activation and resignation
 // must alternate: applicationStateChanged() turns Qt's state changes into them.
-// The what's-new check and the Facebook session plug in through setExtras.
+// The what's-new check and the Facebook session plug in through setExtras. The
+// program's temporary files are removed at exit, and those of a copy that was
+// killed at the next launch.
 // Lives as long as the process; main thread only.
 #pragma once
 
@@ -49,13 +51,15 @@ class KelvoAppDelegate : public QObject {
   void applicationDidFinishLaunching();
   void applicationDidBecomeActive();
   void applicationWillResignActive();
+  // The program is about to end: its temporary files go.
+  void applicationWillTerminate();
   bool applicationOpenURL(const QUrl& url, const QString& sourceApplication = QString());
 
   // Qt's view of the application: entering the active state activates, leaving it
   // resigns; repeated states change nothing.
   void applicationStateChanged(Qt::ApplicationState state);
   // Follows the running application's state changes; leaving the program counts as
-  // resigning, so the last foreground span is kept.
+  // resigning, so the last foreground span is kept, and then as terminating.
   void observeApplication();
 
   static double timeSinceReferenceDate();

@@ -7,6 +7,7 @@
 #include "app/ResultViewController.h"
 #include "core/engine/KelvoTransformation.h"
 #include "platform/DeviceProfile.h"
+#include "platform/TerminationSignals.h"
 
 int main(int argc, char** argv) {
   QStringList arguments;
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tarvek"));
+  // Stopped from outside (kill, Ctrl+C, a closed terminal), it still cleans up.
+  TerminationSignals::quitApplicationOnSignals();
   PhotoFlowScreens::install();
   ResultViewController::installScreenFactories();
 

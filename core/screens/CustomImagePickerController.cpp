@@ -126,7 +126,8 @@ void CustomImagePickerController::buildCameraControls(View* root, float barTop) 
 }
 
 void CustomImagePickerController::buildLibraryControls(View* root, float barTop) {
-  const SizeF screen = DeviceProfile::current().screenBounds;
+  // In a popover on the tablet the view is the panel's size, not the screen's.
+  const SizeF screen = root->bounds().size;
   root->setBackgroundColor(kCream);
   const float barHeight = 44.0f;
   topBar_ = new View(RectF(0.0f, barTop, screen.width, barHeight), nullptr);

@@ -1,5 +1,6 @@
 #include "core/screens/KelvoFiltersMessage.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include "platform/ui/Animator.h"
@@ -7,6 +8,28 @@
 KelvoFiltersMessage::KelvoFiltersMessage(const RectF& frame, const QString& message, QWidget* parent)
     : View(frame, parent), message_(message) {
   setAlpha(0.0f);
+  setUserInteractionEnabled(false);
+}
+
+void KelvoFiltersMessage::followTopOf(View* bar) {
+  if (bar_) bar_->removeEventFilter(this);
+  bar_ = bar;
+  offset_ = frame().origin;
+  if (!bar) return;
+  bar->installEventFilter(this);
+  placeOnBar();
+}
+
+void KelvoFiltersMessage::placeOnBar() {
+  if (!bar_) return;
+  const QPoint at = bar_->pos();
+  setFrame(RectF(PointF(static_cast<float>(at.x()) + offset_.x, static_cast<float>(at.y()) + offset_.y),
+                 frame().size));
+}
+
+bool KelvoFiltersMessage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bar_.data() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeOnBar();
+  return View::eventFilter(watched, event);
 }
 
 void KelvoFiltersMessage::show() {

@@ -1,9 +1,12 @@
 // The hint bubble the result screen shows once above its bottom bar: a translucent
 // rounded box with a tail at its bottom centre pointing down, holding a message.
-// Created invisible (alpha 0); show() fades it in over a second.
+// Created invisible (alpha 0); show() fades it in over a second. A bar clips its
+// children, so the bubble lives beside the bar and follows it (followTopOf). It takes
+// no touches: a tap on it reaches the photo below.
 #pragma once
 
 #include <QPainterPath>
+#include <QPointer>
 #include <QString>
 
 #include "platform/ui/View.h"
@@ -17,13 +20,21 @@ class KelvoFiltersMessage : public View {
   KelvoFiltersMessage(const RectF& frame, const QString& message, QWidget* parent = nullptr);
   const QString& message() const { return message_; }
   void show();
+  // Keeps the bubble's frame, read as relative to the bar's top-left corner, on the
+  // bar wherever the bar moves; both must share a parent view.
+  void followTopOf(View* bar);
 
   // The bubble's outline for a view of `size` (10 pt of the height go to the tail).
   static QPainterPath bubblePath(SizeF size);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void placeOnBar();
+
   QString message_;
+  QPointer<View> bar_;
+  PointF offset_;
 };

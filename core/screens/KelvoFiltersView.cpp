@@ -119,6 +119,25 @@ KelvoFiltersView::KelvoFiltersView(QWidget* parent) : View(parent) {
 
 KelvoFiltersView::~KelvoFiltersView() = default;
 
+void KelvoFiltersView::fitInHeight(float maxHeight) {
+  const float over = frame().height() - maxHeight;
+  if (!(over > 0.0f) || iconsArray_.isEmpty()) return;
+  float top = frame().height(), bottom = 0.0f;
+  for (const KelvoFiltersIcon* icon : iconsArray_) {
+    top = std::min(top, icon->frame().y());
+    bottom = std::max(bottom, icon->frame().maxY());
+  }
+  // The rows may rise until the margin above them is the one below them.
+  const float shift = std::min(over, std::max(0.0f, top - (frame().height() - bottom)));
+  if (!(shift > 0.0f)) return;
+  for (KelvoFiltersIcon* icon : iconsArray_) {
+    const RectF f = icon->frame();
+    icon->setFrame(RectF(f.x(), f.y() - shift, f.width(), f.height()));
+  }
+  setFrame(RectF(frame().origin, SizeF(frame().width(), frame().height() - shift)));
+  background_->setFrame(bounds());
+}
+
 void KelvoFiltersView::setFilterSelectedWithId(int filterId) {
   for (KelvoFiltersIcon* icon : iconsArray_) icon->setSelected(icon->filterId() == filterId);
 }

@@ -52,6 +52,11 @@ class KelvoFiltersView : public View {
   KelvoFiltersViewDelegate* delegate() const { return delegate_.get(); }
   void setDelegate(KelvoFiltersViewDelegate* delegate) { delegate_.reset(delegate); }
 
+  // On a screen too short for the whole strip under the bars, the rows move up into
+  // the margin above them (down to the margin below them) so that the strip is at
+  // most `maxHeight` tall.
+  void fitInHeight(float maxHeight);
+
   void setFilterSelectedWithId(int filterId);
   // Touched state on enabled icons only; -1 clears every icon.
   void setFilterTouchedWithId(int filterId);

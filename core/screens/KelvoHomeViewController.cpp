@@ -18,6 +18,8 @@ const QColor kBrown(0x3B, 0x2A, 0x20);
 
 // The hole's frame picture is this wide around the photo frame.
 constexpr float kHoleBorder = 10.0f;
+// Between the centres of the tablet's source buttons.
+constexpr float kSourceSpacing = 130.0f;
 
 KelvoHomeViewController::Extras& extras() {
   static KelvoHomeViewController::Extras value;
@@ -120,6 +122,19 @@ void KelvoHomeViewController::viewDidLoad() {
       cameraButton_->setHidden(true);
       libraryButton_->setCenter(PointF(screen.width / 2.0f - 65.0f, libraryButton_->center().y));
       facebookButton_->setCenter(PointF(screen.width / 2.0f + 65.0f, facebookButton_->center().y));
+    }
+    // Until the Facebook albums come, their source stays off the screen rather than do
+    // nothing; the other sources close up in the middle, 130 pt apart.
+    if (!KelvoImagePicker::isFacebookSourceAvailable()) {
+      facebookButton_->setHidden(true);
+      QList<ImageButton*> shown;
+      for (ImageButton* b : {cameraButton_.data(), libraryButton_.data()})
+        if (!b->isHidden()) shown.append(b);
+      float x = screen.width / 2.0f - kSourceSpacing * static_cast<float>(shown.size() - 1) / 2.0f;
+      for (ImageButton* b : shown) {
+        b->setCenter(PointF(x, b->center().y));
+        x += kSourceSpacing;
+      }
     }
   }
 

@@ -27,6 +27,10 @@
 namespace {
 const QString kOriginalPhoto = QStringLiteral("original.jpg");
 const QString kLastCameraDevice = QStringLiteral("lastCameraDevice");
+// The tablet's popovers of the library picker and the Facebook browser.
+constexpr SizeF kPopoverContentSize(320.0f, 480.0f);
+// Between the instruction picture and the popover it points at.
+constexpr float kInstructionGap = 12.0f;
 
 KelvoImagePicker::ScreenMaker& screenMaker() {
   static KelvoImagePicker::ScreenMaker maker;
@@ -88,6 +92,8 @@ bool KelvoImagePicker::launchImagePickerWith(int source, View* sender) {
   auto picker = std::make_shared<CustomImagePickerController>();
   if (detectionView_) detectionView_->deleteLater();
   picker->setSourceType(type);
+  // The tablet's library picker lives in a popover: it is laid out at that size.
+  if (onTablet() && type == Source::PhotoLibrary) picker->setContentSizeForViewInPopover(kPopoverContentSize);
   picker->view()->setUserInteractionEnabled(true);
 
   if (type == Source::Camera) {
@@ -134,7 +140,7 @@ void KelvoImagePicker::presentFromSender(std::shared_ptr<ViewController> content
   dismissPopover();
   popover_ = std::make_unique<Popover>(std::move(content));
   popover_->setDelegate(this);
-  popover_->setPopoverContentSize(SizeF(320.0f, 480.0f));
+  popover_->setPopoverContentSize(kPopoverContentSize);
   const RectF anchor = sender ? sender->frame() : RectF();
   QWidget* inView = sender && sender->parentWidget() ? sender->parentWidget() : base_->view();
   popover_->presentPopoverFromRect(anchor, inView, PopoverArrowDirection::Any, true);
@@ -333,6 +339,14 @@ void KelvoImagePicker::showInstructionView(PointF point) {
   shadow->setBlurRadius(20.0);
   panel->setGraphicsEffect(shadow);
   panel->setCenter(PointF(point.x, point.y - 650.0f));
+  // It points down at the popover from above it, never over the popover's content.
+  if (popover_ && popover_->isPopoverVisible()) {
+    const RectF content = popover_->contentFrame();
+    const RectF picture = panel->frame();
+    const float limit = content.y() - kInstructionGap - picture.height();
+    if (picture.y() > limit && picture.y() < content.maxY())
+      panel->setFrame(RectF(picture.x(), std::max(0.0f, limit), picture.width(), picture.height()));
+  }
   panel->setUserInteractionEnabled(false);
   window->addOverlay(panel);
   instructionWindow_ = panel;

@@ -31,6 +31,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NoticeView.h"
 #include "platform/ui/Popover.h"
 
 namespace {
@@ -101,6 +102,8 @@ void KelvoResultViewController::loadInterface(const QString& nibName, View* root
   const float previewTop = longScreen ? topHeight : 0.0f;
   preview_->setFrame(RectF(0.0f, previewTop, screen.width, longScreen ? 480.0f : screen.height));
   preview_->setContentMode(ContentMode::ScaleAspectFit);
+  // A picture view takes no touches of its own; the tap on the photo toggles the bars.
+  preview_->setUserInteractionEnabled(true);
   preview_->installEventFilter(this);
   root->addSubview(preview_);
 
@@ -659,8 +662,14 @@ void KelvoResultViewController::createFiltersView() {
   const RectF bar = bottomBar_->frame();
   const RectF strip = filtersView_->frame();
   filtersView_->setFrame(RectF(strip.x(), bar.height(), strip.width(), strip.height()));
+  // Open, the strip and the bar stand below the top bar, whose home and delete buttons
+  // stay within reach; on a short phone the strip gives up some of its top margin.
+  filtersView_->fitInHeight(screenHeight() - topBar_->frame().height() - bar.height());
+  const float stripHeight = filtersView_->frame().height();
   bottomBar_->addSubview(filtersView_);
-  bottomBar_->setFrame(RectF(bar.x(), bar.y(), bar.width(), bar.height() + strip.height()));
+  bottomBar_->setFrame(RectF(bar.x(), bar.y(), bar.width(), bar.height() + stripHeight));
+  topBar_->raise();
+  if (rideau_) rideau_->raise();
   filtersView_->setDelegate(this);
   filtersView_->setFilterSelectedWithId(ChoicesManager::sharedManager().filterId());
 }
@@ -718,7 +727,9 @@ void KelvoResultViewController::showFiltersMessage() {
   const float width = DeviceProfile::current().screenBounds.width;
   filtersMessage_ = new KelvoFiltersMessage(RectF(width / 2.0f - 112.0f, -65.0f, 224.0f, 60.0f),
                                             localized("filters new message"));
-  bottomBar_->addSubview(filtersMessage_);
+  // Just above the bottom bar, moving with it.
+  view()->addSubview(filtersMessage_);
+  filtersMessage_->followTopOf(bottomBar_);
   filtersMessage_->show();
   UserDefaults::standardUserDefaults().setBool(true, kFilterMessageDidShow);
 }
@@ -813,6 +824,7 @@ void KelvoResultViewController::reportSaveResult(bool ok) {
     // Saved: the button waits for another picture (a swap or a filter) before it
     // offers to save again.
     saveButton_->setEnabled(false);
+    (new NoticeView(localized("saved to pictures")))->show();
     return;
   }
   auto* alert = new AlertView(localized("save failed title"), localized("save failed text"), nullptr, localized("ok"));

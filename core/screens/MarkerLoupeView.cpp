@@ -1,6 +1,7 @@
 #include "core/screens/MarkerLoupeView.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QPainter>
 #include <cmath>
 
@@ -15,6 +16,8 @@ namespace {
 // The masked photo is drawn through an offscreen layer at this many pixels a point,
 // enough for the scale-2 screens.
 constexpr int kLayerScale = 2;
+// Between the finger and the lens's frame.
+constexpr float kFingerGap = 25.0f;
 }  // namespace
 
 MarkerLoupeView::MarkerLoupeView(const Image& image, const QString& mask, const QString& overlay,
@@ -74,10 +77,22 @@ void MarkerLoupeView::setPosition(PointF p) {
   const float W = frame().width(), H = frame().height();
   // The preview point under the finger shows at the lens's centre.
   imageOrigin_ = PointF(W / 2.0f - p.x, H / 2.0f - p.y);
-  setFrame(RectF(p.x - W / 2.0f, p.y - H - 25.0f, W, H));
+  RectF lens(p.x - W / 2.0f, p.y - H - kFingerGap, W, H);
+  // The lens shows kShownLift above its frame. It stays whole inside its parent: it
+  // goes below the finger rather than past the top edge, and keeps off the sides.
+  if (const QWidget* parent = parentWidget()) {
+    const float width = static_cast<float>(parent->width()), height = static_cast<float>(parent->height());
+    if (lens.y() - kShownLift < 0.0f) lens.origin.y = p.y + kFingerGap + kShownLift;
+    lens.origin.y = std::min(lens.y(), height - H + kShownLift);
+    lens.origin.x = std::clamp(lens.x(), 0.0f, std::max(0.0f, width - W));
+  }
+  setFrame(lens);
   if (ImageView* bubble = messageView()) {
     const SizeF s = bubble->frame().size;
-    bubble->setFrame(RectF(frame().midX() - s.width / 2.0f, frame().y() - 15.0f, s.width, s.height));
+    float x = lens.midX() - s.width / 2.0f;
+    if (const QWidget* parent = bubble->parentWidget())
+      x = std::clamp(x, 0.0f, std::max(0.0f, static_cast<float>(parent->width()) - s.width));
+    bubble->setFrame(RectF(x, lens.y() - 15.0f, s.width, s.height));
   }
   update();
 }
@@ -89,13 +104,13 @@ void MarkerLoupeView::setText(const QString& text) {
 void MarkerLoupeView::show() {
   isVisible_ = true;
   if (auto* parent = qobject_cast<View*>(parentWidget())) parent->bringSubviewToFront(this);
-  setTransform(ViewTransform{0.0f, 30.0f, 0.5f, 0.5f, 0.0f});
+  setTransform(ViewTransform{0.0f, kShownLift, 0.5f, 0.5f, 0.0f});
   setHidden(false);
   Animator::animate(
       AnimationOptions{0.3},
       [this] {
         setAlpha(1.0f);
-        setTransform(ViewTransform::translation(0.0f, -30.0f));
+        setTransform(ViewTransform::translation(0.0f, -kShownLift));
       },
       [this](bool) {
         // A loupe hidden meanwhile keeps its bubble hidden.

@@ -3,7 +3,8 @@
 // pointer's picture at its centre, the overlay picture on top, and a text bubble
 // (a sibling view in the loupe's parent, made by createMessageView()). It is framed
 // at the mask picture's size. setPosition() takes the finger in preview points, so
-// the parent view must share the preview's origin. Main thread only.
+// the parent view must share the preview's origin; the lens and its bubble are kept
+// whole inside the parent view. Main thread only.
 #pragma once
 
 #include <QLabel>
@@ -19,6 +20,9 @@ class MarkerLoupeView : public View {
   Q_OBJECT
 
  public:
+  // How far above its frame the open lens shows (its transform while shown).
+  static constexpr float kShownLift = 30.0f;
+
   // The photo, then the picture names of the mask, the overlay and the pointer.
   MarkerLoupeView(const Image& image, const QString& mask, const QString& overlay, const QString& pointer,
                   QWidget* parent = nullptr);

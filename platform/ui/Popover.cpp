@@ -67,6 +67,8 @@ void Popover::presentPopoverFromRect(const RectF& rect, QWidget* inView, Popover
   auto* overlay = new View(RectF(0.0f, 0.0f, screen.width, screen.height), nullptr);
   overlay->installEventFilter(this);
   auto* panel = new View(overlay);
+  // A screen built for the panel lays itself out at the panel's size.
+  if (tablet && !content_->isViewLoaded()) content_->setContentSizeForViewInPopover(contentSize_);
   View* contentView = content_->view();
   if (tablet) {
     QPointF origin(rect.x(), rect.y());

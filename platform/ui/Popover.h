@@ -2,7 +2,9 @@
 // tablet; on the phone the same call shows the screen over the whole window. A tap
 // outside the panel closes it (asking the delegate). The content screen hears its
 // appearance callbacks; the screen below does not. Destroying a shown popover takes
-// it off the screen without callbacks.
+// it off the screen without callbacks. A content screen whose view is not loaded yet
+// is told the panel's size first (contentSizeForViewInPopover), so that it lays
+// itself out for the panel rather than for the whole screen.
 #pragma once
 
 #include <QObject>

@@ -46,17 +46,22 @@ QString ViewController::interfaceName(const QString& baseName) {
   return DeviceProfile::current().isTablet() ? baseName + QStringLiteral("-iPad") : baseName;
 }
 
+RectF ViewController::initialViewFrame() const {
+  const SizeF size = contentSizeForViewInPopover_;
+  return size.width > 0.0f && size.height > 0.0f ? RectF(PointF(), size) : screenRect();
+}
+
 View* ViewController::view() {
   if (!view_) {
     loadView();
-    if (!view_) view_ = new View(screenRect(), nullptr);
+    if (!view_) view_ = new View(initialViewFrame(), nullptr);
     viewDidLoad();
   }
   return view_.data();
 }
 
 void ViewController::loadView() {
-  view_ = new View(screenRect(), nullptr);
+  view_ = new View(initialViewFrame(), nullptr);
   view_->setBackgroundColor(Qt::white);
   if (!nibName_.isEmpty()) loadInterface(nibName_, view_.data());
 }

@@ -37,6 +37,11 @@ class ViewController : public QObject, public std::enable_shared_from_this<ViewC
 
   View* view();
   bool isViewLoaded() const { return !view_.isNull(); }
+  // The size a popover gives this screen (empty: the whole screen). Set it before the
+  // view loads, which then starts at that size, so that a layout that reads the view's
+  // bounds fits the popover.
+  SizeF contentSizeForViewInPopover() const { return contentSizeForViewInPopover_; }
+  void setContentSizeForViewInPopover(SizeF size) { contentSizeForViewInPopover_ = size; }
   // Drops the view of a screen that is not on screen (as a memory warning does);
   // viewDidUnload() follows and the next view() builds it again.
   bool unloadView();
@@ -105,8 +110,12 @@ class ViewController : public QObject, public std::enable_shared_from_this<ViewC
   ViewController* presentationHost();
   RectF modalFrame() const;
 
+  // The frame a new view starts with.
+  RectF initialViewFrame() const;
+
   QString nibName_;
   QString title_;
+  SizeF contentSizeForViewInPopover_;
   QPointer<View> view_;
   Appearance appearance_ = Appearance::Disappeared;
   bool appearanceAnimated_ = false;

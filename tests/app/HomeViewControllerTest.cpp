@@ -239,15 +239,47 @@ TEST_F(HomeTest, LongScreenCentresTheHoleAndSpreadsLogoAndButtons) {
   EXPECT_EQ(home_->startLiveVideoButton()->center().y, home_->startButton()->center().y);
 }
 
-TEST_F(HomeTest, TabletWithoutCameraOffersLibraryAndFacebookAboutTheCentre) {
+// The tablet's source buttons that can do something, about the centre; a source
+// without its browser (Facebook, until it comes) is not offered at all.
+TEST_F(HomeTest, TabletOffersTheSourcesItHasAboutTheCentre) {
+  struct Case {
+    const char* what;
+    bool camera;
+    bool facebook;
+    float cameraX, libraryX, facebookX;  // NaN: hidden
+  };
+  const float hidden = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"all three", true, true, 254, 384, 514},
+      {"no camera", false, true, hidden, 384 - 65, 384 + 65},
+      {"no Facebook browser", true, false, 384 - 65, 384 + 65, hidden},
+      {"the library alone", false, false, hidden, 384, hidden},
+  };
   useProfile("tablet");
-  showHome();
-  ASSERT_NE(home_->imagePicker(), nullptr);
-  EXPECT_EQ(home_->startButton(), nullptr);
-  EXPECT_TRUE(home_->cameraButton()->isHidden());
-  EXPECT_EQ(home_->libraryButton()->center().x, 384 - 65.0f);
-  EXPECT_EQ(home_->facebookButton()->center().x, 384 + 65.0f);
-  EXPECT_EQ(home_->messageLabel()->text(), LocalizedTexts::text("choose message without camera"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CameraDevices::setListForTesting(QList<CameraSource>());
+    if (c.camera) withCamera();
+    KelvoImagePicker::setFacebookBrowserMaker(c.facebook ? KelvoImagePicker::FacebookBrowserMaker(
+                                                               [](KelvoImagePicker*) { return nullptr; })
+                                                         : KelvoImagePicker::FacebookBrowserMaker());
+    showHome();
+    ASSERT_NE(home_->imagePicker(), nullptr);
+    EXPECT_EQ(home_->startButton(), nullptr);
+    const struct {
+      ImageButton* button;
+      float x;
+    } buttons[] = {{home_->cameraButton(), c.cameraX},
+                   {home_->libraryButton(), c.libraryX},
+                   {home_->facebookButton(), c.facebookX}};
+    for (const auto& b : buttons) {
+      EXPECT_EQ(b.button->isHidden(), std::isnan(b.x));
+      if (!std::isnan(b.x)) EXPECT_EQ(b.button->center().x, b.x);
+    }
+    EXPECT_EQ(home_->messageLabel()->text(), LocalizedTexts::text(c.camera ? "choose message with camera"
+                                                                           : "choose message without camera"));
+  }
+  KelvoImagePicker::setFacebookBrowserMaker({});
 }
 
 TEST_F(HomeTest, GridFillsThePhotoFrameLessItsMargins) {

@@ -17,6 +17,7 @@
 #include "core/engine/FaceDetector.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/library/LibraryManager.h"
+#include "platform/ServeUntil.h"
 #include "platform/ImageLoader.h"
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
@@ -105,19 +106,6 @@ class ResultFlowTest : public ScreenTest {
     nav_->pushViewController(result, false);
     step(0.1);
     return result.get();
-  }
-  // Serves the main thread, virtual time standing still, until `done` holds (an
-  // effect on its own thread reports there). The bound only ends a hung run.
-  template <class Done>
-  static bool serveUntil(Done done) {
-    QElapsedTimer bound;
-    bound.start();
-    while (!done()) {
-      if (bound.elapsed() > 60000) return false;
-      QCoreApplication::processEvents();
-      QThread::msleep(5);
-    }
-    return true;
   }
   template <class T>
   T* top() const { return dynamic_cast<T*>(nav_->topViewController()); }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/ServeUntil.h"
 #include "platform/MainThread.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/Scheduler.h"
@@ -75,18 +76,6 @@ class FakeRunner : public ProcessRunner {
   QList<Call> calls;
 };
 
-// Serves the main thread until `done` holds; the bound only ends a hung run.
-template <class Done>
-bool serveUntil(Done done) {
-  QElapsedTimer bound;
-  bound.start();
-  while (!done()) {
-    if (bound.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 class ShareLayersTest : public ::testing::Test {
  protected:
@@ -116,7 +105,7 @@ class ShareLayersTest : public ::testing::Test {
     return outcome.value_or(std::make_pair(false, QStringLiteral("no answer")));
   }
   QStringList privateEntries() const {
-    return QDir(temp_.filePath("private")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    return QDir(PrivateTempFolder::path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
   }
 
   QTemporaryDir temp_;

@@ -1,0 +1,547 @@
+// Journeys through the whole application window as a person walks them: real mouse
+// presses, drags and releases and real keys, sent through the window system to the
+// positions where the controls show, on virtual time. The face is found by dlib and
+// the effect runs for real on its own thread; the desktop's tools are a fake runner
+// (no mail client, a browser), the pictures folder and the library are temporary.
+// Each journey checks, step by step, what a person sees and can reach.
+// Screens are saved to $TARVEK_SCREENSHOT_DIR when set.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <mutex>
+
+#include "app/ChoosePicViewController.h"
+#include "app/HomeViewController.h"
+#include "app/InfosViewController.h"
+#include "app/KelvoAppDelegate.h"
+#include "app/MarksViewController.h"
+#include "app/PhotoFlowScreens.h"
+#include "app/ResultViewController.h"
+#include "core/engine/ChoicesManager.h"
+#include "core/engine/KelvoTransformation.h"
+#include "core/library/LibraryManager.h"
+#include "core/screens/CustomImagePickerController.h"
+#include "core/screens/KelvoFaceChooserViewController.h"
+#include "core/screens/KelvoImagePicker.h"
+#include "platform/ServeUntil.h"
+#include "platform/DlibFaceFinder.h"
+#include "platform/FileDialog.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/MainThread.h"
+#include "platform/PrivateTempFolder.h"
+#include "platform/ResourceLoader.h"
+#include "platform/UserDefaults.h"
+#include "platform/camera/CameraDevices.h"
+#include "platform/share/DesktopUrlOpener.h"
+#include "platform/share/FolderPhotoAlbum.h"
+#include "platform/share/PhotoAlbum.h"
+#include "platform/share/ProcessRunner.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/RealInput.h"
+#include "platform/ui/ScreenTestSupport.h"
+#include "screens/MarkersTestClock.h"
+
+namespace {
+
+using namespace RealInput;
+
+// The desktop as the journeys meet it: xdg-mime knows no sibling product and takes a
+// while to say so; xdg-email finds no mail client; xdg-open opens pages. It notes
+// whether a query ever ran on the main thread, which would freeze the screen.
+class DesktopTools : public ProcessRunner {
+ public:
+  QString findProgram(const QString& program) override { return "/usr/bin/" + program; }
+  ProcessOutcome run(const QString& program, const QStringList& arguments, int) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (MainThread::isMainThread()) queriesOnMainThread.append(program + ' ' + arguments.join(' '));
+    ++queries;
+    return ProcessOutcome{true, 0, {}};
+  }
+  bool startDetached(const QString& program, const QStringList&) override {
+    started.append(program);
+    return true;
+  }
+  void startWatched(const QString& program, const QStringList&, double, Watcher watcher) override {
+    started.append(program);
+    const ProcessOutcome outcome =
+        program == "xdg-email" ? ProcessOutcome{true, 3, {}} : ProcessOutcome{true, 0, {}};
+    MainThread::post([watcher, outcome] { watcher(outcome); });
+  }
+
+  std::mutex mutex_;
+  QStringList queriesOnMainThread;
+  int queries = 0;
+  QStringList started;
+};
+
+// The library dialog answers each opening with the next path (empty: cancelled).
+class ScriptedDialog : public FileDialog {
+ public:
+  QStringList answers;
+  int opened = 0;
+  void pickPhoto(QWidget*, const QString&, Answer answer) override {
+    ++opened;
+    answer(answers.isEmpty() ? QString() : answers.takeFirst());
+  }
+};
+
+// dlib's answer, with optional copies of its face moved aside (a group photo).
+class GroupFinder : public FaceFinder {
+ public:
+  std::optional<std::vector<FaceFeature>> featuresInImage(const QImage& upright) override {
+    auto faces = DlibFaceFinder::shared()->featuresInImage(upright);
+    if (faces && !faces->empty()) {
+      const FaceFeature first = faces->front();
+      for (int i = 1; i <= extraFaces; ++i) {
+        FaceFeature copy = first;
+        const float dx = -static_cast<float>(i) * first.bounds.width() * 0.6f;
+        copy.bounds = RectF(first.bounds.x() + dx, first.bounds.y(), first.bounds.width(), first.bounds.height());
+        faces->push_back(copy);
+      }
+    }
+    ++calls;
+    return faces;
+  }
+  int extraFaces = 0;
+  std::atomic<int> calls{0};
+};
+
+class PhotoRoadJourney : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.isValid());
+    savedProfile_ = DeviceProfile::current();
+    Scheduler::setCurrent(&clock_);
+    LibraryManager::sharedManager().setFolders(temp_.filePath("docs"), temp_.filePath("caches"));
+    UserDefaults::setStandardUserDefaultsFile(temp_.filePath("defaults.ini"));
+    PrivateTempFolder::setPathForTesting(temp_.filePath("private"));
+    CameraDevices::setListForTesting(QList<CameraSource>());
+    FileDialog::setCurrent(&dialog_);
+    ProcessRunner::setCurrent(&tools_);
+    opener_ = std::make_unique<DesktopUrlOpener>();
+    UrlOpener::setShared(opener_.get());
+    PhotoAlbum::setShared(&album_);
+    KelvoImagePicker::setFaceFinder(finder_);
+    PhotoFlowScreens::install();
+    ResultViewController::installScreenFactories();
+    ChoicesManager::sharedManager().reset();
+    ChoicesManager::sharedManager().setFirstScreenDidAppear(false);
+    ChoicesManager::sharedManager().setShakeMessageShown(false);
+    sample_ = QDir(ResourceLoader::root()).filePath("sample/astronaut.png");
+  }
+  void TearDown() override {
+    LibraryManager::sharedManager().waitUntilIdle();
+    KelvoTransformation::waitForBackgroundRuns();
+    QCoreApplication::processEvents();
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    KelvoImagePicker::setFaceFinder(nullptr);
+    PhotoAlbum::setShared(nullptr);
+    UrlOpener::setShared(nullptr);
+    opener_.reset();
+    ProcessRunner::setCurrent(nullptr);
+    FileDialog::setCurrent(nullptr);
+    CameraDevices::setListForTesting(std::nullopt);
+    PrivateTempFolder::setPathForTesting(QString());
+    UserDefaults::setStandardUserDefaultsFile(QString());
+    ChoicesManager::sharedManager().reset();
+    ChoicesManager::sharedManager().setFaceRect(RectF::null());
+    Scheduler::setCurrent(nullptr);
+    DeviceProfile::setCurrent(savedProfile_);
+  }
+
+  void launch(const char* profile) {
+    profile_ = QString::fromLatin1(profile);
+    DeviceProfile::setCurrent(*DeviceProfile::named(profile_));
+    app_ = std::make_unique<KelvoAppDelegate>([this] { return 1000.0 + clock_.now(); });
+    app_->applicationDidFinishLaunching();
+    step(1.0);
+  }
+  QWidget* window() const { return app_->window(); }
+  NavigationController* nav() const { return app_->navigationController(); }
+  template <class T>
+  T* top() const {
+    return dynamic_cast<T*>(nav()->topViewController());
+  }
+
+  // Virtual time in short steps, the main thread's queue served on the way.
+  void step(double seconds) {
+    for (double done = 0.0; done < seconds - 1e-9; done += 0.02) {
+      clock_.advance(std::min(0.02, seconds - done));
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  void shoot(const char* what) {
+    const QString dir = qEnvironmentVariable("TARVEK_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    EXPECT_TRUE(app_->window()->savePng(QDir(dir).filePath(QStringLiteral("journey-%1-%2.png").arg(profile_, what))));
+  }
+
+  // The window's rectangle and a widget's, in window points.
+  QRect windowRect() const { return window()->rect(); }
+  static QRect rectInWindow(QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+  template <class Panel>
+  Panel* shownPanel() const {
+    for (Panel* panel : window()->findChildren<Panel*>())
+      if (panel->isShown()) return panel;
+    return nullptr;
+  }
+  AlertView* alertTitled(const char* key) const {
+    for (AlertView* alert : window()->findChildren<AlertView*>())
+      if (alert->isShown() && alert->title() == LocalizedTexts::text(QString::fromLatin1(key))) return alert;
+    return nullptr;
+  }
+
+  // Picks the photo from the source screen (phone) and waits out the detection.
+  void pickFromLibrary(ImageButton* sourceButton, KelvoImagePicker* picker) {
+    const int before = finder_->calls.load();
+    click(sourceButton);
+    step(0.5);
+    ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; }));
+    ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+  }
+  // On the phone: start from home and pick the sample on the source screen.
+  ChoosePicViewController* startAndPickTheSample(HomeViewController* home) {
+    click(home->startButton());
+    step(0.6);
+    auto* source = top<ChoosePicViewController>();
+    if (!source) return nullptr;
+    dialog_.answers = {sample_};
+    pickFromLibrary(source->libraryButton(), source->picker());
+    return ::testing::Test::HasFatalFailure() ? nullptr : source;
+  }
+  // The markers pushed after the detection overlay's minimum time.
+  MarksViewController* waitForMarkers() {
+    step(KelvoImagePicker::kMinimumDetectionTime + 0.6);
+    return top<MarksViewController>();
+  }
+  // Validates the markers and waits for the result behind the curtain, then for the
+  // curtain to leave and the bars to come.
+  ResultViewController* validate(MarksViewController* marks) {
+    ChoicesManager::sharedManager().setOldImage(Image());
+    click(marks->validButton());
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    step(0.5);
+    auto* result = top<ResultViewController>();
+    if (!result) return nullptr;
+    EXPECT_TRUE(serveUntil([] { return !ChoicesManager::sharedManager().oldImage().isNull(); }));
+    step(KelvoResultViewController::kCurtainMinimum + KelvoResultViewController::kCurtainSlide +
+         KelvoResultViewController::kBarsAfterResult + 0.6);
+    return result;
+  }
+  // The top bar rests on screen (y 0) or off it.
+  static bool barsShown(ResultViewController* result) { return result->topBar()->presentedFrame().y() >= 0.0f; }
+  KelvoFiltersIcon* icon(ResultViewController* result, int filterId) {
+    for (KelvoFiltersIcon* i : result->filtersView()->iconsArray())
+      if (i->filterId() == filterId) return i;
+    return nullptr;
+  }
+
+  QTemporaryDir temp_;
+  MarkersTestClock clock_;
+  DeviceProfile savedProfile_;
+  QString profile_;
+  DesktopTools tools_;
+  ScriptedDialog dialog_;
+  std::unique_ptr<DesktopUrlOpener> opener_;
+  FolderPhotoAlbum album_{temp_.filePath("Pictures")};
+  std::shared_ptr<GroupFinder> finder_ = std::make_shared<GroupFinder>();
+  std::unique_ptr<KelvoAppDelegate> app_;
+  QString sample_;
+};
+
+TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
+  launch("phone");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  shoot("home");
+
+  // Start, and pick the sample portrait from the pictures folder.
+  ChoosePicViewController* source = startAndPickTheSample(home);
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->picker()->detectionView() && source->picker()->detectionView()->isVisible());
+  shoot("detection");
+
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  step(0.5);
+  shoot("markers");
+
+  // Drag the right eye's marker to the top right corner: the loupe and its label stay
+  // whole on screen, then the marker goes back where it was.
+  Pointer* eye = marks->pointerEyeR();
+  ASSERT_NE(eye, nullptr);
+  const QPoint from = centreInWindow(eye);
+  press(window(), from);
+  for (const QPoint to : {QPoint(from.x() + 20, from.y() - 20), QPoint(300, 120), QPoint(312, 60)}) {
+    moveTo(window(), to);
+    step(0.1);
+  }
+  step(0.5);
+  MarkerLoupeView* loupe = marks->loupeEye();
+  ASSERT_NE(loupe, nullptr);
+  ASSERT_TRUE(loupe->isVisible());
+  EXPECT_TRUE(windowRect().contains(rectInWindow(loupe))) << "loupe at " << rectInWindow(loupe).x() << ","
+                                                           << rectInWindow(loupe).y();
+  ASSERT_NE(loupe->messageView(), nullptr);
+  EXPECT_TRUE(windowRect().contains(rectInWindow(loupe->messageView())));
+  shoot("loupe-at-the-edge");
+  moveTo(window(), from);
+  step(0.1);
+  release(window(), from);
+  step(0.5);
+  EXPECT_LE((centreInWindow(eye) - from).manhattanLength(), 2);
+
+  // Validate: the curtain, the result, then the bars.
+  ResultViewController* result = validate(marks);
+  ASSERT_NE(result, nullptr);
+  EXPECT_TRUE(barsShown(result));
+  shoot("result");
+
+  // A tap on the photo hides the bars; another brings them back.
+  clickAt(window(), centreInWindow(result->preview()));
+  step(0.7);
+  EXPECT_FALSE(barsShown(result)) << "the photo does not take the tap";
+  clickAt(window(), centreInWindow(result->preview()));
+  step(0.7);
+  ASSERT_TRUE(barsShown(result));
+
+  // The first click on the filters button opens the strip, without the desktop being
+  // asked anything on the main thread.
+  click(result->filtersButton());
+  step(0.7);
+  EXPECT_TRUE(tools_.queriesOnMainThread.isEmpty()) << tools_.queriesOnMainThread.join(", ").toStdString();
+  ASSERT_TRUE(result->filtersViewIsOpen());
+  ASSERT_NE(result->filtersView(), nullptr);
+  // The open strip leaves home and delete reachable.
+  EXPECT_TRUE(wholeWithinReach(result->startOverButton()));
+  EXPECT_TRUE(wholeWithinReach(result->deleteButton()));
+  shoot("filters-open");
+
+  // A computed filter: its result comes, then the bars.
+  KelvoFiltersIcon* tripleChin = icon(result, 1);
+  ASSERT_NE(tripleChin, nullptr);
+  click(tripleChin);
+  ASSERT_TRUE(serveUntil([&] { return !tripleChin->activity(); }));
+  step(KelvoResultViewController::kBarsAfterResult + 1.5);
+  ASSERT_TRUE(barsShown(result));
+  EXPECT_EQ(ChoicesManager::sharedManager().filterId(), 1);
+
+  // The main effect again, now from the filter cache: the bars slide away, and a tap
+  // on the photo brings them back.
+  click(result->filtersButton());
+  step(0.7);
+  click(icon(result, 0));
+  step(1.5);
+  ASSERT_TRUE(serveUntil([&] { return !result->isStoring(); }));
+  step(0.1);
+  EXPECT_EQ(ChoicesManager::sharedManager().filterId(), 0);
+  EXPECT_FALSE(barsShown(result));
+  clickAt(window(), centreInWindow(result->preview()));
+  step(0.7);
+  ASSERT_TRUE(barsShown(result)) << "no way back to the bars after a cached filter";
+  shoot("bars-back");
+
+  // Save to Pictures through the share sheet: the picture lands there and the screen
+  // says so.
+  click(result->saveButton());
+  step(0.5);
+  auto* sheet = shownPanel<ActionSheet>();
+  ASSERT_NE(sheet, nullptr);
+  click(sheet->buttonAtIndex(0));
+  step(0.3);
+  EXPECT_EQ(QDir(temp_.filePath("Pictures")).entryList(QDir::Files).size(), 1);
+  QLabel* notice = nullptr;
+  for (QLabel* label : window()->findChildren<QLabel*>())
+    if (label->isVisible() && label->text() == LocalizedTexts::text("saved to pictures")) notice = label;
+  EXPECT_NE(notice, nullptr) << "no word that the picture was saved";
+  shoot("saved");
+  step(3.0);
+  EXPECT_FALSE(result->saveButton()->isEnabled());
+
+  // Mail: the desktop has no mail client, and says so.
+  click(result->mailButton());
+  step(0.3);
+  AlertView* noMail = alertTitled("email not available title");
+  ASSERT_NE(noMail, nullptr) << "a mail that went nowhere was not reported";
+  shoot("no-mail-client");
+  click(noMail->buttonAtIndex(noMail->cancelButtonIndex()));
+  step(0.5);
+
+  // Home, with the strip open: the home button still takes the click.
+  click(result->filtersButton());
+  step(0.7);
+  ASSERT_TRUE(result->filtersViewIsOpen());
+  click(result->startOverButton());
+  step(1.0);
+  ASSERT_EQ(top<HomeViewController>(), home);
+  EXPECT_EQ(home->library()->numPhotos(), 1);
+  step(1.0);
+  shoot("home-with-entry");
+
+  // Reopen the entry's result from the grid, then delete it, confirmed.
+  GridView* grid = home->library()->gridView();
+  GridViewCell* cell = grid->cellForItemAtIndex(3);
+  ASSERT_NE(cell, nullptr);
+  click(cell);
+  step(1.0);
+  ResultViewController* reopened = top<ResultViewController>();
+  ASSERT_NE(reopened, nullptr);
+  step(KelvoResultViewController::kBarsAfterResult + 0.6);
+  ASSERT_TRUE(barsShown(reopened));
+  EXPECT_TRUE(reopened->previewShowsResult());
+  click(reopened->deleteButton());
+  step(0.5);
+  auto* confirm = shownPanel<ActionSheet>();
+  ASSERT_NE(confirm, nullptr);
+  shoot("delete-confirmation");
+  click(confirm->buttonAtIndex(confirm->destructiveButtonIndex()));
+  step(1.0);
+  ASSERT_EQ(top<HomeViewController>(), home);
+  EXPECT_EQ(home->library()->numPhotos(), 0);
+  EXPECT_TRUE(LibraryManager::sharedManager().getPhotosList().isEmpty());
+}
+
+TEST_F(PhotoRoadJourney, TabletInfosLibraryPopoverAndResult) {
+  // A user who has seen a few results: the filters hint is due.
+  UserDefaults::standardUserDefaults().setInteger(5, QStringLiteral("resultViewCount"));
+  launch("tablet");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  // Without a Facebook album browser in this build, its source is not offered.
+  EXPECT_FALSE(home->facebookButton()->isVisible());
+  EXPECT_TRUE(wholeWithinReach(home->libraryButton()));
+  shoot("home");
+
+  // The infos popover shows its whole content: the version and the copyrights page.
+  click(home->infoButton());
+  step(0.5);
+  ASSERT_NE(home->popover(), nullptr);
+  ASSERT_TRUE(home->popover()->isPopoverVisible());
+  auto* infos = dynamic_cast<InfosViewController*>(home->popover()->contentViewController());
+  ASSERT_NE(infos, nullptr);
+  EXPECT_TRUE(QRegularExpression("^v \\d+(\\.\\d+)*$").match(infos->versionLabel()->text()).hasMatch())
+      << infos->versionLabel()->text().toStdString();
+  EXPECT_TRUE(wholeWithinReach(infos->siteLabel()->parentWidget()));
+  shoot("infos");
+  ASSERT_TRUE(wholeWithinReach(infos->copyrightsButton())) << "the copyrights button is out of sight";
+  click(infos->copyrightsButton());
+  step(2.0);
+  ASSERT_NE(infos->copyrightsView(), nullptr);
+  EXPECT_TRUE(wholeWithinReach(infos->copyrightsView()->closeButton()));
+  shoot("copyrights");
+  click(infos->copyrightsView()->closeButton());
+  step(0.5);
+  EXPECT_EQ(infos->copyrightsView(), nullptr);
+  // A tap beside the popover closes it.
+  clickAt(window(), QPoint(40, 900));
+  step(0.5);
+  EXPECT_FALSE(home->popover()->isPopoverVisible());
+
+  // The library popover: the file dialog is closed at first; the popover still offers
+  // its choose button, under the instruction picture rather than beneath it.
+  dialog_.answers = {QString(), sample_};
+  click(home->libraryButton());
+  step(0.6);
+  KelvoImagePicker* picker = home->imagePicker();
+  ASSERT_NE(picker->popover(), nullptr);
+  ASSERT_TRUE(picker->popover()->isPopoverVisible());
+  auto* library = dynamic_cast<CustomImagePickerController*>(picker->popover()->contentViewController());
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(dialog_.opened, 1);
+  ASSERT_NE(picker->instructionWindow(), nullptr);
+  const QRect content = rectInWindow(library->view());
+  EXPECT_FALSE(rectInWindow(picker->instructionWindow()).intersects(content)) << "the picture lies over the popover";
+  shoot("library-popover");
+  ASSERT_TRUE(wholeWithinReach(library->chooseButton())) << "the popover shows no way to choose a photo";
+  const int before = finder_->calls.load();
+  click(library->chooseButton());
+  step(0.6);
+  EXPECT_EQ(dialog_.opened, 2);
+  ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; }));
+  ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  step(0.5);
+  shoot("markers");
+
+  ResultViewController* result = validate(marks);
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(barsShown(result));
+  // The hint bubble shows above the bottom bar, whole and on screen.
+  KelvoFiltersMessage* bubble = result->filtersMessage();
+  ASSERT_NE(bubble, nullptr);
+  step(1.2);
+  EXPECT_TRUE(bubble->isVisible());
+  EXPECT_FALSE(bubble->visibleRegion().isEmpty()) << "the hint is recorded as shown but cannot be seen";
+  EXPECT_TRUE(windowRect().contains(rectInWindow(bubble)));
+  EXPECT_LE(rectInWindow(bubble).bottom(), rectInWindow(result->bottomBar()).top());
+  shoot("result-with-hint");
+
+  // A tap on the photo hides the bars (and the hint with them); another brings them back.
+  clickAt(window(), QPoint(384, 500));
+  step(0.7);
+  EXPECT_FALSE(barsShown(result));
+  clickAt(window(), QPoint(384, 500));
+  step(0.7);
+  ASSERT_TRUE(barsShown(result));
+
+  // The strip opens at the first click; home is within reach and goes home.
+  click(result->filtersButton());
+  step(0.7);
+  EXPECT_TRUE(result->filtersViewIsOpen());
+  EXPECT_TRUE(tools_.queriesOnMainThread.isEmpty());
+  shoot("filters-open");
+  ASSERT_TRUE(wholeWithinReach(result->startOverButton()));
+  click(result->startOverButton());
+  step(1.0);
+  EXPECT_EQ(top<HomeViewController>(), home);
+  EXPECT_EQ(home->library()->numPhotos(), 1);
+}
+
+// A group photo: the chooser keeps the whole photo in a temporary file until the
+// program ends; a copy of the program that was killed leaves its files for the next
+// start to remove.
+TEST_F(PhotoRoadJourney, GroupPhotoLeavesNoTemporaryFileBehind) {
+  const QString shared = temp_.filePath("private");
+  const auto leave = [](const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a whole photo");
+  };
+  leave(shared + "/999999999/original.jpg");
+  leave(shared + "/999999999/mail-x1Y2z3/Tarvek.jpg");
+  launch("phone");
+  EXPECT_FALSE(QFileInfo::exists(shared + "/999999999"));
+
+  finder_->extraFaces = 1;
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NE(startAndPickTheSample(home), nullptr);
+  step(KelvoImagePicker::kMinimumDetectionTime + 0.6);
+  auto* chooser = top<KelvoFaceChooserViewController>();
+  ASSERT_NE(chooser, nullptr);
+  shoot("face-chooser");
+  const QString photo = PrivateTempFolder::filePath("original.jpg");
+  ASSERT_TRUE(QFile::exists(photo));
+  ASSERT_EQ(chooser->faceButtons().size(), 2);
+  click(chooser->faceButtons().front());
+  step(0.6);
+  ASSERT_NE(top<MarksViewController>(), nullptr);
+
+  // The program is stopped: its temporary files go with it.
+  app_->applicationWillTerminate();
+  EXPECT_FALSE(QFile::exists(photo));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(photo).path()));
+}
+
+}  // namespace
