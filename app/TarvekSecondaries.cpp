@@ -1,6 +1,7 @@
 #include "app/TarvekSecondaries.h"
 
 #include "core/engine/FenwixTransformation.h"
+#include "core/engine/ZorvanTransformation.h"
 
 namespace {
 
@@ -22,10 +23,21 @@ TarvekSecondary moustache() {
   return entry;
 }
 
+// The ugliness of filter 6 always takes its first variant: the host asks for no chance.
+TarvekSecondary ugliness() {
+  TarvekSecondary entry;
+  entry.make = [] { return std::make_unique<ZorvanTransformation>(); };
+  entry.meshWork = [](KelvoTransformation& secondary, KelvoScene& scene) {
+    static_cast<ZorvanTransformation&>(secondary).doOpenGLTransformOnScene(scene, false);
+  };
+  return entry;
+}
+
 }  // namespace
 
 std::map<int32_t, TarvekSecondary> TarvekSecondaries::builtIn() {
   std::map<int32_t, TarvekSecondary> table;
+  table[6] = ugliness();
   table[9] = moustache();
   return table;
 }

@@ -8,6 +8,7 @@
 
 #include "app/EffectRunner.h"
 #include "app/TarvekTransformation.h"
+#include "app/TestFace.h"
 #include "core/engine/KelvoScene.h"
 
 namespace {
@@ -21,14 +22,7 @@ Image coordinatePhoto() {
   return Image(q);
 }
 
-FaceMarkers face() {
-  FaceMarkers m;
-  m.eyeL = {96, 100};
-  m.eyeR = {160, 100};
-  m.mouth = {128, 160};
-  m.chin = {128, 196};
-  return m;
-}
+FaceMarkers face() { return levelTestFace(); }
 
 // The source position a result pixel shows (top-left frame).
 QPointF source(const Image& result, int x, int y) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
 
 #include "app/EffectRunner.h"
 #include "app/TarvekTransformation.h"
+#include "app/TestFace.h"
+#include "core/engine/ZorvanTransformation.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -18,15 +22,7 @@ Image skinPhoto() {
   return Image(q);
 }
 
-// Level eyes 64 apart, the mouth 60 below them.
-FaceMarkers face() {
-  FaceMarkers m;
-  m.eyeL = {96, 100};
-  m.eyeR = {160, 100};
-  m.mouth = {128, 160};
-  m.chin = {128, 196};
-  return m;
-}
+FaceMarkers face() { return levelTestFace(); }
 
 TEST(MoustacheFilterTest, ChangesOnlyItsRectangleOfTheMainEffect) {
   const EffectRunner::Result main = EffectRunner::run(skinPhoto(), face(), 0);
@@ -46,6 +42,24 @@ TEST(MoustacheFilterTest, ChangesOnlyItsRectangleOfTheMainEffect) {
       }
     }
   EXPECT_GT(changed, 112 * 64 / 5);
+}
+
+
+// The ugliness warps and marks the face; the far corners stay as the main effect gives
+// them, and the filter never touches the primary's variant default.
+TEST(UglinessFilterTest, ReworksTheFaceAndLeavesTheRestAndTheVariantAlone) {
+  UserDefaults::standardUserDefaults().removeObjectForKey(ZorvanTransformation::kVersionKey);
+  const EffectRunner::Result main = EffectRunner::run(skinPhoto(), face(), 0);
+  const EffectRunner::Result ugly = EffectRunner::run(skinPhoto(), face(), 6);
+  ASSERT_TRUE(main.ok() && ugly.ok()) << ugly.error.toStdString();
+  for (QPoint p : {QPoint(2, 2), QPoint(253, 2), QPoint(2, 253), QPoint(253, 253)})
+    EXPECT_EQ(main.image.bitmap().pixel(p), ugly.image.bitmap().pixel(p));
+  int changed = 0;
+  for (int y = 60; y < 200; ++y)
+    for (int x = 70; x < 190; ++x)
+      if (std::abs(qGray(main.image.bitmap().pixel(x, y)) - qGray(ugly.image.bitmap().pixel(x, y))) > 6) ++changed;
+  EXPECT_GT(changed, 120 * 140 / 10);
+  EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(ZorvanTransformation::kVersionKey).isValid());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "MoustachePictures.h"
 #include "ResultPictures.h"
 #include "SourcePictures.h"
+#include "UglinessPictures.h"
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   pictures.merge(ResultPictures::all());
   pictures.merge(SourcePictures::all());
   pictures.merge(MoustachePictures::all());
+  pictures.merge(UglinessPictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));
