@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/TarvekTransformation.h"
+#include "core/engine/FenwixTransformation.h"
 
 namespace {
 
@@ -15,6 +16,12 @@ const std::map<QString, Maker>& table() {
   static const std::map<QString, Maker> rows = {
       {QStringLiteral("TarvekTransformation"),
        [](const Image& photo, const ChoicesSnapshot&) { return std::make_shared<TarvekTransformation>(photo); }},
+      {QStringLiteral("FenwixTransformation"),
+       [](const Image& photo, const ChoicesSnapshot&) {
+         auto moustache = std::make_shared<FenwixTransformation>(photo);
+         moustache->setInfosMustache({{QStringLiteral("name"), QStringLiteral("mustache2")}});
+         return moustache;
+       }},
   };
   return rows;
 }
