@@ -341,35 +341,43 @@ bool DlibFaceFinder::loadedFromCache() const {
 std::optional<std::vector<FaceFeature>> DlibFaceFinder::featuresInImage(const QImage& upright) {
   std::vector<FaceFeature> features;
   if (upright.isNull() || !waitUntilLoaded()) return features;
+  for (int doublings = 0; doublings <= kMaxDoublings && features.empty(); ++doublings)
+    features = featuresAtScale(upright, 1 << doublings);
+  return features;
+}
 
+std::optional<std::vector<FaceFeature>> DlibFaceFinder::featuresInLiveImage(const QImage& upright) {
+  if (upright.isNull() || !waitUntilLoaded()) return std::vector<FaceFeature>();
+  return featuresAtScale(upright, 1);
+}
+
+std::vector<FaceFeature> DlibFaceFinder::featuresAtScale(const QImage& upright, int factor) {
+  std::vector<FaceFeature> features;
   std::lock_guard<std::mutex> lock(m_->detectMutex);
   const float copyHeight = static_cast<float>(upright.height());
-  for (int doublings = 0; doublings <= kMaxDoublings && features.empty(); ++doublings) {
-    const int factor = 1 << doublings;
-    const QImage scaled = factor == 1 ? upright
-                                      : upright.scaled(upright.width() * factor, upright.height() * factor,
-                                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const dlib::array2d<unsigned char> gray = toGray(scaled);
-    const std::vector<dlib::rectangle> faces = m_->detector(gray);
-    const float k = 1.0f / static_cast<float>(factor);
-    // dlib gives top-left origin; the caller expects the bottom-left frame of the copy.
-    auto flip = [&](PointF p) { return PointF(p.x * k, copyHeight - p.y * k); };
-    for (const dlib::rectangle& r : faces) {
-      FaceFeature f;
-      const float w = static_cast<float>(r.width()) * k;
-      const float h = static_cast<float>(r.height()) * k;
-      f.bounds = RectF(static_cast<float>(r.left()) * k, copyHeight - static_cast<float>(r.top()) * k - h, w, h);
-      const dlib::full_object_detection shape = m_->shape->predict(gray, r);
-      if (shape.num_parts() == 68) {
-        PointF a = meanOf(shape, 36, 41);
-        PointF b = meanOf(shape, 42, 47);
-        if (b.x < a.x) std::swap(a, b);
-        f.leftEyePosition = flip(a);
-        f.rightEyePosition = flip(b);
-        f.mouthPosition = flip(meanOf(shape, 48, 67));
-      }
-      features.push_back(f);
+  const QImage scaled = factor == 1 ? upright
+                                    : upright.scaled(upright.width() * factor, upright.height() * factor,
+                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const dlib::array2d<unsigned char> gray = toGray(scaled);
+  const std::vector<dlib::rectangle> faces = m_->detector(gray);
+  const float k = 1.0f / static_cast<float>(factor);
+  // dlib gives top-left origin; the caller expects the bottom-left frame of the copy.
+  auto flip = [&](PointF p) { return PointF(p.x * k, copyHeight - p.y * k); };
+  for (const dlib::rectangle& r : faces) {
+    FaceFeature f;
+    const float w = static_cast<float>(r.width()) * k;
+    const float h = static_cast<float>(r.height()) * k;
+    f.bounds = RectF(static_cast<float>(r.left()) * k, copyHeight - static_cast<float>(r.top()) * k - h, w, h);
+    const dlib::full_object_detection shape = m_->shape->predict(gray, r);
+    if (shape.num_parts() == 68) {
+      PointF a = meanOf(shape, 36, 41);
+      PointF b = meanOf(shape, 42, 47);
+      if (b.x < a.x) std::swap(a, b);
+      f.leftEyePosition = flip(a);
+      f.rightEyePosition = flip(b);
+      f.mouthPosition = flip(meanOf(shape, 48, 67));
     }
+    features.push_back(f);
   }
   return features;
 }

@@ -38,8 +38,12 @@ class DlibFaceFinder : public FaceFinder {
   void waitUntilIdle();
 
   std::optional<std::vector<FaceFeature>> featuresInImage(const QImage& upright) override;
+  // One pass at the picture's own size: faces under about 80 pixels are not found.
+  std::optional<std::vector<FaceFeature>> featuresInLiveImage(const QImage& upright) override;
 
  private:
+  std::vector<FaceFeature> featuresAtScale(const QImage& upright, int factor);
+
   struct Models;
   std::unique_ptr<Models> m_;
 };

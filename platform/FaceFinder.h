@@ -23,4 +23,9 @@ class FaceFinder {
   // The faces found, in the detector's order; an empty list when there is none.
   // std::nullopt means the detector could not run at all (no feature list).
   virtual std::optional<std::vector<FaceFeature>> featuresInImage(const QImage& upright) = 0;
+  // The detector at low accuracy, for live camera frames: what one quick pass at the
+  // picture's own size finds. Finders without such a mode search as for a photo.
+  virtual std::optional<std::vector<FaceFeature>> featuresInLiveImage(const QImage& upright) {
+    return featuresInImage(upright);
+  }
 };

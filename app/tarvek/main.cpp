@@ -1,10 +1,12 @@
-// tarvek [--device NAME]: the application, on the chosen device profile.
+// tarvek [--device NAME] [--camera SPEC] [--microphone SPEC]: the application, on the
+// chosen device profile, with stand-ins for a missing camera or microphone.
 #include <QApplication>
 #include <cstdio>
 
 #include "app/KelvoAppDelegate.h"
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
+#include "core/LiveVideo/LiveStandIns.h"
 #include "core/engine/KelvoTransformation.h"
 #include "platform/DeviceProfile.h"
 #include "platform/TerminationSignals.h"
@@ -13,10 +15,13 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   // Checked before the window system is reached, so a bad option is told plainly.
-  const QString error = DeviceProfile::applyCommandLine(arguments);
+  QString error = DeviceProfile::applyCommandLine(arguments);
+  if (error.isEmpty()) error = LiveStandIns::applyCommandLine(arguments);
   if (!error.isEmpty()) {
-    std::fprintf(stderr, "tarvek: %s\nusage: tarvek [--device %s]\n", qPrintable(error),
-                 qPrintable(DeviceProfile::names().join(QLatin1Char('|'))));
+    std::fprintf(stderr,
+                 "tarvek: %s\nusage: tarvek [--device %s] [--camera portrait|file:PATH|lavfi:GRAPH|video4linux2:DEVICE]"
+                 " [--microphone sine|none|lavfi:GRAPH|pulse:SOURCE|alsa:DEVICE]\n",
+                 qPrintable(error), qPrintable(DeviceProfile::names().join(QLatin1Char('|'))));
     return 2;
   }
   QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
@@ -75,12 +76,14 @@ void MovieRecorder::addAudioTrackWithSourceFormatDescription(const AudioFormatDe
 
 void MovieRecorder::setDelegate(MovieRecorderDelegate* delegate, std::shared_ptr<SerialQueue> callbackQueue) {
   if (delegate && !callbackQueue) throw std::invalid_argument("Caller must provide a delegateCallbackQueue");
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  delegate_.reset(delegate);
-  if (callbackQueue != delegateCallbackQueue_) {
-    SerialQueue::release(delegateCallbackQueue_);
-    delegateCallbackQueue_ = std::move(callbackQueue);
+  std::shared_ptr<SerialQueue> previous;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    delegate_.reset(delegate);
+    previous = std::exchange(delegateCallbackQueue_, std::move(callbackQueue));
   }
+  // Outside the lock: a last reference ends the queue, whose callbacks take the lock.
+  SerialQueue::release(previous);
 }
 
 MovieRecorderDelegate* MovieRecorder::delegate() const {

@@ -1,5 +1,7 @@
 #include "platform/camera/CameraCapture.h"
 
+#include "platform/media/MediaClock.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -15,14 +17,19 @@ CameraCapture::CameraCapture() = default;
 
 CameraCapture::~CameraCapture() { close(); }
 
-bool CameraCapture::open(const CameraSource& source, QString* error) {
+bool CameraCapture::open(const CameraSource& source, QString* error, const MediaInput::Options& options) {
   close();
-  return input_.open(source.format, source.url, source.name, {}, error);
+  return input_.open(source.format, source.url, source.name, options, error);
 }
 
 QImage CameraCapture::readFrame(QString* error) {
   AVFrame* frame = input_.readFrame(error);
   return frame ? convert(frame, error) : QImage();
+}
+
+VideoSampleBuffer CameraCapture::readSampleBuffer(QString* error) {
+  AVFrame* frame = input_.readFrame(error);
+  return frame ? sampleConverter_.convert(frame, MediaClock::nowUs(), error) : VideoSampleBuffer();
 }
 
 QImage CameraCapture::convert(const AVFrame* frame, QString* error) {

@@ -1,0 +1,410 @@
+#include "core/LiveVideo/VideoController.h"
+
+#include <QFileInfo>
+#include <chrono>
+#include <stdexcept>
+
+#include "core/LiveVideo/OpenGLController.h"
+#include "platform/DeviceProfile.h"
+#include "platform/DlibFaceFinder.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/PrivateTempFolder.h"
+#include "platform/camera/CameraDevices.h"
+#include "platform/camera/CaptureSession.h"
+#include "platform/media/MediaClock.h"
+#include "platform/media/MicrophoneDevices.h"
+#include "platform/share/PhotoAlbum.h"
+
+namespace {
+std::shared_ptr<FaceFinder> platformFinder() {
+  std::shared_ptr<DlibFaceFinder> finder = DlibFaceFinder::shared();
+  finder->startLoading();
+  return finder;
+}
+}  // namespace
+
+VideoController::VideoController(OpenGLController* openGLController, std::shared_ptr<FaceFinder> faceDetector)
+    : openGLController_(openGLController),
+      faceDetector_(faceDetector ? std::move(faceDetector) : platformFinder()),
+      albumQueue_(std::make_unique<SerialQueue>()) {
+  const DeviceProfile profile = DeviceProfile::current();
+  if (openGLController_) {
+    openGLController_->setFrontCamera(true);
+    // One rendered (and recorded) pixel per point on phones, half that on tablets.
+    if (openGLController_->view()) openGLController_->view()->setContentScaleFactor(profile.isTablet() ? 0.5f : 1.0f);
+  }
+  const QString folder = PrivateTempFolder::path();
+  if (!folder.isEmpty()) movieURL_ = QStringLiteral("%1%2").arg(folder + QLatin1Char('/'), QLatin1String(kMovieFileName));
+}
+
+VideoController::~VideoController() {
+  stopAll();
+  finishRecordingBeforeQuit();
+  std::shared_ptr<MovieRecorder> recorder;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    recorder = recorder_;
+  }
+  if (recorder) recorder->setDelegate(nullptr, nullptr);
+  // A callback already under way still reaches this controller: let it end.
+  if (auto queue = recorderCallbackQueue_.lock()) queue->waitUntilEmpty();
+  albumQueue_.reset();
+}
+
+void VideoController::onMainThread(std::function<void()> call) {
+  MainThread::post([alive = std::weak_ptr<char>(alive_), call = std::move(call)] {
+    if (alive.lock()) call();
+  });
+}
+
+// --- Capture session ------------------------------------------------------------
+
+std::optional<CameraSource> VideoController::videoDeviceWithPosition(int position) const {
+  return CameraDevices::sourceForDevice(position == kPositionFront ? CameraSource::kFront : CameraSource::kRear);
+}
+
+bool VideoController::canFlipCamera() const { return CameraDevices::list().size() >= 2; }
+
+bool VideoController::setupSessionVideo() {
+  const QList<CameraSource> cameras = CameraDevices::list();
+  if (cameras.isEmpty()) {
+    Log::write(QStringLiteral("KO : Aucune camera trouvées sur le device utilise !"));
+    return false;
+  }
+  std::optional<CameraSource> camera = videoDeviceWithPosition(frontCamera_ ? kPositionFront : kPositionBack);
+  if (!camera) camera = cameras.first();
+
+  // The old session lets go of its devices before the new one opens them.
+  endSession();
+  faceDetectionQueue_ = std::make_shared<SerialQueue>();
+  isFreezed_ = false;
+
+  auto session = std::make_unique<CaptureSession>();
+  QString error;
+  if (!session->addMicrophoneInput(MicrophoneDevices::candidates(), &error))
+    Log::write(QStringLiteral("live video: no microphone, movies will have no sound (%1)").arg(error));
+  const QSize preset = DeviceProfile::current().processorCount == 1 ? QSize(352, 288) : QSize(640, 480);
+  if (!session->addCameraInput(*camera, preset, kFrameRate, &error)) {
+    Log::write(QStringLiteral("live video: %1").arg(error));
+    return false;
+  }
+  session->setVideoOutput([this](const VideoSampleBuffer& frame) { captureOutput(frame); });
+  session->setAudioOutput([this](const AudioSampleBuffer& sound) { captureOutput(sound); });
+  captureSession_ = std::move(session);
+  return true;
+}
+
+void VideoController::setupAndStartCaptureSession() {
+  const bool ok = setupSessionVideo();
+  Log::write(ok ? QStringLiteral("OK : Initialisation de la session video !")
+                : QStringLiteral("KO : Initialisation de la session video !"));
+  if (!captureSession_) return;
+  if (captureSession_->isRunning()) {
+    Log::write(QStringLiteral("OK : La session video est deja lancee !"));
+  } else {
+    captureSession_->startRunning();
+    capturing_ = true;
+    Log::write(QStringLiteral("OK : Lancement de la session video !"));
+  }
+}
+
+void VideoController::restartCaptureSession() { setupAndStartCaptureSession(); }
+
+void VideoController::endSession() {
+  capturing_ = false;
+  if (captureSession_) captureSession_->stopRunning();
+  captureSession_.reset();
+  ++generation_;
+  // Detections under way end here; what they post finds a newer generation.
+  faceDetectionQueue_.reset();
+  previewBufferQueue_.reset();
+  faceDetectionBufferQueue_.reset();
+}
+
+void VideoController::stopAll() {
+  endSession();
+  videoFormatDescription_.reset();
+}
+
+bool VideoController::isCapturing() const { return capturing_; }
+
+bool VideoController::hasMicrophone() const { return captureSession_ && captureSession_->hasMicrophone(); }
+
+void VideoController::flipCamera() {
+  if (!canFlipCamera()) {
+    Log::write(QStringLiteral("live video: one camera only, nothing to switch to"));
+    return;
+  }
+  frontCamera_ = !frontCamera_;
+  if (openGLController_) openGLController_->setFrontCamera(frontCamera_);
+  setupAndStartCaptureSession();
+}
+
+bool VideoController::hasTorch() const { return false; }
+
+void VideoController::setTorch(bool on) {
+  if (!hasTorch()) {
+    Log::write(QStringLiteral("live video: this camera has no torch"));
+    return;
+  }
+  (void)on;
+}
+
+void VideoController::freeze() {
+  if (auto* d = delegate_.get()) d->videoDidFreezeWithImage(snapshot_);
+  isFreezed_ = true;
+  stopAll();
+}
+
+void VideoController::unfreeze() {
+  isFreezed_ = false;
+  restartCaptureSession();
+}
+
+// --- Frames -----------------------------------------------------------------------
+
+void VideoController::captureOutput(const VideoSampleBuffer& didOutputSampleBuffer) {
+  if (isFreezed_) return;
+  {
+    std::lock_guard<std::mutex> guard(statisticsMutex_);
+    ++statistics_.framesCaptured;
+  }
+  const int generation = generation_;
+  if (previewBufferQueue_.enqueue(didOutputSampleBuffer))
+    onMainThread([this, generation] { displayStep(generation); });
+  if (faceDetectionBufferQueue_.enqueue(didOutputSampleBuffer)) {
+    // The session runs only while the queue exists: set-up and stopAll() stop the
+    // session before they replace or release it.
+    faceDetectionQueue_->async([this, generation, alive = std::weak_ptr<char>(alive_)] {
+      if (alive.lock()) detectionStep(generation);
+    });
+  }
+}
+
+void VideoController::displayStep(int generation) {
+  if (generation != generation_ || isFreezed_) return;
+  const std::optional<VideoSampleBuffer> frame = previewBufferQueue_.dequeue();
+  if (!frame || !openGLController_) return;
+  openGLController_->displayVideo(*frame);
+  if (!videoFormatDescription_) {
+    snapshot_ = openGLController_->snapshot();
+    setVideoFormatDescriptionWithImage(snapshot_);
+  }
+  const std::shared_ptr<MovieRecorder> recording = recorder();
+  bool recorded = false;
+  if (status_ == kRecording && recording) {
+    snapshot_ = openGLController_->snapshot();
+    if (!snapshot_.isNull()) {
+      recording->appendImage(snapshot_, frame->presentationTimeUs(), outputVideoDimension_);
+      videoRecordDidStart_ = true;
+      recorded = true;
+      std::lock_guard<std::recursive_mutex> guard(lock_);
+      if (stopRequested_) stopRecord();
+    }
+  }
+  const long long latency = MediaClock::nowUs() - frame->presentationTimeUs();
+  std::lock_guard<std::mutex> guard(statisticsMutex_);
+  ++statistics_.framesDisplayed;
+  statistics_.picturesRecorded += recorded;
+  statistics_.displayLatencyUsTotal += latency;
+  statistics_.displayLatencyUsMax = std::max(statistics_.displayLatencyUsMax, latency);
+}
+
+void VideoController::detectionStep(int generation) {
+  const std::optional<VideoSampleBuffer> frame = faceDetectionBufferQueue_.dequeue();
+  if (!frame || generation != generation_) return;
+  detectFace(*frame);
+}
+
+void VideoController::detectFace(const VideoSampleBuffer& frame) {
+  const int generation = generation_;
+  const int orientation = LiveFaceDetector::imageOrientationForDeviceOrientation(DeviceOrientation::Unknown);
+  std::vector<FaceFeature> features = faceDetector_.featuresInFrame(frame, orientation);
+  {
+    std::lock_guard<std::mutex> guard(statisticsMutex_);
+    ++statistics_.framesAnalysed;
+  }
+  onMainThread([this, generation, features = std::move(features), box = frame.cleanAperture()] {
+    // A frame of a session that has stopped since is old news.
+    if (generation != generation_) return;
+    if (auto* d = delegate_.get()) d->findFaces(features, box);
+  });
+}
+
+void VideoController::captureOutput(const AudioSampleBuffer& didOutputSampleBuffer) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  audioFormatDescription_ = didOutputSampleBuffer.format;
+  if (status_ == kRecording && videoRecordDidStart_ && recorder_) recorder_->appendAudioSampleBuffer(didOutputSampleBuffer);
+}
+
+void VideoController::setVideoFormatDescriptionWithImage(const QImage& image) {
+  if (image.isNull()) return;
+  outputVideoDimension_ = SizeF(float(image.width()), float(image.height()));
+  videoFormatDescription_ = VideoFormatDescription{image.width(), image.height()};
+}
+
+// --- Recording --------------------------------------------------------------------
+
+void VideoController::failBeforeStarting(const QString& why) {
+  Log::write(QStringLiteral("live video: recording cannot start: %1").arg(why));
+  const ErrorInfo error = MovieRecorder::cannotSetupInputError();
+  onMainThread([this, error] {
+    if (auto* d = delegate_.get()) d->recordingDidFailWithError(error);
+  });
+}
+
+void VideoController::startRecord() {
+  std::optional<AudioFormatDescription> audioFormat;
+  std::shared_ptr<MovieRecorder> recording;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (status_ != kIdle) throw std::logic_error("Already recording");
+    // Cleared only once the start is sure: a refused start leaves the recording under
+    // way taking sound.
+    videoRecordDidStart_ = false;
+    // Checked before leaving idle: a start that cannot go on never stays "starting".
+    if (!videoFormatDescription_) return failBeforeStarting(QStringLiteral("no picture has been shown yet"));
+    if (movieURL_.isEmpty()) return failBeforeStarting(QStringLiteral("no private folder for the movie"));
+    audioFormat = audioFormatDescription_;
+    transitionToStatus(kStartingRecording, std::nullopt);
+    recorder_ = MovieRecorder::create();
+    recording = recorder_;
+  }
+  // Only tracks whose format exists: without a microphone the movie is picture only.
+  if (audioFormat) recording->addAudioTrackWithSourceFormatDescription(*audioFormat);
+  recording->addVideoTrackWithSourceFormatDescription(*videoFormatDescription_, AffineTransform::identity());
+  auto callbackQueue = std::make_shared<SerialQueue>();
+  recorderCallbackQueue_ = callbackQueue;
+  recording->setDelegate(this, std::move(callbackQueue));
+  recording->prepareToRecordToURL(movieURL_);
+}
+
+void VideoController::stopRecord() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (status_ == kRecording) {
+    transitionToStatus(kStoppingRecording, std::nullopt);
+    recorder_->finishRecording();
+  } else if (status_ == kStartingRecording) {
+    // Kept until the recorder is ready, so that a quick stop is not lost.
+    stopRequested_ = true;
+  }
+}
+
+void VideoController::recorderDidFinishPreparingToRecord(MovieRecorder*) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (status_ != kStartingRecording) throw std::logic_error("Expected to be in StartingRecording state");
+  transitionToStatus(kRecording, std::nullopt);
+  // A stop that came while starting waits for the first picture, unless none can come.
+  if (stopRequested_ && !capturing_) stopRecord();
+}
+
+void VideoController::recorderDidFailWithError(MovieRecorder*, const ErrorInfo& error) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  transitionToStatus(kIdle, error);
+}
+
+void VideoController::recorderDidFinishRecording(MovieRecorder*) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (status_ != kStoppingRecording) throw std::logic_error("Expected to be in StoppingRecording state");
+  if (!videoRecordDidStart_) {
+    // Stopped before its first picture: a movie of nothing does not go to the album.
+    Log::write(QStringLiteral("live video: the recording stopped before its first picture"));
+    transitionToStatus(kIdle, MovieRecorder::cannotSetupInputError());
+    return;
+  }
+  saveMovieToAlbum();
+}
+
+void VideoController::saveMovieToAlbum() {
+  // Copying the movie is file work: off the main thread, with the outcome back on it.
+  albumQueue_->async([this, path = movieURL_] {
+    const AlbumSaveResult saved = PhotoAlbum::shared().saveFile(path, QLatin1String(kAlbumName));
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock_);
+      if (saved.ok) lastSavedMoviePath_ = saved.path;
+    }
+    onMainThread([this, saved] { didSaveMovie(saved.ok, saved.path, saved.error); });
+  });
+}
+
+void VideoController::didSaveMovie(bool ok, const QString& path, const QString& error) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (status_ != kStoppingRecording) throw std::logic_error("Expected to be in StoppingRecording state");
+  std::optional<ErrorInfo> failure;
+  if (!ok) {
+    failure = ErrorInfo{QStringLiteral("PhotoAlbum"), kPhotoLibraryAccessDeniedError, error, QString()};
+  }
+  transitionToStatus(kIdle, failure);
+  Log::write(QStringLiteral("complete"));
+  (void)path;
+}
+
+bool VideoController::finishRecordingBeforeQuit(int timeoutMs) {
+  std::shared_ptr<MovieRecorder> recording;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (status_ == kIdle) return true;
+    stopRecord();
+    recording = recorder_;
+  }
+  if (!recording || !recording->waitUntilDone(timeoutMs)) {
+    Log::write(QStringLiteral("live video: the movie could not be finished in time"));
+    return false;
+  }
+  // The recorder's last callback starts the save; the save then runs to its end.
+  if (auto queue = recorderCallbackQueue_.lock()) queue->waitUntilEmpty();
+  albumQueue_->waitUntilEmpty();
+  return recording->status() == MovieRecorder::MovieRecorderStatusFinished && !lastSavedMoviePath().isEmpty();
+}
+
+// Called with the lock held.
+void VideoController::transitionToStatus(int newStatus, const std::optional<ErrorInfo>& error) {
+  const int oldStatus = status_;
+  if (oldStatus == newStatus) return;
+  status_ = newStatus;
+  if (newStatus == kIdle) {
+    recorder_.reset();
+    stopRequested_ = false;
+  }
+  std::function<void(VideoControllerDelegate*)> callback;
+  if (oldStatus == kStartingRecording && newStatus == kRecording) {
+    callback = [](VideoControllerDelegate* d) { d->recordingDidStart(); };
+  } else if (oldStatus == kRecording && newStatus == kStoppingRecording) {
+    callback = [](VideoControllerDelegate* d) { d->recordingWillStop(); };
+  } else if (newStatus == kIdle && error) {
+    callback = [error = *error](VideoControllerDelegate* d) { d->recordingDidFailWithError(error); };
+  } else if (oldStatus == kStoppingRecording && newStatus == kIdle) {
+    callback = [](VideoControllerDelegate* d) { d->recordingDidStop(); };
+  }
+  if (!callback) return;
+  onMainThread([this, callback] {
+    if (auto* d = delegate_.get()) callback(d);
+  });
+}
+
+// --- Accessors ----------------------------------------------------------------------
+
+std::optional<VideoFormatDescription> VideoController::videoFormatDescription() const {
+  return videoFormatDescription_;
+}
+
+std::optional<AudioFormatDescription> VideoController::audioFormatDescription() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return audioFormatDescription_;
+}
+
+std::shared_ptr<MovieRecorder> VideoController::recorder() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return recorder_;
+}
+
+QString VideoController::lastSavedMoviePath() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return lastSavedMoviePath_;
+}
+
+VideoController::Statistics VideoController::statistics() const {
+  std::lock_guard<std::mutex> guard(statisticsMutex_);
+  return statistics_;
+}
