@@ -3,6 +3,7 @@
 #include "app/MarksViewController.h"
 #include "app/TarvekTransformation.h"
 #include "core/engine/ChoicesManager.h"
+#include "core/promo/ReviewRequest.h"
 #include "platform/Log.h"
 
 namespace {
@@ -35,6 +36,10 @@ void ResultViewController::installScreenFactories(Maker make) {
 void ResultViewController::start(std::shared_ptr<KelvoTransformation> transformation) {
   transformation->setDelegate(this);
   transformation->startTransformation();
+}
+
+void ResultViewController::requestReview() {
+  ChoicesManager::sharedManager().setShouldAskForReview(ReviewRequest().shouldAskForReview());
 }
 
 void ResultViewController::doMainTransformation() {

@@ -28,6 +28,8 @@ class ResultViewController : public KelvoResultViewController {
   void doRavelleWithFilter(int option);
 
  protected:
+  // Counts the new photo with the review request; the home screen asks later.
+  void requestReview() override;
   // Starts `transformation` with this screen as its delegate; tests replace it.
   virtual void start(std::shared_ptr<KelvoTransformation> transformation);
 };

@@ -22,8 +22,8 @@ bool JsonStringTable::read(const QString& path, const QString& owner, const QStr
   const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) {
     Log::write(QStringLiteral("%1: %2 \"%3\" is malformed (%4 at offset %5)")
-                   .arg(owner, what, path, doc.isNull() ? error.errorString() : QStringLiteral("not a JSON object"))
-                   .arg(error.offset));
+                   .arg(owner, what, path, doc.isNull() ? error.errorString() : QStringLiteral("not a JSON object"),
+                        QString::number(error.offset)));
     return false;
   }
   const QJsonObject object = doc.object();

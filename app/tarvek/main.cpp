@@ -8,6 +8,8 @@
 #include "app/ResultViewController.h"
 #include "core/LiveVideo/LiveStandIns.h"
 #include "core/engine/KelvoTransformation.h"
+#include "core/promo/PromotionPieces.h"
+#include "core/promo/WhatsNew.h"
 #include "platform/DeviceProfile.h"
 #include "platform/TerminationSignals.h"
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignals();
   PhotoFlowScreens::install();
   ResultViewController::installScreenFactories();
+  PromotionPieces::install();
+  KelvoAppDelegate::Extras extras;
+  extras.whatsNewCheck = [] { WhatsNew().check(); };
+  KelvoAppDelegate::setExtras(extras);
 
   KelvoAppDelegate delegate;
   delegate.applicationDidFinishLaunching();

@@ -38,6 +38,8 @@ ImageButton* makeButton(const char* picture, View* parent, PointF center) {
 
 void KelvoHomeViewController::setExtras(Extras value) { extras() = std::move(value); }
 
+KelvoHomeViewController::Extras KelvoHomeViewController::currentExtras() { return extras(); }
+
 KelvoHomeViewController::KelvoHomeViewController(const QString& nibName) : ViewController(nibName) {
   if (DeviceProfile::current().isTablet()) imagePicker_ = std::make_unique<KelvoImagePicker>(this);
 }

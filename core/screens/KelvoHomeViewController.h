@@ -43,6 +43,8 @@ class KelvoHomeViewController : public ViewController,
     std::function<void()> checkForUpdate;  // on every appearance
   };
   static void setExtras(Extras extras);
+  // The pieces plugged in so far, so that each subsystem can add its own.
+  static Extras currentExtras();
 
   static constexpr double kScrollEffectDelay = 0.5;
   static constexpr double kBannerInDuration = 1.0;

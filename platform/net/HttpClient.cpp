@@ -119,8 +119,7 @@ bool HttpClient::carriesCredentials(const HttpRequest& request) const {
 
 QString HttpClient::tooLargeText(const Call& call) {
   return QStringLiteral("the answer from \"%1\" is larger than the %2 bytes allowed")
-      .arg(loggableUrl(call.currentUrl))
-      .arg(call.request.maxBodyBytes);
+      .arg(loggableUrl(call.currentUrl), QString::number(call.request.maxBodyBytes));
 }
 
 void HttpClient::start(int id) {
@@ -135,14 +134,14 @@ void HttpClient::start(int id) {
   }
   call.timer = new QTimer(this);
   call.timer->setSingleShot(true);
-  const int timeoutMs = std::max(0, call.request.timeoutMs);
+  int timeoutMs = std::max(0, call.request.timeoutMs);
+  if (maxTimeoutMs_ > 0) timeoutMs = std::min(timeoutMs, maxTimeoutMs_.load());
   connect(call.timer, &QTimer::timeout, this, [this, id, timeoutMs] {
     const auto found = calls_.find(id);
     if (found == calls_.end()) return;
     abortWith(id, HttpResponse::Failure::Timeout,
               QStringLiteral("no whole answer from \"%1\" within %2 s")
-                  .arg(loggableUrl(found->second.currentUrl))
-                  .arg(timeoutMs / 1000.0));
+                  .arg(loggableUrl(found->second.currentUrl), QString::number(timeoutMs / 1000.0)));
   });
   call.timer->start(timeoutMs);
   issue(id);
@@ -177,9 +176,8 @@ void HttpClient::onMetaData(int id) {
   if (known && length > call.request.maxBodyBytes) {
     abortWith(id, HttpResponse::Failure::TooLarge,
               QStringLiteral("the answer from \"%1\" is %2 bytes, more than the %3 allowed")
-                  .arg(loggableUrl(call.currentUrl))
-                  .arg(length)
-                  .arg(call.request.maxBodyBytes));
+                  .arg(loggableUrl(call.currentUrl), QString::number(length),
+                       QString::number(call.request.maxBodyBytes)));
   }
 }
 

@@ -42,6 +42,9 @@ class HttpClient : public QObject {
   int get(const QUrl& url, Callback callback, QObject* context = nullptr);
   // Stops the request; its callback never runs. Unknown or finished ids are ignored.
   void cancel(int id);
+  // Caps the time limit of every later request (tests shorten slow answers' wait);
+  // 0 removes the cap.
+  void setMaxTimeoutMs(int ms) { maxTimeoutMs_ = ms; }
   // Requests started and not yet reported (main thread).
   int pendingCount() const { return static_cast<int>(calls_.size()); }
 
@@ -86,4 +89,5 @@ class HttpClient : public QObject {
   QNetworkAccessManager* manager_;
   std::map<int, Call> calls_;
   std::atomic<int> nextId_{1};
+  std::atomic<int> maxTimeoutMs_{0};
 };

@@ -111,8 +111,7 @@ void ImageDownloadCache::download(const QUrl& url) {
         }
         if (!response.isOk()) {
           Log::write(QStringLiteral("ImageDownloadCache: %1 answered status %2")
-                         .arg(HttpClient::loggableUrl(url))
-                         .arg(response.statusCode));
+                         .arg(HttpClient::loggableUrl(url), QString::number(response.statusCode)));
           finished(url, Image());
           return;
         }

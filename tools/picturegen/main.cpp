@@ -13,6 +13,7 @@
 #include "FilterPictures.h"
 #include "MarkersPictures.h"
 #include "MoustachePictures.h"
+#include "PromoPictures.h"
 #include "ResultPictures.h"
 #include "SourcePictures.h"
 #include "UglinessPictures.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   pictures.merge(SourcePictures::all());
   pictures.merge(MoustachePictures::all());
   pictures.merge(UglinessPictures::all());
+  pictures.merge(PromoPictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));

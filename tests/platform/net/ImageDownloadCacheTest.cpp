@@ -1,6 +1,5 @@
 // The picture cache on disk against a real server: one download per URL, only
 // pictures kept, the size bound, damaged files, and views that go away.
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,6 +11,7 @@
 
 #include "EventLoopWait.h"
 #include "FakeHttpServer.h"
+#include "TestPictures.h"
 #include "platform/Log.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
@@ -21,22 +21,12 @@ namespace {
 
 using Answer = FakeHttpServer::Response;
 
-QByteArray png(int width, int height, QColor color) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
-
 class ImageDownloadCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    server_.serve("/icons/a.png", Answer::bytes(png(57, 57, Qt::red), "image/png"));
-    server_.serve("/icons/b@2x.png", Answer::bytes(png(114, 114, Qt::green), "image/png"));
+    server_.serve("/icons/a.png", Answer::bytes(pngBytes(57, 57, Qt::red), "image/png"));
+    server_.serve("/icons/b@2x.png", Answer::bytes(pngBytes(114, 114, Qt::green), "image/png"));
     server_.serve("/icons/page.png", Answer::bytes("<html>not a picture</html>", "text/html"));
     server_.serve("/icons/missing.png", Answer::withStatus(404));
   }
@@ -115,7 +105,7 @@ TEST_F(ImageDownloadCacheTest, ADamagedFileOnDiskIsDroppedAndFetchedAgain) {
 TEST_F(ImageDownloadCacheTest, TheFolderStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
   QList<QByteArray> pictures;
   for (int i = 0; i < 4; ++i) {
-    pictures << png(64, 64, QColor::fromHsv(i * 80, 200, 200));
+    pictures << pngBytes(64, 64, QColor::fromHsv(i * 80, 200, 200));
     server_.serve(QStringLiteral("/p%1.png").arg(i), Answer::bytes(pictures.last(), "image/png"));
   }
   qint64 three = 0;

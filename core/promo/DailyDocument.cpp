@@ -1,0 +1,73 @@
+#include "core/promo/DailyDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include "platform/AtomicFile.h"
+#include "platform/LibraryFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/WallClock.h"
+#include "platform/net/ServiceSettings.h"
+
+double DailyDocument::elapsedSince(const QString& dateKey) {
+  const double span = WallClock::timeSinceReferenceDate() - UserDefaults::standardUserDefaults().doubleForKey(dateKey);
+  return span > 0.0 ? span : 0.0;
+}
+
+bool DailyDocument::isDue(const QString& dateKey) {
+  const double span = WallClock::timeSinceReferenceDate() - UserDefaults::standardUserDefaults().doubleForKey(dateKey);
+  return span > kDay || span < 0.0;
+}
+
+void DailyDocument::saveDateDownload(const QString& dateKey) {
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  defaults.setDouble(WallClock::timeSinceReferenceDate(), dateKey);
+  defaults.synchronize();
+}
+
+QUrl DailyDocument::makerUrl(const QString& path) {
+  return QUrl(ServiceSettings::url(QString::fromLatin1(ServiceSettings::kMakerServer)).toString() + path);
+}
+
+QString DailyDocument::cachePath(const QString& folder, const QString& fileName) {
+  const QString dir = LibraryFolder::path(folder);
+  return dir.isEmpty() ? QString() : QDir(dir).filePath(fileName);
+}
+
+bool DailyDocument::writeCache(const QString& path, const QString& text, QString* error) {
+  if (path.isEmpty()) {
+    if (error) *error = QStringLiteral("no cache folder");
+    return false;
+  }
+  return AtomicFile::writeFile(path, text.toUtf8(), error);
+}
+
+QJsonObject DailyDocument::parseObject(const QByteArray& text, QString* error) {
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    *error = QStringLiteral("%1 at offset %2").arg(parseError.errorString(), QString::number(parseError.offset));
+    return {};
+  }
+  if (!doc.isObject()) {
+    *error = QStringLiteral("the document is not a JSON object");
+    return {};
+  }
+  error->clear();
+  return doc.object();
+}
+
+QJsonObject DailyDocument::readCache(const QString& path, QString* error) {
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    *error = QStringLiteral("cannot read \"%1\"").arg(path);
+    return {};
+  }
+  if (file.size() > kMaxCacheBytes) {
+    *error = QStringLiteral("\"%1\" is too large").arg(path);
+    return {};
+  }
+  // Read as UTF-8 text, as it was written.
+  return parseObject(QString::fromUtf8(file.readAll()).toUtf8(), error);
+}

@@ -1,0 +1,88 @@
+#include "core/promo/UpdateAlert.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "core/promo/DailyDocument.h"
+#include "core/screens/BrowserLink.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/LinkPolicy.h"
+#include "platform/ui/AlertView.h"
+
+void UpdateAlert::check() {
+  if (DailyDocument::isDue(QString::fromLatin1(kUpdateAlertLastRefresh))) refresh();
+}
+
+void UpdateAlert::saveDateDownload() { DailyDocument::saveDateDownload(QString::fromLatin1(kUpdateAlertLastRefresh)); }
+
+void UpdateAlert::refresh() {
+  // The callback holds this object until the download ends.
+  HttpClient::shared().get(DailyDocument::makerUrl(QString::fromLatin1(kDocumentPath)),
+                           [self = shared_from_this()](const HttpResponse& response) {
+                             if (response.failed()) {
+                               self->requestFailed(response);
+                             } else {
+                               self->requestFinished(response);
+                             }
+                           });
+  saveDateDownload();
+}
+
+void UpdateAlert::requestFailed(const HttpResponse& response) {
+  Log::write(QStringLiteral("request error %1 (update alert)").arg(response.errorString));
+}
+
+QJsonObject UpdateAlert::textsFor(const QJsonObject& document) {
+  const QStringList languages = QLocale::system().uiLanguages();
+  if (!languages.isEmpty()) {
+    // "fr-CA" and "fr_CA" both look for "fr".
+    const QString language = languages.first().section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
+    const QJsonValue texts = document.value(language);
+    if (texts.isObject()) return texts.toObject();
+  }
+  return document.value(QStringLiteral("en")).toObject();
+}
+
+void UpdateAlert::requestFinished(const HttpResponse& response) {
+  if (response.statusCode != 200) return;
+  QString error;
+  const QJsonObject document = DailyDocument::parseObject(response.text().toUtf8(), &error);
+  if (!error.isEmpty()) {
+    Log::write(QStringLiteral("Error %1 (update alert)").arg(error));
+    return;
+  }
+  const QJsonValue last = document.value(QStringLiteral("lastVersion"));
+  if (last.isUndefined() || last.isNull() || !document.value(QStringLiteral("enabled")).toBool()) return;
+  const QString lastVersion = last.toVariant().toString();
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  const QString shownKey = QString::fromLatin1(kLastUpdateAlertShown);
+  if (lastVersion == QCoreApplication::applicationVersion() || lastVersion == defaults.stringForKey(shownKey)) return;
+
+  defaults.setString(lastVersion, shownKey);
+  defaults.synchronize();
+  const QJsonObject texts = textsFor(document);
+  buttonURL_ = texts.value(QStringLiteral("buttonURL")).toString();
+  auto* alert = new AlertView(texts.value(QStringLiteral("messageTitle")).toString(),
+                              texts.value(QStringLiteral("message")).toString(), this,
+                              LocalizedTexts::text(QStringLiteral("cancel")),
+                              {texts.value(QStringLiteral("buttonTitle")).toString()});
+  // The connection keeps this object until the alert is gone.
+  QObject::connect(alert, &QObject::destroyed, [self = shared_from_this()] {});
+  alert->show();
+}
+
+void UpdateAlert::alertView(AlertView*, int clickedButtonAtIndex) {
+  if (clickedButtonAtIndex == 1) {
+    const QUrl url(buttonURL_);
+    // A link from the server opens in the browser, and only as a web link.
+    if (LinkPolicy::isWebLink(url)) {
+      BrowserLink::open(url);
+    } else {
+      Log::write(QStringLiteral("UpdateAlert: refused link \"%1\"").arg(HttpClient::loggableUrl(url)));
+    }
+  }
+  buttonURL_.clear();
+}

@@ -1,0 +1,39 @@
+// Tells the user about another version than the installed one: at most once a day
+// it fetches the maker's update notice ("/data/update_alert/iphone/tarvek.json",
+// not cached) and, when the notice is enabled and announces a version that differs
+// from the installed one and was not announced before, shows its texts (in the
+// user's language, else English) with a button that opens its link in the browser.
+// Create it with std::make_shared: it keeps itself alive while its download or its
+// alert is pending. Main thread only.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+
+#include "platform/ui/AlertViewDelegate.h"
+
+struct HttpResponse;
+
+class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_this<UpdateAlert> {
+ public:
+  static constexpr const char* kUpdateAlertLastRefresh = "updateAlertLastRefresh";
+  static constexpr const char* kLastUpdateAlertShown = "lastUpdateAlertShown";
+  static constexpr const char* kDocumentPath = "/data/update_alert/iphone/tarvek.json";
+
+  const QString& buttonURL() const { return buttonURL_; }
+
+  // Refreshes when the last download started more than a day ago (or never).
+  void check();
+  void refresh();
+  void saveDateDownload();
+  void requestFinished(const HttpResponse& response);
+  void requestFailed(const HttpResponse& response);
+  void alertView(AlertView* alertView, int clickedButtonAtIndex) override;
+
+  // The texts object for the user's first preferred language, else "en".
+  static QJsonObject textsFor(const QJsonObject& document);
+
+ private:
+  QString buttonURL_;
+};

@@ -1,0 +1,84 @@
+// Shared set-up of the promotion tests: a fake maker's server on 127.0.0.1 that the
+// service settings point at, a calendar clock the test moves, private user
+// defaults, Library folder and picture cache, a desktop whose installed products
+// the test chooses, and a shown window with virtual time for the screens.
+#pragma once
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "EventLoopWait.h"
+#include "FakeHttpServer.h"
+#include "TestPictures.h"
+#include "platform/LibraryFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/WallClock.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/ImageDownloadCache.h"
+#include "platform/net/ServiceSettings.h"
+#include "platform/share/UrlOpener.h"
+#include "platform/ui/ScreenTestSupport.h"
+
+class FakeDesktop : public UrlOpener {
+ public:
+  bool openURL(const QUrl& url, Completion completion) override {
+    opened.append(url);
+    if (completion) completion(true);
+    return true;
+  }
+  bool canOpenURL(const QUrl& url) override { return installed.contains(url.scheme()); }
+  void install(const QString& scheme) {
+    installed.insert(scheme);
+    emit answersChanged();
+  }
+  QSet<QString> installed{"tarvek"};
+  QList<QUrl> opened;
+};
+
+class PromoTest : public ScreenTest {
+ protected:
+  // 2024-03-01 12:00 UTC in seconds since 2001.
+  static constexpr double kStartDate = 730987200.0;
+
+  void SetUp() override {
+    ScreenTest::SetUp();
+    ASSERT_TRUE(dir_.isValid());
+    UserDefaults::setStandardUserDefaultsFile(dir_.filePath("defaults.ini"));
+    LibraryFolder::setRootForTesting(dir_.filePath("Library"));
+    now_ = std::make_shared<double>(kStartDate);
+    WallClock::setClock([now = now_] { return *now; });
+    ServiceSettings::setOverride(ServiceSettings::kMakerServer, server_.baseUrl());
+    UrlOpener::setShared(&desktop_);
+    cache_ = std::make_unique<ImageDownloadCache>(dir_.filePath("images"), ImageDownloadCache::kDefaultMaxBytes,
+                                                  HttpClient::shared());
+    ImageDownloadCache::setShared(cache_.get());
+    HttpClient::shared().setMaxTimeoutMs(300);
+    useProfile("phone");
+  }
+  void TearDown() override {
+    HttpClient::shared().setMaxTimeoutMs(0);
+    ImageDownloadCache::setShared(nullptr);
+    cache_.reset();
+    UrlOpener::setShared(nullptr);
+    ServiceSettings::clearOverrides();
+    WallClock::setClock({});
+    LibraryFolder::setRootForTesting(QString());
+    UserDefaults::setStandardUserDefaultsFile(QString());
+    ScreenTest::TearDown();
+  }
+  void passTime(double seconds) { *now_ += seconds; }
+  // Lets queued calls and answers from the fake server arrive.
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  UserDefaults& defaults() { return UserDefaults::standardUserDefaults(); }
+
+  QTemporaryDir dir_;
+  FakeHttpServer server_;
+  FakeDesktop desktop_;
+  std::unique_ptr<ImageDownloadCache> cache_;
+  std::shared_ptr<double> now_;
+};

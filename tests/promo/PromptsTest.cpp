@@ -1,0 +1,267 @@
+// The review, what's-new and update prompts as the user sees them: alerts at the
+// photo counts, versions and days the rules name, answered with real clicks on
+// their buttons; the update notice from a fake maker's server.
+// Set TARVEK_RENDER_DIR to also render the three alerts on phone and tablet.
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "PromoTestSupport.h"
+#include "core/promo/ReviewRequest.h"
+#include "core/promo/UpdateAlert.h"
+#include "core/promo/WhatsNew.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/RealInput.h"
+
+namespace {
+
+using Answer = FakeHttpServer::Response;
+
+const char* const kUpdatePath = "/data/update_alert/iphone/tarvek.json";
+
+class PromptsTest : public PromoTest {
+ protected:
+  void SetUp() override {
+    PromoTest::SetUp();
+    savedVersion_ = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("2.0");
+    showStack(screen("home"));
+  }
+  void TearDown() override {
+    QCoreApplication::setApplicationVersion(savedVersion_);
+    LocalizedTexts::reset();
+    PromoTest::TearDown();
+  }
+  // The alert on screen, if any.
+  AlertView* alert() {
+    for (AlertView* a : window_->findChildren<AlertView*>())
+      if (a->isShown()) return a;
+    return nullptr;
+  }
+  // Clicks the alert's button and lets the alert leave.
+  void answer(int index) {
+    clock_.advance(1.0);  // the alert has come in
+    AlertView* shown = alert();
+    ASSERT_NE(shown, nullptr);
+    RealInput::click(shown->buttonAtIndex(index));
+    clock_.advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // A texts table with these texts changed.
+  void useTexts(const QMap<QString, QString>& changes) {
+    QFile real(QStringLiteral(TARVEK_RESOURCES_DIR "/texts/en.json"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    QJsonObject table = QJsonDocument::fromJson(real.readAll()).object();
+    for (auto it = changes.begin(); it != changes.end(); ++it) table.insert(it.key(), it.value());
+    QFile file(dir_.filePath("texts.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(table).toJson());
+    file.close();
+    ASSERT_TRUE(LocalizedTexts::loadFile(file.fileName()));
+  }
+  // Counts one photo as the result screen does, then asks as the home screen does.
+  bool photo() {
+    const bool ask = ReviewRequest().shouldAskForReview();
+    if (ask) std::make_shared<ReviewRequest>()->askForReview();
+    return ask;
+  }
+  // The photo numbers, from 1 to `last`, at which the request asked.
+  QList<int> asksUpTo(int last, int& taken, int answerWith) {
+    QList<int> asked;
+    while (taken < last) {
+      ++taken;
+      if (photo()) {
+        asked.append(taken);
+        answer(answerWith);
+      }
+    }
+    return asked;
+  }
+
+  QString savedVersion_;
+};
+
+TEST_F(PromptsTest, TheReviewRequestAsksAtTheTenthPhotoAndTenAfterEachRemindMe) {
+  int taken = 0;
+  EXPECT_EQ(asksUpTo(35, taken, ReviewRequest::RemindMe), (QList<int>{10, 20, 30}));
+  EXPECT_EQ(defaults().integerForKey(ReviewRequest::kNextCountToAsk), 40);
+}
+
+TEST_F(PromptsTest, RateItStopsTheRequestForThisVersionOnlyAndOpensTheReviewPage) {
+  int taken = 0;
+  EXPECT_EQ(asksUpTo(10, taken, ReviewRequest::RateIt), QList<int>{10});
+  ASSERT_EQ(desktop_.opened.size(), 1);
+  const QUrl page = desktop_.opened.first();
+  EXPECT_EQ(page.scheme(), "https");
+  EXPECT_EQ(page.host(), ServiceSettings::value(ServiceSettings::kAppStoreHost));
+  EXPECT_EQ(page.path(), "/WebObjects/MZStore.woa/wa/viewContentsUserReviews");
+  EXPECT_EQ(page.query(), "type=Purple+Software&id=" + ServiceSettings::value(ServiceSettings::kAppStoreId));
+  EXPECT_EQ(asksUpTo(25, taken, ReviewRequest::RateIt), QList<int>{});
+  // After an update the count has long passed the threshold: the next photo asks.
+  QCoreApplication::setApplicationVersion("2.1");
+  EXPECT_EQ(asksUpTo(26, taken, ReviewRequest::DontAsk), QList<int>{26});
+  QCoreApplication::setApplicationVersion("2.2");
+  EXPECT_EQ(asksUpTo(60, taken, ReviewRequest::DontAsk), QList<int>{});
+}
+
+TEST_F(PromptsTest, AnEmptyTitleSwitchesTheReviewRequestOff) {
+  useTexts({{"review request title", ""}});
+  int taken = 0;
+  EXPECT_EQ(asksUpTo(30, taken, ReviewRequest::RemindMe), QList<int>{});
+  EXPECT_FALSE(defaults().objectForKey(ReviewRequest::kNextCountToAsk).isValid());
+}
+
+TEST_F(PromptsTest, WhatsNewShowsOncePerVersionItSpeaksOf) {
+  useTexts({{"what's new for app version", "2.0"}, {"what's new title", "New in 2.0"}});
+  WhatsNew().check();
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->title(), "New in 2.0");
+  EXPECT_EQ(alert()->numberOfButtons(), 1);
+  answer(0);
+  WhatsNew().check();
+  EXPECT_EQ(alert(), nullptr);
+  // Another version that the texts do not speak of: nothing.
+  QCoreApplication::setApplicationVersion("2.1");
+  WhatsNew().check();
+  EXPECT_EQ(alert(), nullptr);
+  EXPECT_EQ(defaults().stringForKey(WhatsNew::kLastWhatsNewShown), "2.0");
+}
+
+class UpdateAlertTest : public PromptsTest {
+ protected:
+  void serveNotice(const QString& lastVersion, bool enabled = true) {
+    server_.serve(kUpdatePath, Answer::json(QStringLiteral(R"json({"enabled": %1, "lastVersion": "%2",
+        "en": {"messageTitle": "Tarvek %2", "message": "A new version is out.", "buttonTitle": "Get it",
+               "buttonURL": "https://apps.tarvek.example/tarvek"},
+        "xx": {"messageTitle": "Xx"}})json")
+                                                  .arg(enabled ? "true" : "false", lastVersion)
+                                                  .toUtf8()));
+  }
+  // Checks as the home screen does on each appearance and waits for the answer.
+  void checkOnce() {
+    std::make_shared<UpdateAlert>()->check();
+    // A download, when one started, is under way now.
+    EXPECT_TRUE(waitUntil([&] { return HttpClient::shared().pendingCount() == 0; }));
+    settle();
+  }
+};
+
+TEST_F(UpdateAlertTest, AnnouncesAnotherVersionOnceAndOpensItsLink) {
+  struct Step {
+    const char* what;
+    const char* lastVersion;
+    double after;
+    bool alerts;
+    int downloads;
+  };
+  const Step steps[] = {
+      {"the installed version", "2.0", 0, false, 1},
+      {"a newer one the same day", "2.5", 3600, false, 1},  // no second download that day
+      {"the next day", "2.5", 86400, true, 2},
+      {"the same one a day later", "2.5", 86401, false, 3},
+      {"an older one", "1.9", 86401, true, 4},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    serveNotice(step.lastVersion);
+    passTime(step.after);
+    checkOnce();
+    EXPECT_EQ(server_.requestCount(kUpdatePath), step.downloads);
+    ASSERT_EQ(alert() != nullptr, step.alerts);
+    if (step.alerts) {
+      EXPECT_EQ(alert()->title(), QStringLiteral("Tarvek ") + step.lastVersion);
+      EXPECT_EQ(alert()->buttonTitleAtIndex(0), LocalizedTexts::text("cancel"));
+      EXPECT_EQ(alert()->buttonTitleAtIndex(1), "Get it");
+      answer(1);
+      EXPECT_EQ(desktop_.opened.last(), QUrl("https://apps.tarvek.example/tarvek"));
+    }
+  }
+  EXPECT_EQ(desktop_.opened.size(), 2);
+}
+
+TEST_F(UpdateAlertTest, ADisabledDamagedOrUnreachableNoticeShowsNothing) {
+  struct Case {
+    const char* what;
+    Answer answer;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"disabled", Answer::json(R"({"enabled": false, "lastVersion": "3.0", "en": {}})"), nullptr},
+      {"no version", Answer::json(R"({"enabled": true, "en": {}})"), nullptr},
+      {"damaged", Answer::json(R"({"enabled": true, "lastVersion": )"), "Error "},
+      {"status 500", Answer::withStatus(500, R"({"enabled": true, "lastVersion": "3.0"})"), nullptr},
+      {"slow", Answer::slow(20.0), "request error "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.serve(kUpdatePath, c.answer);
+    passTime(86401);
+    LogCapture log;
+    checkOnce();
+    EXPECT_EQ(alert(), nullptr);
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(c.logged) && log.contains("(update alert)")) << log.lines().join("|").toStdString();
+    }
+  }
+  // A failed download waits a day all the same.
+  const int downloads = server_.requestCount(kUpdatePath);
+  passTime(3600);
+  checkOnce();
+  EXPECT_EQ(server_.requestCount(kUpdatePath), downloads);
+}
+
+TEST_F(UpdateAlertTest, TextsComeInTheUsersLanguageElseEnglish) {
+  const QJsonObject doc = QJsonDocument::fromJson(R"({"en": {"message": "english"}, "fr": {"message": "français"}})").object();
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  const QString language = QLocale::system().uiLanguages().value(0).left(2);
+  QLocale::setDefault(saved);
+  // The system language decides; whichever it is, a language without texts gets English.
+  const QString expected = language == "fr" ? "français" : "english";
+  EXPECT_EQ(UpdateAlert::textsFor(doc).value("message").toString(), expected);
+  const QJsonObject onlyOthers = QJsonDocument::fromJson(R"({"en": {"message": "english"}, "zz": {}})").object();
+  EXPECT_EQ(UpdateAlert::textsFor(onlyOthers).value("message").toString(), "english");
+}
+
+TEST_F(UpdateAlertTest, ALinkThatIsNoWebPageIsNotOpened) {
+  server_.serve(kUpdatePath, Answer::json(R"json({"enabled": true, "lastVersion": "9.0",
+      "en": {"messageTitle": "T", "buttonTitle": "Go", "buttonURL": "file:///etc/passwd"}})json"));
+  checkOnce();
+  ASSERT_NE(alert(), nullptr);
+  LogCapture log;
+  answer(1);
+  EXPECT_TRUE(desktop_.opened.isEmpty());
+  EXPECT_TRUE(log.contains("refused link"));
+}
+
+TEST_F(UpdateAlertTest, RenderPrompts) {
+  const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
+  serveNotice("2.5");
+  for (const char* profile : {"phone", "tablet"}) {
+    useProfile(profile);
+    showStack(screen("home"));
+    const QString suffix = QString::fromLatin1(profile) + ".png";
+    std::make_shared<ReviewRequest>()->askForReview();
+    clock_.advance(1.0);
+    EXPECT_TRUE(window_->savePng(dir + "/prompt-review-" + suffix));
+    answer(ReviewRequest::DontAsk);
+    WhatsNew().showMessage();
+    clock_.advance(1.0);
+    EXPECT_TRUE(window_->savePng(dir + "/prompt-whatsnew-" + suffix));
+    answer(0);
+    defaults().removeObjectForKey(UpdateAlert::kUpdateAlertLastRefresh);
+    defaults().removeObjectForKey(UpdateAlert::kLastUpdateAlertShown);
+    checkOnce();
+    clock_.advance(1.0);
+    EXPECT_TRUE(window_->savePng(dir + "/prompt-update-" + suffix));
+    answer(0);
+  }
+}
+
+}  // namespace
