@@ -1,7 +1,6 @@
 #include "platform/DlibFaceFinder.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,23 +95,44 @@ constexpr uint32_t kDlibVersion = DLIB_MAJOR_VERSION * 10000 + DLIB_MINOR_VERSIO
 uint64_t align8(uint64_t n) { return (n + 7) & ~uint64_t(7); }
 
 // Four independent multiply-xor lanes, so that hashing a 70 MB model runs at memory
-// speed; it guards against damage, not against tampering.
-uint64_t checksum(const char* p, std::size_t n) {
-  constexpr uint64_t kMul = 0x9fb21c651e98df25ull;
-  uint64_t lane[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0x27d4eb2f165667c5ull};
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    for (int l = 0; l < 4; ++l) {
-      uint64_t w;
-      std::memcpy(&w, p + i + 8 * l, 8);
-      lane[l] = (lane[l] ^ w) * kMul;
-      lane[l] ^= lane[l] >> 29;
+// speed; it guards against damage, not against tampering. Fed in pieces whose sizes
+// are multiples of 32 bytes (all but the last), it gives what one call over the whole
+// would give.
+class Checksum {
+ public:
+  void add(const char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      for (int l = 0; l < 4; ++l) {
+        uint64_t w;
+        std::memcpy(&w, p + i + 8 * l, 8);
+        lane_[l] = (lane_[l] ^ w) * kMul;
+        lane_[l] ^= lane_[l] >> 29;
+      }
     }
+    tail_ = p + i;
+    tailLength_ = n - i;
+    total_ += n;
   }
-  uint64_t h = n;
-  for (uint64_t v : lane) h = (h ^ v) * kMul;
-  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * kMul;
-  return h ^ (h >> 32);
+  uint64_t value() const {
+    uint64_t h = total_;
+    for (uint64_t v : lane_) h = (h ^ v) * kMul;
+    for (std::size_t i = 0; i < tailLength_; ++i) h = (h ^ static_cast<unsigned char>(tail_[i])) * kMul;
+    return h ^ (h >> 32);
+  }
+
+ private:
+  static constexpr uint64_t kMul = 0x9fb21c651e98df25ull;
+  uint64_t lane_[4] = {0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0x27d4eb2f165667c5ull};
+  uint64_t total_ = 0;
+  const char* tail_ = nullptr;
+  std::size_t tailLength_ = 0;
+};
+
+uint64_t checksum(const char* p, std::size_t n) {
+  Checksum sum;
+  sum.add(p, n);
+  return sum.value();
 }
 
 struct SourceStamp {
@@ -133,32 +153,50 @@ QString cacheFileFor(const QString& modelFile, const QString& cacheFolder) {
   return cacheFolder + QLatin1Char('/') + QFileInfo(modelFile).completeBaseName() + QStringLiteral(".tarvek-model");
 }
 
-// The whole cache file mapped read-only, unmapped when the last user lets go.
-std::shared_ptr<const char> mapFile(const QString& path, std::size_t* size, QString* why) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return nullptr;
+// A file opened for reading, closed when it goes.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+  ~ReadOnlyFile() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(CacheHeader))) {
-    ::close(fd);
-    *why = QStringLiteral("too short");
-    return nullptr;
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  int fd() const { return fd_; }
+  uint64_t size() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
-  const std::size_t n = static_cast<std::size_t>(st.st_size);
-  // Populated at once: one pass of page-ins is far cheaper than a fault per page.
-  void* p = ::mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  ::close(fd);
-  if (p == MAP_FAILED) {
-    *why = QString::fromLocal8Bit(std::strerror(errno));
-    return nullptr;
+  bool read(char* out, uint64_t n, uint64_t at) const {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got;
+      n -= static_cast<uint64_t>(got);
+      at += static_cast<uint64_t>(got);
+    }
+    return true;
   }
-  *size = n;
-  return std::shared_ptr<const char>(static_cast<const char*>(p), [n](const char* q) {
-    ::munmap(const_cast<char*>(q), n);
-  });
-}
+  // The checksum of a part of the file, read a piece at a time: checking the model
+  // never holds all of it in memory.
+  bool checksumOf(uint64_t at, uint64_t n, uint64_t* value) const {
+    constexpr uint64_t kPiece = 1 << 20;
+    std::vector<char> piece(kPiece);
+    Checksum sum;
+    for (uint64_t done = 0; done < n; done += kPiece) {
+      const uint64_t length = std::min(kPiece, n - done);
+      if (!read(piece.data(), length, at + done)) return false;
+      sum.add(piece.data(), length);
+    }
+    // The last piece's tail is still in the buffer.
+    *value = sum.value();
+    return true;
+  }
+
+ private:
+  int fd_;
+};
 }  // namespace
 
 struct DlibFaceFinder::Models {
@@ -223,11 +261,17 @@ struct DlibFaceFinder::Models {
   }
 
   bool readCache(const QString& path, const SourceStamp& stamp, QString* why) {
-    std::size_t size = 0;
-    const std::shared_ptr<const char> bytes = mapFile(path, &size, why);
-    if (!bytes) return false;
+    const ReadOnlyFile file(path);
+    if (file.fd() < 0) {
+      *why = QString::fromLocal8Bit(std::strerror(errno));
+      return false;
+    }
+    const uint64_t size = file.size();
     CacheHeader h;
-    std::memcpy(&h, bytes.get(), sizeof h);
+    if (size < sizeof h || !file.read(reinterpret_cast<char*>(&h), sizeof h, 0)) {
+      *why = QStringLiteral("too short");
+      return false;
+    }
     if (std::memcmp(h.magic, kCacheMagic, sizeof h.magic) != 0 || h.headerBytes != sizeof h) {
       *why = QStringLiteral("not a model cache");
       return false;
@@ -243,20 +287,25 @@ struct DlibFaceFinder::Models {
       *why = QStringLiteral("wrong length");
       return false;
     }
-    const char* body = bytes.get() + sizeof h;
-    if (checksum(body, payload) != h.checksum) {
+    uint64_t sum = 0;
+    if (!file.checksumOf(sizeof h, payload, &sum) || sum != h.checksum) {
       *why = QStringLiteral("checksum mismatch");
       return false;
     }
+    std::string detectorBytes(h.detectorBytes, '\0');
+    if (!file.read(detectorBytes.data(), h.detectorBytes, sizeof h)) {
+      *why = QStringLiteral("too short");
+      return false;
+    }
     try {
-      std::istringstream in(std::string(body, h.detectorBytes));
+      std::istringstream in(std::move(detectorBytes));
       dlib::deserialize(detector, in);
     } catch (const std::exception& e) {
       *why = QString::fromLocal8Bit(e.what()).trimmed();
       return false;
     }
     QString error;
-    shape = FaceShapeModel::fromBytes(body + align8(h.detectorBytes), h.shapeBytes, bytes, &error);
+    shape = FaceShapeModel::fromFile(file.fd(), sizeof h + align8(h.detectorBytes), h.shapeBytes, &error);
     if (!shape || shape->num_parts() != 68) {
       *why = shape ? QStringLiteral("not a 68-point model") : error;
       shape.reset();

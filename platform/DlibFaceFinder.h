@@ -1,8 +1,9 @@
 // FaceFinder over dlib: the HOG frontal face detector, then the 68-point shape model
 // for the eyes and mouth. Both take about a second each to build from dlib's own
 // files, so one shared finder per process loads them once, in the background from
-// startLoading(), and keeps them in a cache file of its own that later runs map in a
-// few milliseconds. A detection waits for the load. A missing or unreadable model
+// startLoading(), and keeps them in a cache file of its own that later runs read in a
+// few milliseconds (the shape model's tree leaves stay in the file until a detection
+// reads them). A detection waits for the load. A missing or unreadable model
 // ends every detection as "no face", with a log line; an unusable cache file is only
 // logged and replaced.
 #pragma once

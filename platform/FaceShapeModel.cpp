@@ -1,9 +1,15 @@
 #include "platform/FaceShapeModel.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <dlib/image_processing/shape_predictor.h>
 #include <fstream>
+
+#include "platform/Log.h"
 
 namespace {
 // Layout, all 4-byte values in the machine's own order:
@@ -20,6 +26,8 @@ constexpr uint32_t kMaxParts = 1000, kMaxCascades = 100, kMaxTrees = 10000, kMax
 struct Dims {
   uint32_t parts, cascades, trees, splits, pixels;
   uint64_t shapeFloats() const { return 2ull * parts; }
+  uint64_t leafBytes() const { return 4 * uint64_t(cascades) * trees * (splits + 1ull) * shapeFloats(); }
+  uint64_t bytesBeforeLeaves() const { return bytes() - leafBytes(); }
   uint64_t bytes() const {
     const uint64_t cn = uint64_t(cascades) * pixels;
     const uint64_t ct = uint64_t(cascades) * trees;
@@ -128,25 +136,23 @@ std::shared_ptr<const FaceShapeModel> FaceShapeModel::fromDlibFile(const QString
   return fromBytes(owner->constData(), static_cast<std::size_t>(owner->size()), owner, error);
 }
 
-std::shared_ptr<const FaceShapeModel> FaceShapeModel::fromBytes(const char* data, std::size_t size,
-                                                                std::shared_ptr<const void> keepAlive,
-                                                                QString* error) {
+std::shared_ptr<FaceShapeModel> FaceShapeModel::parse(const char* data, std::size_t available, std::size_t size,
+                                                      QString* error) {
   const auto damaged = [&](const char* why) {
     *error = QStringLiteral("damaged shape model (%1)").arg(QLatin1String(why));
     return nullptr;
   };
-  if (data == nullptr || size < 4 * kHeaderWords) return damaged("too short");
+  if (data == nullptr || available < 4 * kHeaderWords) return damaged("too short");
   if (reinterpret_cast<std::uintptr_t>(data) % alignof(float) != 0) return damaged("misaligned");
   const auto* words = reinterpret_cast<const uint32_t*>(data);
   if (words[0] != kMagic) return damaged("not a shape model");
   const Dims d{words[1], words[2], words[3], words[4], words[5]};
   if (!d.plausible()) return damaged("implausible sizes");
   if (d.bytes() != size) return damaged("wrong length");
+  if (available < d.bytesBeforeLeaves()) return damaged("too short");
 
   std::shared_ptr<FaceShapeModel> model(new FaceShapeModel());
   FaceShapeModel& m = *model;
-  m.keepAlive_ = std::move(keepAlive);
-  m.data_ = data;
   m.size_ = size;
   m.parts_ = d.parts;
   m.cascades_ = d.cascades;
@@ -175,8 +181,89 @@ std::shared_ptr<const FaceShapeModel> FaceShapeModel::fromBytes(const char* data
   const uint64_t splitCount = uint64_t(d.cascades) * d.trees * d.splits;
   for (uint64_t i = 0; i < splitCount; ++i)
     if (m.splitTable_[i].idx1 >= d.pixels || m.splitTable_[i].idx2 >= d.pixels) return damaged("split out of range");
-  m.leafTable_ = reinterpret_cast<const float*>(m.splitTable_ + splitCount);
   return model;
+}
+
+std::shared_ptr<const FaceShapeModel> FaceShapeModel::fromBytes(const char* data, std::size_t size,
+                                                                std::shared_ptr<const void> keepAlive,
+                                                                QString* error) {
+  std::shared_ptr<FaceShapeModel> model = parse(data, size, size, error);
+  if (!model) return nullptr;
+  model->keepAlive_ = std::move(keepAlive);
+  model->data_ = data;
+  model->leafTable_ = reinterpret_cast<const float*>(
+      model->splitTable_ + uint64_t(model->cascades_) * model->trees_ * model->splits_);
+  return model;
+}
+
+std::shared_ptr<const FaceShapeModel> FaceShapeModel::fromFile(int fd, uint64_t offset, uint64_t size,
+                                                               QString* error) {
+  const auto readAt = [fd](char* out, uint64_t n, uint64_t at) {
+    while (n > 0) {
+      const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(at));
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        return false;
+      }
+      out += got;
+      n -= static_cast<uint64_t>(got);
+      at += static_cast<uint64_t>(got);
+    }
+    return true;
+  };
+  uint32_t words[kHeaderWords];
+  if (size < sizeof words || !readAt(reinterpret_cast<char*>(words), sizeof words, offset)) {
+    *error = QStringLiteral("damaged shape model (too short)");
+    return nullptr;
+  }
+  const Dims d{words[1], words[2], words[3], words[4], words[5]};
+  if (words[0] != kMagic || !d.plausible() || d.bytes() != size) {
+    // The same checks again, on the words read, for the same messages.
+    return parse(reinterpret_cast<const char*>(words), sizeof words, size, error);
+  }
+  auto before = std::make_shared<QByteArray>(static_cast<qsizetype>(d.bytesBeforeLeaves()), Qt::Uninitialized);
+  if (!readAt(before->data(), d.bytesBeforeLeaves(), offset)) {
+    *error = QStringLiteral("damaged shape model (too short)");
+    return nullptr;
+  }
+  std::shared_ptr<FaceShapeModel> model = parse(before->constData(), d.bytesBeforeLeaves(), size, error);
+  if (!model) return nullptr;
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) {
+    *error = QStringLiteral("cannot keep the shape model's file open");
+    return nullptr;
+  }
+  model->keepAlive_ = std::move(before);
+  model->leafFile_ = std::shared_ptr<const int>(new int(own), [](const int* f) {
+    ::close(*f);
+    delete f;
+  });
+  model->leafOffset_ = offset + d.bytesBeforeLeaves();
+  return model;
+}
+
+const float* FaceShapeModel::leaf(uint64_t index, std::vector<float>& scratch) const {
+  const uint64_t shapeFloats = 2ull * parts_;
+  if (leafTable_) return leafTable_ + index * shapeFloats;
+  scratch.resize(shapeFloats);
+  char* out = reinterpret_cast<char*>(scratch.data());
+  uint64_t n = shapeFloats * sizeof(float);
+  uint64_t at = leafOffset_ + index * n;
+  while (n > 0) {
+    const ssize_t got = ::pread(*leafFile_, out, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // The file was checked when the model was read; a read that fails now (a
+      // failing disk) leaves this tree out rather than adding garbage.
+      Log::write(QStringLiteral("FaceShapeModel: cannot read a leaf of the model"));
+      std::fill(scratch.begin(), scratch.end(), 0.0f);
+      return scratch.data();
+    }
+    out += got;
+    n -= static_cast<uint64_t>(got);
+    at += static_cast<uint64_t>(got);
+  }
+  return scratch.data();
 }
 
 dlib::full_object_detection FaceShapeModel::predict(const dlib::array2d<unsigned char>& img,
@@ -186,6 +273,7 @@ dlib::full_object_detection FaceShapeModel::predict(const dlib::array2d<unsigned
   dlib::matrix<float, 0, 1> current = initialShape_;
   const uint64_t shapeFloats = 2ull * parts_;
   std::vector<float> values;
+  std::vector<float> scratch;
   for (uint32_t c = 0; c < cascades_; ++c) {
     dlib::impl::extract_feature_pixel_values(img, rect, current, initialShape_, anchorIdx_[c], deltas_[c], values);
     for (uint32_t t = 0; t < trees_; ++t) {
@@ -196,8 +284,8 @@ dlib::full_object_detection FaceShapeModel::predict(const dlib::array2d<unsigned
         const Split& s = split[i];
         i = values[s.idx1] - values[s.idx2] > s.thresh ? 2 * i + 1 : 2 * i + 2;
       }
-      const float* leaf = leafTable_ + (tree * (splits_ + 1ull) + (i - splits_)) * shapeFloats;
-      for (uint64_t k = 0; k < shapeFloats; ++k) current(static_cast<long>(k)) += leaf[k];
+      const float* values = leaf(tree * (splits_ + 1ull) + (i - splits_), scratch);
+      for (uint64_t k = 0; k < shapeFloats; ++k) current(static_cast<long>(k)) += values[k];
     }
   }
   const dlib::point_transform_affine toImage = dlib::impl::unnormalizing_tform(rect);

@@ -1,7 +1,6 @@
 // dlib's 68-point face shape model (a cascade of regression trees) in a flat layout
-// of our own. Kept as one block of bytes, the model can be mapped from a cache file
-// and used at once, where dlib's own file takes about a second to deserialise tree by
-// tree. predict() gives exactly what dlib::shape_predictor gives over the same model.
+// of our own. Stored as one block of bytes in a cache file, the model is read back at
+// once, where dlib's own file takes about a second to deserialise tree by tree. predict() gives exactly what dlib::shape_predictor gives over the same model.
 // Immutable once made; safe to share between threads.
 #pragma once
 
@@ -26,7 +25,14 @@ class FaceShapeModel {
   static std::shared_ptr<const FaceShapeModel> fromBytes(const char* data, std::size_t size,
                                                          std::shared_ptr<const void> keepAlive, QString* error);
 
-  // The whole layout, to be stored and read back with fromBytes().
+  // The layout that bytes() wrote, stored in an open file at `offset`: all but the
+  // tree leaves is read now and checked as fromBytes() checks it; the model keeps its
+  // own handle on the file and reads the leaf of each tree that predict() reaches,
+  // so that the model takes about 2 MB of memory instead of about 65.
+  static std::shared_ptr<const FaceShapeModel> fromFile(int fd, uint64_t offset, uint64_t size, QString* error);
+
+  // The whole layout, to be stored and read back with fromBytes(); null for a model
+  // read with fromFile().
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
 
@@ -42,6 +48,11 @@ class FaceShapeModel {
     float thresh;
   };
   FaceShapeModel() = default;
+  // Everything but the leaves, from `available` bytes of a layout of `size` bytes.
+  static std::shared_ptr<FaceShapeModel> parse(const char* data, std::size_t available, std::size_t size,
+                                               QString* error);
+  // The values of a leaf: in the layout held in memory, else read into `scratch`.
+  const float* leaf(uint64_t index, std::vector<float>& scratch) const;
 
   std::shared_ptr<const void> keepAlive_;
   const char* data_ = nullptr;
@@ -53,4 +64,6 @@ class FaceShapeModel {
   std::vector<std::vector<dlib::vector<float, 2>>> deltas_;
   const Split* splitTable_ = nullptr;
   const float* leafTable_ = nullptr;
+  std::shared_ptr<const int> leafFile_;
+  uint64_t leafOffset_ = 0;
 };

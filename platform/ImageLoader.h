@@ -1,25 +1,18 @@
 // Reads a PNG or JPEG file into an Image, keeping the file's orientation without
 // applying it. Refuses missing, unreadable, truncated and oversized files with a
-// message a user can read; never allocates more than the limits below.
+// message a user can read; never allocates more than the limits of PhotoFile, which
+// does the reading (and can decode a large photo reduced or in part).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
-#include "platform/Image.h"
-
-struct ImageLoadResult {
-  Image image;
-  QString error;  // empty on success
-  bool ok() const { return error.isEmpty() && !image.isNull(); }
-};
+#include "platform/PhotoFile.h"
 
 class ImageLoader {
  public:
-  // Largest picture accepted, in pixels (about 100 megapixels).
-  static constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
-  // Largest file read into memory; a picture within kMaxPixels stays well below it.
-  static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
+  static constexpr qint64 kMaxPixels = PhotoFile::kMaxPixels;
+  static constexpr qint64 kMaxFileBytes = PhotoFile::kMaxFileBytes;
 
   static ImageLoadResult load(const QString& path);
   static ImageLoadResult loadFromData(const QByteArray& data, const QString& nameForMessages);

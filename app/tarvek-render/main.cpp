@@ -25,11 +25,11 @@
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
 #include "core/engine/ImageUtils.h"
+#include "core/engine/KelvoTransformation.h"
 #include "core/screens/MarkerPlacement.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
-#include "platform/GLES1Context.h"
-#include "platform/ImageLoader.h"
+#include "platform/PhotoFile.h"
 #include "platform/ResourceLoader.h"
 
 namespace {
@@ -151,7 +151,9 @@ bool writePng(const QImage& image, const QString& path) {
 
 // The working photo around the face nearest the centre, with the session's markers
 // placed as the markers screen places them by default. Null when there is no face.
-Image workingPhotoFromDetection(const Image& photo) {
+// The detector looks at a small copy of the photo and the crop at the part of it
+// that shows: a large photo is never decoded whole.
+Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCopy) {
   ChoicesManager& choices = ChoicesManager::sharedManager();
   Step loading(QStringLiteral("loading the face model"));
   const bool modelLoaded = DlibFaceFinder::shared()->waitUntilLoaded();
@@ -162,7 +164,7 @@ Image workingPhotoFromDetection(const Image& photo) {
   {
     auto detector = FaceDetector::create();
     detector->setDelegate(&waiter);
-    detector->detectFacesInImage(photo);
+    detector->detectFacesInImage(detectionCopy, photo.storedSize());
   }
   waiter.loop.exec();
   if (!waiter.result) {
@@ -172,13 +174,14 @@ Image workingPhotoFromDetection(const Image& photo) {
   const FaceDetectorFaces& found = *waiter.result;
   finding.done(QStringLiteral("%1 found").arg(found.faces.size()));
 
-  const RectF face = FaceDetector::getCenteredFaceInFaces(found.faces, ImageUtils::getImagePixelSize(photo));
+  const RectF face = FaceDetector::getCenteredFaceInFaces(found.faces, photo.shownSize());
   const FaceDetector::FaceInfo* info = nullptr;
   for (const FaceDetector::FaceInfo& candidate : found.faceDetector->facesInfos())
     if (info == nullptr && candidate.bounds == face) info = &candidate;
   if (info == nullptr) return Image();
 
   const Image working = FaceDetector::getCroppedImage(photo, face);
+  if (working.isNull()) return Image();
   choices.setOriginalImage(working);
   choices.setEyeLPos(info->leftEyePos);
   choices.setEyeRPos(info->rightEyePos);
@@ -207,11 +210,12 @@ Image workingPhotoFromDetection(const Image& photo) {
 
 // The working photo framed around markers the user gave on the full photo, as the
 // markers screen re-crops a photo in which no face was found.
-Image workingPhotoFromMarkers(const Image& photo, const FaceMarkers& markers) {
+Image workingPhotoFromMarkers(const PhotoFile& photo, const FaceMarkers& markers) {
   ChoicesManager& choices = ChoicesManager::sharedManager();
   const RectF around = MarkerPlacement::faceRectAroundEyes(markers.eyeL, markers.eyeR);
   if (around.isNull()) return Image();
   const Image working = FaceDetector::getCroppedImage(photo, around);
+  if (working.isNull()) return Image();
   const FaceMarkers moved = MarkerPlacement::markersAfterRecrop(choices.faceRect(), markers);
   choices.setOriginalImage(working);
   choices.setNoFaceDetected(true);
@@ -334,7 +338,8 @@ int main(int argc, char** argv) {
   struct FinishModelCache {
     ~FinishModelCache() { DlibFaceFinder::shared()->waitUntilIdle(); }
   } finishModelCache;
-  std::future<void> contextReady = std::async(std::launch::async, [] { GLES1Context::checkOut(); });
+  // The renderer's first draw, when it compiles its drawing code, is done meanwhile too.
+  std::future<void> contextReady = std::async(std::launch::async, [] { KelvoTransformation::prepareRenderer(); });
 
   const QString photoPath = parser.positionalArguments().value(
       0, ResourceLoader::pathForResource(QStringLiteral("astronaut"), QStringLiteral("png")));
@@ -342,25 +347,34 @@ int main(int argc, char** argv) {
                               ? parser.value(QStringLiteral("output"))
                               : QDir::current().filePath(QFileInfo(photoPath).completeBaseName() + QStringLiteral("-tarvek.png"));
 
-  const ImageLoadResult loaded = ImageLoader::load(photoPath);
-  if (!loaded.ok()) {
-    fail(loaded.error.isEmpty() ? QStringLiteral("%1 is not a readable image").arg(photoPath) : loaded.error);
+  const PhotoFile::OpenResult opened = PhotoFile::open(photoPath);
+  if (!opened.ok()) {
+    fail(opened.error.isEmpty() ? QStringLiteral("%1 is not a readable image").arg(photoPath) : opened.error);
     return kBadPhoto;
   }
-  const Image photo = loaded.image;
+  const PhotoFile& photo = *opened.file;
   ChoicesManager& choices = ChoicesManager::sharedManager();
   choices.reset();
   choices.setFilterId(filter.value_or(0));
 
   Image working;
   if (markers) {
-    working = workingPhotoFromMarkers(photo, *markers);
-    if (working.isNull()) {
+    if (MarkerPlacement::faceRectAroundEyes(markers->eyeL, markers->eyeR).isNull()) {
       fail(QStringLiteral("the two eye markers are at the same place"));
       return kUsage;
     }
+    working = workingPhotoFromMarkers(photo, *markers);
+    if (working.isNull()) {
+      fail(QStringLiteral("cannot decode %1").arg(photoPath));
+      return kBadPhoto;
+    }
   } else {
-    working = workingPhotoFromDetection(photo);
+    const ImageLoadResult copy = photo.decode(QRect(), FaceDetector::detectionCopySize(photo.storedSize()));
+    if (!copy.ok()) {
+      fail(copy.error);
+      return kBadPhoto;
+    }
+    working = workingPhotoFromDetection(photo, copy.image);
     if (working.isNull()) {
       fail(QStringLiteral("no face found in %1; give the markers with --markers").arg(photoPath));
       return kBadPhoto;

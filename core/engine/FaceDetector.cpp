@@ -58,45 +58,84 @@ QImage regionView(const QImage& bitmap, const QRect& r) {
   return view;
 }
 
-// Draws the photo, orientation applied, over target, clipped to the canvas. Only the
-// part that lands on the canvas (and a margin for the filter) is read. A large shrink
-// goes through Qt's area-averaging scaler first, so that the result does not alias;
-// it is done before the orientation is applied, on the smaller picture.
-void drawPhoto(QImage& canvas, const Image& photo, const QRectF& target) {
-  if (photo.isNull() || !std::isfinite(target.x()) || !std::isfinite(target.y()) ||
-      !std::isfinite(target.width()) || !std::isfinite(target.height()) || target.width() <= 0.0 ||
-      target.height() <= 0.0)
-    return;
-  const QImage& bitmap = photo.bitmap();
-  const bool quarterTurn = imageOrientationIsQuarterTurn(photo.orientation());
-  const QSize shown = quarterTurn ? bitmap.size().transposed() : bitmap.size();
+// The part of a photo that lands on a canvas when the photo (orientation applied) is
+// drawn over `target`, with at least two canvas pixels to spare for the filter:
+// `source` in pixels of the photo as shown, `part` where it is drawn, and `drawn` the
+// pixel size it needs there (smaller than `source` when the photo is shrunk).
+struct VisiblePiece {
+  QRect source;
+  QRectF part;
+  QSize drawn;
+};
+
+std::optional<VisiblePiece> visiblePiece(const QImage& canvas, QSize shown, const QRectF& target) {
+  if (!std::isfinite(target.x()) || !std::isfinite(target.y()) || !std::isfinite(target.width()) ||
+      !std::isfinite(target.height()) || target.width() <= 0.0 || target.height() <= 0.0 || shown.isEmpty())
+    return std::nullopt;
   const double kx = target.width() / shown.width();
   const double ky = target.height() / shown.height();
   const QRectF visible = target.intersected(QRectF(canvas.rect()));
-  if (visible.isEmpty()) return;
+  if (visible.isEmpty()) return std::nullopt;
 
-  // Source pixels behind the visible part, with at least two canvas pixels to spare.
   const double marginX = std::max(2.0, std::ceil(2.0 / kx));
   const double marginY = std::max(2.0, std::ceil(2.0 / ky));
   const int left = std::max(0, static_cast<int>(std::floor((visible.left() - target.left()) / kx - marginX)));
   const int top = std::max(0, static_cast<int>(std::floor((visible.top() - target.top()) / ky - marginY)));
   const int right = std::min(shown.width(), static_cast<int>(std::ceil((visible.right() - target.left()) / kx + marginX)));
   const int bottom = std::min(shown.height(), static_cast<int>(std::ceil((visible.bottom() - target.top()) / ky + marginY)));
-  if (right <= left || bottom <= top) return;
-  const QRect source(left, top, right - left, bottom - top);
-  const QRectF part(target.left() + left * kx, target.top() + top * ky, source.width() * kx, source.height() * ky);
+  if (right <= left || bottom <= top) return std::nullopt;
+  VisiblePiece piece;
+  piece.source = QRect(left, top, right - left, bottom - top);
+  piece.part = QRectF(target.left() + left * kx, target.top() + top * ky, piece.source.width() * kx,
+                      piece.source.height() * ky);
+  const int sw = static_cast<int>(std::ceil(piece.part.width()));
+  const int sh = static_cast<int>(std::ceil(piece.part.height()));
+  const bool shrunk = sw > 0 && sh > 0 && sw < piece.source.width() && sh < piece.source.height();
+  piece.drawn = shrunk ? QSize(sw, sh) : piece.source.size();
+  return piece;
+}
 
-  QImage piece = regionView(bitmap, bitmapRectShownAs(source, photo.orientation(), bitmap.size()));
-  const int sw = static_cast<int>(std::ceil(part.width()));
-  const int sh = static_cast<int>(std::ceil(part.height()));
-  if (sw > 0 && sh > 0 && sw < source.width() && sh < source.height()) {
-    piece = quarterTurn ? piece.scaled(sh, sw, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        : piece.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
+// A size as stored for the size as shown, and the other way round.
+QSize turned(QSize size, ImageOrientation o) { return imageOrientationIsQuarterTurn(o) ? size.transposed() : size; }
+
+// Draws a piece of a photo (in the photo's stored orientation, already at its drawn
+// size) where it lands on the canvas.
+void drawPiece(QImage& canvas, const QImage& piece, ImageOrientation orientation, const QRectF& part) {
   QPainter painter(&canvas);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setClipRect(canvas.rect());
-  painter.drawImage(part, Image(piece, photo.orientation()).uprightBitmap());
+  painter.drawImage(part, Image(piece, orientation).uprightBitmap());
+}
+
+// Draws the photo, orientation applied, over target, clipped to the canvas. Only the
+// part that lands on the canvas is read. A large shrink goes through Qt's
+// area-averaging scaler first, so that the result does not alias; it is done before
+// the orientation is applied, on the smaller picture.
+void drawPhoto(QImage& canvas, const Image& photo, const QRectF& target) {
+  if (photo.isNull()) return;
+  const QImage& bitmap = photo.bitmap();
+  const QSize shown = turned(bitmap.size(), photo.orientation());
+  const std::optional<VisiblePiece> v = visiblePiece(canvas, shown, target);
+  if (!v) return;
+  QImage piece = regionView(bitmap, bitmapRectShownAs(v->source, photo.orientation(), bitmap.size()));
+  if (v->drawn != v->source.size())
+    piece = piece.scaled(turned(v->drawn, photo.orientation()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  drawPiece(canvas, piece, photo.orientation(), v->part);
+}
+
+// The same from a photo file: only the visible part is decoded, at the size it is
+// drawn (reduced in the decoder for a JPEG).
+bool drawPhoto(QImage& canvas, const PhotoFile& photo, const QRectF& target) {
+  const std::optional<VisiblePiece> v = visiblePiece(canvas, turned(photo.storedSize(), photo.orientation()), target);
+  if (!v) return true;
+  const QRect region = bitmapRectShownAs(v->source, photo.orientation(), photo.storedSize());
+  const ImageLoadResult piece = photo.decode(region, turned(v->drawn, photo.orientation()));
+  if (!piece.ok()) {
+    Log::write(QStringLiteral("FaceDetector: %1").arg(piece.error));
+    return false;
+  }
+  drawPiece(canvas, piece.image.bitmap(), photo.orientation(), v->part);
+  return true;
 }
 
 bool usesTabletLayout() { return DeviceProfile::current().isTablet(); }
@@ -134,31 +173,10 @@ void FaceDetector::setDelegate(FaceDetectorDelegate* delegate) {
   delegateLifetime_ = delegate ? delegate->delegateLifetime() : std::weak_ptr<void>();
 }
 
-void FaceDetector::detectFacesInImage(const Image& image) {
-  if (!finder_) {
-    useOpenCv_ = true;
-    report({});
-    return;
-  }
-  std::thread([self = shared_from_this(), image] { self->runDetection(image); }).detach();
-}
-
-void FaceDetector::runDetection(const Image& image) {
-  if (image.isNull()) {
-    report({});
-    return;
-  }
-  if (!isKnownOrientation(image.orientation())) {
-    // Reported as "no face" rather than thrown: nothing on this thread could catch it.
-    Log::write(QStringLiteral("Invalid image orientation"));
-    report({});
-    return;
-  }
-
-  // Detection copy: upright, longer side at most 320 pixels.
-  const QImage& bitmap = image.bitmap();
-  const float w = static_cast<float>(bitmap.width());
-  const float h = static_cast<float>(bitmap.height());
+QSize FaceDetector::detectionCopySize(QSize storedSize) {
+  const float w = static_cast<float>(storedSize.width());
+  const float h = static_cast<float>(storedSize.height());
+  if (!(w > 0.0f) || !(h > 0.0f)) return QSize();
   float nw = w, nh = h;
   if (w > kDetectionSide || h > kDetectionSide) {
     const float a = w / h;
@@ -171,13 +189,40 @@ void FaceDetector::runDetection(const Image& image) {
     }
   }
   // Rounded, not truncated: 320 / (3264 / 2448) is 239.99998 in floats.
-  const int copyW = std::max(1, static_cast<int>(std::lround(nw)));
-  const int copyH = std::max(1, static_cast<int>(std::lround(nh)));
-  const float s = static_cast<float>(copyW) / w;
+  return QSize(std::max(1, static_cast<int>(std::lround(nw))), std::max(1, static_cast<int>(std::lround(nh))));
+}
+
+void FaceDetector::detectFacesInImage(const Image& image) { detectFacesInImage(image, image.bitmap().size()); }
+
+void FaceDetector::detectFacesInImage(const Image& image, QSize photoStoredSize) {
+  if (!finder_) {
+    useOpenCv_ = true;
+    report({});
+    return;
+  }
+  std::thread([self = shared_from_this(), image, photoStoredSize] { self->runDetection(image, photoStoredSize); })
+      .detach();
+}
+
+void FaceDetector::runDetection(const Image& image, QSize photoStoredSize) {
+  if (image.isNull() || photoStoredSize.isEmpty()) {
+    report({});
+    return;
+  }
+  if (!isKnownOrientation(image.orientation())) {
+    // Reported as "no face" rather than thrown: nothing on this thread could catch it.
+    Log::write(QStringLiteral("Invalid image orientation"));
+    report({});
+    return;
+  }
+
+  // Detection copy: upright, longer side at most 320 pixels.
+  const QImage& bitmap = image.bitmap();
+  const QSize copySize = detectionCopySize(photoStoredSize);
+  const float s = static_cast<float>(copySize.width()) / static_cast<float>(photoStoredSize.width());
   scaleRatio_.store(s);
-  const QImage small = (copyW == bitmap.width() && copyH == bitmap.height())
-                           ? bitmap
-                           : bitmap.scaled(copyW, copyH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QImage small =
+      bitmap.size() == copySize ? bitmap : bitmap.scaled(copySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const QImage copy = Image(small, image.orientation()).uprightBitmap();
 
   const std::optional<std::vector<FaceFeature>> features = finder_->featuresInImage(copy);
@@ -191,7 +236,12 @@ void FaceDetector::runDetection(const Image& image) {
     return;
   }
 
-  const float photoHeight = ImageUtils::getImagePixelSize(image).height;
+  const SizeF photo = imageOrientationIsQuarterTurn(image.orientation())
+                          ? SizeF(static_cast<float>(photoStoredSize.height()), static_cast<float>(photoStoredSize.width()))
+                          : SizeF(static_cast<float>(photoStoredSize.width()), static_cast<float>(photoStoredSize.height()));
+  const float photoHeight = photo.height;
+  // Thumbnails come from the picture given, which may be a reduced copy of the photo.
+  const float k = ImageUtils::getImagePixelSize(image).width / photo.width;
   std::vector<FaceInfo> infos;
   infos.reserve(features->size());
   for (const FaceFeature& f : *features) {
@@ -201,7 +251,8 @@ void FaceDetector::runDetection(const Image& image) {
     info.leftEyePos = fractionOf(f.leftEyePosition, info.bounds, s, photoHeight);
     info.rightEyePos = fractionOf(f.rightEyePosition, info.bounds, s, photoHeight);
     info.mouthPos = fractionOf(f.mouthPosition, info.bounds, s, photoHeight);
-    info.thumbnail = thumbnailOf(info.bounds, image);
+    const RectF& r = info.bounds;
+    info.thumbnail = thumbnailOf(RectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k), image);
     infos.push_back(std::move(info));
   }
   report(std::move(infos));
@@ -242,10 +293,17 @@ RectF FaceDetector::getCenteredFaceInFaces(const std::vector<RectF>& faces, Size
   return best;
 }
 
-Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
-  if (image.isNull()) return Image();
+namespace {
+// Where the photo goes on the working canvas so that the face sits centred and scaled
+// (the canvas filled whatever the face), and the face's rectangle inside the canvas.
+struct CropPlan {
+  SizeF canvas;
+  QRectF target;
+  RectF face;
+};
+
+CropPlan planCrop(SizeF I, RectF withFace) {
   const SizeF S = ImageUtils::getImageSizeForThisScreen();
-  const SizeF I = ImageUtils::getImagePixelSize(image);
   const bool tablet = usesTabletLayout();
   const float f = tablet ? 0.6f : 0.7f;
   const float g = tablet ? 0.52f : 0.48f;
@@ -270,10 +328,24 @@ Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
   if (x0 + u < S.width) x0 = S.width - u;
   if (y0 > 0.0f) y0 = 0.0f;
   if (y0 + v < S.height) y0 = S.height - v;
+  return {S, QRectF(x0, y0, u, v), RectF(x0 + x * t, y0 + y * t, w * t, h * t)};
+}
+}  // namespace
 
-  QImage canvas = newCanvas(S);
-  drawPhoto(canvas, image, QRectF(x0, y0, u, v));
-  ChoicesManager::sharedManager().setFaceRect(RectF(x0 + x * t, y0 + y * t, w * t, h * t));
+Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
+  if (image.isNull()) return Image();
+  const CropPlan plan = planCrop(ImageUtils::getImagePixelSize(image), withFace);
+  QImage canvas = newCanvas(plan.canvas);
+  drawPhoto(canvas, image, plan.target);
+  ChoicesManager::sharedManager().setFaceRect(plan.face);
+  return Image(canvas);
+}
+
+Image FaceDetector::getCroppedImage(const PhotoFile& photo, RectF withFace) {
+  const CropPlan plan = planCrop(photo.shownSize(), withFace);
+  QImage canvas = newCanvas(plan.canvas);
+  if (!drawPhoto(canvas, photo, plan.target)) return Image();
+  ChoicesManager::sharedManager().setFaceRect(plan.face);
   return Image(canvas);
 }
 

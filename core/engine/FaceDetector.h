@@ -12,6 +12,7 @@
 #include "core/engine/FaceDetectorDelegate.h"
 #include "platform/FaceFinder.h"
 #include "platform/Image.h"
+#include "platform/PhotoFile.h"
 
 class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
  public:
@@ -39,6 +40,13 @@ class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
 
   // Starts the detection and returns at once; the delegate hears the result once.
   void detectFacesInImage(const Image& image);
+  // The same on a reduced copy of a photo whose bitmap is `photoStoredSize` pixels as
+  // stored (the copy shares its shape and orientation): faces come in the photo's
+  // pixels. A copy of detectionCopySize(photoStoredSize) is used as it is, so a large
+  // photo can be decoded straight at that size.
+  void detectFacesInImage(const Image& reducedCopy, QSize photoStoredSize);
+  // The size, as stored, of the copy the detector looks at: longer side at most 320.
+  static QSize detectionCopySize(QSize storedSize);
 
   // The rectangle whose centre is nearest the image's centre, the first of equals;
   // the null rectangle for an empty list.
@@ -46,6 +54,9 @@ class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
   // The working photo with the face (photo pixels, top-left origin) centred and scaled;
   // stores the face's rectangle inside it as ChoicesManager faceRect. Main thread.
   static Image getCroppedImage(const Image& image, RectF withFace);
+  // The same from a photo file, decoding only the part that shows, at the size it is
+  // drawn; null (with a log line) when the file cannot be decoded.
+  static Image getCroppedImage(const PhotoFile& photo, RectF withFace);
   // The working photo as a centre crop filling the working size.
   static Image getCroppedImageWithNoFaces(const Image& image);
   // 200 x 200 thumbnail whose top-left corner and width are the face's.
@@ -53,7 +64,7 @@ class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
 
  private:
   explicit FaceDetector(std::shared_ptr<FaceFinder> finder);
-  void runDetection(const Image& image);
+  void runDetection(const Image& image, QSize photoStoredSize);
   void report(std::vector<FaceInfo> infos);
 
   std::shared_ptr<FaceFinder> finder_;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -116,6 +117,31 @@ void KelvoTransformation::run() {
   if (rendered.isNull()) return;
   processedImage_ = doImageTransformOnImage(rendered);
   if (processedImage_.isNull()) error_ = QStringLiteral("the picture pass gave no image");
+}
+
+bool KelvoTransformation::prepareRenderer() {
+  const GLES1Context::Pooled context = GLES1Context::checkOut();
+  if (!context->isValid()) return false;
+  const SizeF size = ImageUtils::getImageSizeForThisScreen();
+  const auto w = static_cast<int32_t>(std::lround(size.width));
+  const auto h = static_cast<int32_t>(std::lround(size.height));
+  if (context->prepareFramebuffer(w, h) != GL_FRAMEBUFFER_COMPLETE_OES) return false;
+  glViewport(0, 0, w, h);
+  {
+    // A plain photo of the working size drawn the way a run draws one (its texture's
+    // storage then serves the run's photo).
+    QImage photo(w, h, QImage::Format_ARGB32_Premultiplied);
+    photo.fill(Qt::gray);
+    KelvoScene scene;
+    scene.setImage(Image(photo));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.setViewportRect(RectF(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
+    const float cell = 4.0f * ImageUtils::getScreenScale();
+    scene.setGridSize(SizeF(cell, cell));
+    scene.render();
+  }
+  context->bindRenderbuffer(context->renderbuffer());
+  return !context->readPixels(w, h).isNull();
 }
 
 Image KelvoTransformation::openGLPass() {

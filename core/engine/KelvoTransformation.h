@@ -55,6 +55,12 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   static void waitForBackgroundRuns();
   // The same run on the calling thread; no delegate callback. Returns getImage().
   Image runSynchronously();
+  // Readies a pooled context for the first run of the process, on the calling thread:
+  // its framebuffer at the working size of this screen and a first draw and read-back
+  // as a run does them, which is when the software renderer compiles its drawing code.
+  // Run it in the background while the photo loads, and the first effect costs what
+  // later ones cost. False when no usable context could be had.
+  static bool prepareRenderer();
 
   // The result; null before a run has ended and after a failed run.
   Image getImage() const { return processedImage_; }

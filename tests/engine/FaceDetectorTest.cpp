@@ -11,6 +11,8 @@
 #include "core/engine/FaceDetector.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
+#include "platform/TestFiles.h"
+#include "platform/TestPictures.h"
 
 namespace {
 // A finder that returns what the test scripts and keeps the copy it was given.
@@ -288,31 +290,6 @@ TEST_F(FaceDetectorCropTest, ThumbnailStartsAtTheFaceCornerAndSpansItsWidth) {
   EXPECT_EQ(QColor(wider.pixel(150, 50)), QColor(Qt::gray));
 }
 
-namespace {
-// A picture without symmetry whose colours change slowly, so that two good
-// resamplings of it differ by a level or two at most.
-QImage slowPattern(int w, int h) {
-  QImage p(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      p.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128 + int(100 * std::sin(x / 37.0) * std::cos(y / 53.0))));
-  return p;
-}
-
-int maxDifference(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-  const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-  if (x.size() != y.size()) return 256;
-  int worst = 0;
-  for (int r = 0; r < x.height(); ++r)
-    for (int c = 0; c < x.width(); ++c) {
-      const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return worst;
-}
-}  // namespace
 
 TEST_F(FaceDetectorCropTest, AnOrientedPhotoCropsAsItsUprightPicture) {
   use("phone");
@@ -358,6 +335,57 @@ TEST_F(FaceDetectorCropTest, TheWorkingPhotoIsThePhotoDrawnWholeAndClipped) {
                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
       painter.end();
       EXPECT_LE(maxDifference(got, whole), 3);
+    }
+  }
+}
+
+// A large photo is decoded only as far as each step needs: the detector on a copy
+// of the detection size reports what it reports on the whole photo, and the crop
+// from the file draws what the crop of the decoded photo draws.
+TEST(FaceDetectorTest, AReducedCopyReportsFacesInTheWholePhoto) {
+  auto finder = std::make_shared<ScriptedFinder>();
+  finder->answer = std::vector<FaceFeature>{
+      feature(RectF(60, 200, 80, 80), PointF(80, 260), PointF(120, 260), PointF(100, 220))};
+  const Image whole = blankPhoto(3264, 2448, ImageOrientation::Right);
+  Recorder fromWhole;
+  detect(finder, whole, fromWhole);
+  ASSERT_EQ(FaceDetector::detectionCopySize(QSize(3264, 2448)), QSize(320, 240));
+
+  const Image copy = blankPhoto(320, 240, ImageOrientation::Right);
+  Recorder fromCopy;
+  {
+    auto detector = FaceDetector::create(finder);
+    detector->setDelegate(&fromCopy);
+    detector->detectFacesInImage(copy, QSize(3264, 2448));
+  }
+  QTimer::singleShot(10000, &fromCopy.loop, &QEventLoop::quit);
+  fromCopy.loop.exec();
+  // The copy was looked at as it is, upright.
+  EXPECT_EQ(finder->seen.size(), QSize(240, 320));
+  ASSERT_EQ(fromWhole.infos.size(), 1u);
+  ASSERT_EQ(fromCopy.infos.size(), 1u);
+  EXPECT_EQ(fromCopy.infos[0].bounds, fromWhole.infos[0].bounds);
+  EXPECT_EQ(fromCopy.infos[0].leftEyePos, fromWhole.infos[0].leftEyePos);
+  EXPECT_EQ(fromCopy.infos[0].mouthPos, fromWhole.infos[0].mouthPos);
+  EXPECT_EQ(fromCopy.infos[0].thumbnail.bitmap().size(), QSize(200, 200));
+}
+
+TEST_F(FaceDetectorCropTest, AFileCropsAsItsDecodedPhotoDoes) {
+  use("phone");
+  const QByteArray plain = jpegOf(slowPattern(2400, 1600));
+  const RectF faces[] = {RectF(900, 500, 500, 500), RectF(0, 0, 700, 700), RectF(2000, 1200, 399, 399)};
+  for (int exif : {1, 6}) {
+    const PhotoFile::OpenResult opened = PhotoFile::fromData(withSegment(plain, exifSegment(exif)), "photo.jpg");
+    ASSERT_TRUE(opened.ok());
+    const ImageLoadResult decoded = opened.file->decode();
+    ASSERT_TRUE(decoded.ok());
+    for (const RectF& face : faces) {
+      SCOPED_TRACE("EXIF " + std::to_string(exif) + ", face at " + std::to_string(face.x()));
+      const QImage expected = FaceDetector::getCroppedImage(decoded.image, face).bitmap();
+      const RectF expectedFace = ChoicesManager::sharedManager().faceRect();
+      const QImage got = FaceDetector::getCroppedImage(*opened.file, face).bitmap();
+      EXPECT_EQ(ChoicesManager::sharedManager().faceRect(), expectedFace);
+      EXPECT_LE(maxDifference(got, expected), 2);
     }
   }
 }

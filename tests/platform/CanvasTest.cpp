@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/TestPictures.h"
 
 namespace {
 
@@ -266,17 +267,6 @@ QImage gradientPicture(int w, int h) {
   return img;
 }
 
-int largestDifference(const QImage& a, const QImage& b) {
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return worst;
-}
-
 struct Placement {
   const char* name;
   float tx, ty, angle;
@@ -320,7 +310,7 @@ TEST(CanvasTest, BlendedDrawsLandWhereThePlainDrawDoes) {
       plain.drawImage(art, p.rect);
       blended.setBlendMode(m.mode);
       blended.drawImage(art, p.rect);
-      EXPECT_LE(largestDifference(blended.image(), plain.image()), 1) << p.name;
+      EXPECT_LE(maxDifference(blended.image(), plain.image()), 1) << p.name;
     }
   }
 }
@@ -350,6 +340,6 @@ TEST(CanvasTest, MaskedDrawsLandWhereThePlainDrawDoes) {
         const bool inside = x >= 10 && x < 34 && 35 - y >= 6 && 35 - y < 26;
         if (inside) expected.setPixel(x, y, expectedInside.pixel(x, y));
       }
-    EXPECT_LE(largestDifference(got, expected), 1) << p.name;
+    EXPECT_LE(maxDifference(got, expected), 1) << p.name;
   }
 }

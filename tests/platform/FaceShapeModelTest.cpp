@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTemporaryFile>
 #include <cstring>
 #include <functional>
 #include <dlib/image_processing.h>
@@ -41,6 +42,17 @@ std::shared_ptr<const FaceShapeModel> read(const QByteArray& bytes, QString* err
   auto owner = std::make_shared<const QByteArray>(bytes);
   return FaceShapeModel::fromBytes(owner->constData(), static_cast<std::size_t>(owner->size()), owner, error);
 }
+
+// The same layout stored in a file after other bytes, as the model cache keeps it;
+// the file is gone once the model has its own handle on it.
+std::shared_ptr<const FaceShapeModel> readFromFile(const QByteArray& bytes, QString* error) {
+  QTemporaryFile file;
+  if (!file.open()) return nullptr;
+  const QByteArray before(40, 'x');
+  file.write(before + bytes);
+  file.flush();
+  return FaceShapeModel::fromFile(file.handle(), before.size(), bytes.size(), error);
+}
 }  // namespace
 
 TEST(FaceShapeModelTest, PredictsExactlyWhatDlibPredicts) {
@@ -55,6 +67,22 @@ TEST(FaceShapeModelTest, PredictsExactlyWhatDlibPredicts) {
   for (const dlib::rectangle& box : boxes) {
     const dlib::full_object_detection expected = m.dlibs(gray, box);
     const dlib::full_object_detection got = m.ours->predict(gray, box);
+    ASSERT_EQ(got.num_parts(), expected.num_parts());
+    for (unsigned long i = 0; i < got.num_parts(); ++i) EXPECT_EQ(got.part(i), expected.part(i)) << "part " << i;
+  }
+}
+
+TEST(FaceShapeModelTest, TheLayoutReadFromAFilePredictsTheSame) {
+  const Models& m = models();
+  ASSERT_TRUE(m.ours);
+  QString error;
+  const std::shared_ptr<const FaceShapeModel> fromFile = readFromFile(layoutCopy(), &error);
+  ASSERT_TRUE(fromFile) << error.toStdString();
+  EXPECT_EQ(fromFile->data(), nullptr);
+  const dlib::array2d<unsigned char> gray = grayOf(QImage(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")));
+  for (const dlib::rectangle& box : {dlib::rectangle(170, 60, 330, 220), dlib::rectangle(-40, -40, 90, 90)}) {
+    const dlib::full_object_detection expected = m.ours->predict(gray, box);
+    const dlib::full_object_detection got = fromFile->predict(gray, box);
     ASSERT_EQ(got.num_parts(), expected.num_parts());
     for (unsigned long i = 0; i < got.num_parts(); ++i) EXPECT_EQ(got.part(i), expected.part(i)) << "part " << i;
   }
@@ -84,9 +112,11 @@ TEST(FaceShapeModelTest, TheLayoutReadsBackAndDamageIsRefused) {
     SCOPED_TRACE(c.what);
     QByteArray bytes = layoutCopy();
     c.damage(bytes);
-    error.clear();
-    EXPECT_FALSE(read(bytes, &error));
-    EXPECT_TRUE(error.contains(QString::fromLatin1(c.what))) << error.toStdString();
+    for (const auto& reader : {&read, &readFromFile}) {
+      error.clear();
+      EXPECT_FALSE(reader(bytes, &error));
+      EXPECT_TRUE(error.contains(QString::fromLatin1(c.what))) << error.toStdString();
+    }
   }
 
   // A split index past the cascade's pixels, found by its place in the layout.
@@ -94,8 +124,11 @@ TEST(FaceShapeModelTest, TheLayoutReadsBackAndDamageIsRefused) {
   const uint32_t* words = reinterpret_cast<const uint32_t*>(bytes.constData());
   const qsizetype splitsAt = 6 + 2 * words[1] + 3 * qsizetype(words[2]) * words[5];
   setWord(bytes, splitsAt, words[5]);
-  EXPECT_FALSE(read(bytes, &error));
-  EXPECT_TRUE(error.contains(QStringLiteral("split out of range"))) << error.toStdString();
+  for (const auto& reader : {&read, &readFromFile}) {
+    error.clear();
+    EXPECT_FALSE(reader(bytes, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("split out of range"))) << error.toStdString();
+  }
 }
 
 TEST(FaceShapeModelTest, AnUnreadableFileGivesAnError) {

@@ -31,34 +31,6 @@ QByteArray encode(const QImage& img, const char* format) {
   return bytes;
 }
 
-QByteArray be16(int v) {
-  QByteArray b(2, '\0');
-  qToBigEndian<quint16>(static_cast<quint16>(v), b.data());
-  return b;
-}
-QByteArray be32(quint32 v) {
-  QByteArray b(4, '\0');
-  qToBigEndian<quint32>(v, b.data());
-  return b;
-}
-
-// An APP1 segment holding a big-endian TIFF block with one IFD entry, the
-// orientation tag (0x0112, SHORT), plus optional bytes after the IFD.
-QByteArray exifSegment(int orientation, const QByteArray& tail = {}) {
-  QByteArray tiff = QByteArray("MM\0\x2A", 4) + be32(8);
-  tiff += be16(1);                                                   // one entry
-  tiff += be16(0x0112) + be16(3) + be32(1) + be16(orientation) + be16(0);
-  tiff += be32(0);                                                   // no next IFD
-  tiff += tail;
-  const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-  return QByteArray("\xFF\xE1", 2) + be16(payload.size() + 2) + payload;
-}
-
-// Inserts an APP segment right after the start-of-image marker.
-QByteArray withSegment(const QByteArray& jpeg, const QByteArray& segment) {
-  return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
 quint32 crc32(const QByteArray& data) {
   quint32 c = 0xFFFFFFFFu;
   for (unsigned char byte : data) {

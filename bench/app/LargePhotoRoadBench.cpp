@@ -1,0 +1,145 @@
+// The photo road on large photos, end to end: tarvek-render on JPEG copies of the
+// sample portrait at 3, 12, 24 and 48 megapixels (made here, at bench time), run as
+// the user runs it, with the face model's cache warm; beside it, in the same run,
+// djpeg decoding the same file, as a yardstick of what the machine does at that
+// size. Each figure is the wall time of one whole process; the counter peak_MB is
+// the process's peak resident memory.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <map>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kMegapixels[] = {3, 12, 24, 48};
+
+// The sample, scaled to about `megapixels` and saved as a JPEG of quality 90, once.
+QString photoOf(int megapixels) {
+  static QTemporaryDir folder;
+  static std::map<int, QString> made;
+  auto known = made.find(megapixels);
+  if (known != made.end()) return known->second;
+  const QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
+  const int side = static_cast<int>(std::lround(std::sqrt(megapixels * 1e6)));
+  const QString path = folder.filePath(QStringLiteral("sample-%1mp.jpg").arg(megapixels));
+  if (sample.isNull() || !sample.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
+    return QString();
+  made[megapixels] = path;
+  return path;
+}
+
+struct Outcome {
+  bool ok = false;
+  double seconds = 0.0;
+  double peakMegabytes = 0.0;
+};
+
+// A program started here inherits this process's peak memory as its own until it
+// replaces it (Linux records it when the program starts): reset that peak to what
+// this process holds now, which is less than any figure that matters here.
+void resetOwnPeakMemory() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// Runs a program to its end with its output thrown away.
+Outcome runProcess(const std::vector<std::string>& arguments) {
+  resetOwnPeakMemory();
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Outcome outcome;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return outcome;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return outcome;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  outcome.peakMegabytes = usage.ru_maxrss / 1024.0;
+  return outcome;
+}
+
+void measure(benchmark::State& state, const std::vector<std::string>& arguments) {
+  double peak = 0.0;
+  for (auto _ : state) {
+    const Outcome run = runProcess(arguments);
+    if (!run.ok) {
+      state.SkipWithError("the program failed");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peakMegabytes);
+  }
+  state.counters["peak_MB"] = peak;
+  state.counters["MP"] = static_cast<double>(state.range(0));
+}
+
+std::string renderProgram() { return TARVEK_RENDER_PATH; }
+
+void BM_LargePhoto_TarvekRender(benchmark::State& state) {
+  const QString photo = photoOf(static_cast<int>(state.range(0)));
+  if (photo.isEmpty()) {
+    state.SkipWithError("cannot make the photo");
+    return;
+  }
+  const QString out = QDir(QDir::tempPath()).filePath(QStringLiteral("tarvek-bench-%1.png").arg(::getpid()));
+  const std::vector<std::string> arguments{renderProgram(), photo.toStdString(), "-o", out.toStdString()};
+  // The first run of a machine writes the face model's cache: not what is measured.
+  static bool warm = runProcess(arguments).ok;
+  if (!warm) warm = runProcess(arguments).ok;
+  measure(state, arguments);
+  QFile::remove(out);
+}
+
+void BM_LargePhoto_Djpeg(benchmark::State& state) {
+  const QString photo = photoOf(static_cast<int>(state.range(0)));
+  if (photo.isEmpty()) {
+    state.SkipWithError("cannot make the photo");
+    return;
+  }
+  measure(state, {"djpeg", "-outfile", "/dev/null", photo.toStdString()});
+}
+
+// Size by size, the program and djpeg one after the other, so that both meet the
+// machine in the same state.
+const bool registered = [] {
+  for (int mp : kMegapixels) {
+    for (auto [name, run] : {std::pair{"BM_LargePhoto_TarvekRender", &BM_LargePhoto_TarvekRender},
+                             std::pair{"BM_LargePhoto_Djpeg", &BM_LargePhoto_Djpeg}}) {
+      benchmark::RegisterBenchmark(name, run)
+          ->Arg(mp)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(5)
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "platform/PhotoFile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageIOHandler>
+#include <QImageReader>
+
+namespace {
+
+PhotoFile::OpenResult refused(const QString& message) { return {std::nullopt, message}; }
+
+// Qt reports the EXIF orientation as the transformation that makes the stored
+// bitmap upright; map it back to the file's value.
+ImageOrientation orientationFromTransformation(QImageIOHandler::Transformations t) {
+  switch (static_cast<int>(t)) {
+    case QImageIOHandler::TransformationMirror: return ImageOrientation::UpMirrored;
+    case QImageIOHandler::TransformationRotate180: return ImageOrientation::Down;
+    case QImageIOHandler::TransformationFlip: return ImageOrientation::DownMirrored;
+    case QImageIOHandler::TransformationFlipAndRotate90: return ImageOrientation::LeftMirrored;
+    case QImageIOHandler::TransformationRotate90: return ImageOrientation::Right;
+    case QImageIOHandler::TransformationMirrorAndRotate90: return ImageOrientation::RightMirrored;
+    case QImageIOHandler::TransformationRotate270: return ImageOrientation::Left;
+    default: return ImageOrientation::Up;
+  }
+}
+
+// A cut-off file still decodes in Qt: the missing rows come back grey. Both formats
+// carry an end mark after the picture data, so a file whose last picture data is not
+// followed by its end mark was cut short. (Searching from the end keeps an embedded
+// EXIF thumbnail, which has its own end mark, from passing for the main picture.)
+bool isComplete(const QByteArray& data, const QByteArray& format) {
+  if (format == "jpeg") {
+    const qsizetype lastScan = data.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = data.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    return lastScan >= 0 && end > lastScan;
+  }
+  if (format == "png") {
+    const qsizetype lastData = data.lastIndexOf(QByteArray("IDAT"));
+    const qsizetype end = data.lastIndexOf(QByteArray("IEND"));
+    return lastData >= 0 && end > lastData;
+  }
+  return false;
+}
+
+// Qt's own guard against huge allocations is process-wide; raise it just enough for
+// the largest picture accepted here (the pixel check runs first anyway).
+void ensureAllocationLimit() {
+  static const bool once = [] {
+    const qint64 mb = PhotoFile::kMaxPixels * 4 / (1024 * 1024) + 64;
+    if (QImageReader::allocationLimit() < mb) QImageReader::setAllocationLimit(static_cast<int>(mb));
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
+PhotoFile::OpenResult PhotoFile::open(const QString& path) {
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.exists()) return refused(QStringLiteral("Picture file not found: %1").arg(path));
+  if (!info.isFile()) return refused(QStringLiteral("Not a picture file: %1").arg(path));
+  if (info.size() > kMaxFileBytes)
+    return refused(QStringLiteral("Picture file too large (%1 bytes): %2").arg(info.size()).arg(path));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return refused(QStringLiteral("Cannot read picture file %1: %2").arg(path, file.errorString()));
+  const QByteArray data = file.read(kMaxFileBytes + 1);
+  if (file.error() != QFileDevice::NoError)
+    return refused(QStringLiteral("Cannot read picture file %1: %2").arg(path, file.errorString()));
+  if (data.size() > kMaxFileBytes) return refused(QStringLiteral("Picture file too large: %1").arg(path));
+  return fromData(data, path);
+}
+
+PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString& nameForMessages) {
+  const QString& name = nameForMessages;
+  if (data.isEmpty()) return refused(QStringLiteral("Picture file is empty: %1").arg(name));
+  ensureAllocationLimit();
+
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(false);
+
+  const QByteArray format = reader.format();
+  if (format != "png" && format != "jpeg") return refused(QStringLiteral("Not a PNG or JPEG picture: %1").arg(name));
+
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty())
+    return refused(QStringLiteral("Damaged picture file (no valid size): %1").arg(name));
+  if (static_cast<qint64>(size.width()) * size.height() > kMaxPixels)
+    return refused(
+        QStringLiteral("Picture too large (%1 x %2 pixels): %3").arg(size.width()).arg(size.height()).arg(name));
+  if (!isComplete(data, format)) return refused(QStringLiteral("Picture file is cut short: %1").arg(name));
+
+  PhotoFile photo;
+  photo.data_ = data;
+  photo.format_ = format;
+  photo.name_ = name;
+  photo.storedSize_ = size;
+  photo.orientation_ = orientationFromTransformation(reader.transformation());
+  return {std::move(photo), QString()};
+}
+
+SizeF PhotoFile::shownSize() const {
+  const SizeF stored(static_cast<float>(storedSize_.width()), static_cast<float>(storedSize_.height()));
+  return imageOrientationIsQuarterTurn(orientation_) ? SizeF(stored.height, stored.width) : stored;
+}
+
+ImageLoadResult PhotoFile::decode() const { return decode(QRect(), QSize()); }
+
+ImageLoadResult PhotoFile::decode(const QRect& region, const QSize& scaledSize) const {
+  const QRect whole(QPoint(0, 0), storedSize_);
+  const QRect part = region.isEmpty() ? whole : region;
+  if (!whole.contains(part))
+    return {Image(), QStringLiteral("Picture region outside the picture: %1").arg(name_)};
+  const QSize size = scaledSize.isEmpty() ? part.size() : scaledSize;
+  if (static_cast<qint64>(size.width()) * size.height() > kMaxPixels)
+    return {Image(), QStringLiteral("Picture too large (%1 x %2 pixels): %3").arg(size.width()).arg(size.height()).arg(name_)};
+
+  QBuffer buffer;
+  buffer.setData(data_);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format_);
+  reader.setAutoTransform(false);
+  if (part != whole) reader.setClipRect(part);
+  if (size != part.size()) reader.setScaledSize(size);
+  QImage bitmap;
+  if (!reader.read(&bitmap) || bitmap.isNull())
+    return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, reader.errorString())};
+  if (bitmap.size() != size) return {Image(), QStringLiteral("Damaged picture file: %1").arg(name_)};
+  return {Image(std::move(bitmap), orientation_, 1.0f), QString()};
+}

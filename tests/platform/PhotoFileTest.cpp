@@ -1,0 +1,99 @@
+// A photo file decoded reduced or in part gives what decoding it whole and then
+// reducing or cutting gives, within a level or two, and keeps its orientation.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/PhotoFile.h"
+#include "platform/TestFiles.h"
+#include "platform/TestPictures.h"
+
+namespace {
+
+PhotoFile fileOf(const QByteArray& bytes) {
+  PhotoFile::OpenResult opened = PhotoFile::fromData(bytes, "test photo");
+  EXPECT_TRUE(opened.ok()) << opened.error.toStdString();
+  return opened.ok() ? *opened.file : *PhotoFile::fromData(jpegOf(slowPattern(8, 8)), "fallback").file;
+}
+
+// The whole picture decoded, then `region` cut and shrunk the way the crop shrinks.
+QImage wholeThenCut(const PhotoFile& photo, const QRect& region, const QSize& size) {
+  const ImageLoadResult whole = photo.decode();
+  EXPECT_TRUE(whole.ok());
+  return whole.image.bitmap().copy(region).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+TEST(PhotoFileTest, APartAtItsDrawnSizeIsTheWholePictureCut) {
+  struct Case {
+    const char* what;
+    const char* format;
+    QRect region;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"JPEG, a face-sized part shrunk to a third", "jpeg", QRect(300, 200, 600, 810), QSize(200, 270)},
+      {"JPEG, the whole picture at its size", "jpeg", QRect(0, 0, 1600, 1200), QSize(1600, 1200)},
+      {"JPEG, a corner not shrunk", "jpeg", QRect(1300, 900, 300, 300), QSize(300, 300)},
+      {"PNG, a part shrunk", "png", QRect(100, 200, 800, 600), QSize(200, 150)},
+  };
+  const QImage pattern = slowPattern(1600, 1200);
+  const PhotoFile jpeg = fileOf(jpegOf(pattern));
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pattern.save(&buffer, "PNG");
+  }
+  const PhotoFile pngFile = fileOf(png);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PhotoFile& photo = QByteArray(c.format) == "png" ? pngFile : jpeg;
+    const ImageLoadResult part = photo.decode(c.region, c.size);
+    ASSERT_TRUE(part.ok()) << part.error.toStdString();
+    EXPECT_EQ(part.image.bitmap().size(), c.size);
+    // A JPEG part shrunk by two or more is first shrunk in the decoder.
+    EXPECT_LE(maxDifference(part.image.bitmap(), wholeThenCut(photo, c.region, c.size)), 2);
+  }
+}
+
+TEST(PhotoFileTest, AReducedCopyIsCloseToTheWholePictureReduced) {
+  const PhotoFile photo = fileOf(jpegOf(slowPattern(2400, 1800)));
+  EXPECT_EQ(photo.storedSize(), QSize(2400, 1800));
+  // The decoder shrinks by 4 and Qt finishes the job: a few levels off a smooth
+  // picture shrunk from its whole decode.
+  const QSize small(320, 240);
+  const ImageLoadResult copy = photo.decode(QRect(), small);
+  ASSERT_TRUE(copy.ok()) << copy.error.toStdString();
+  EXPECT_EQ(copy.image.bitmap().size(), small);
+  EXPECT_LE(maxDifference(copy.image.bitmap(), wholeThenCut(photo, QRect(0, 0, 2400, 1800), small)), 3);
+}
+
+TEST(PhotoFileTest, KeepsTheOrientationOfEveryDecode) {
+  const QByteArray plain = jpegOf(slowPattern(160, 80));
+  for (int exif : {1, 3, 6, 8}) {
+    SCOPED_TRACE(exif);
+    const PhotoFile photo = fileOf(withSegment(plain, exifSegment(exif)));
+    EXPECT_EQ(imageOrientationToExif(photo.orientation()), exif);
+    EXPECT_EQ(photo.storedSize(), QSize(160, 80));
+    EXPECT_EQ(photo.shownSize(), exif >= 5 ? SizeF(80, 160) : SizeF(160, 80));
+    const ImageLoadResult part = photo.decode(QRect(0, 0, 80, 80), QSize(40, 40));
+    ASSERT_TRUE(part.ok());
+    EXPECT_EQ(part.image.orientation(), photo.orientation());
+    EXPECT_EQ(part.image.bitmap().size(), QSize(40, 40));
+  }
+}
+
+TEST(PhotoFileTest, RefusesPartsAndSizesItCannotGive) {
+  const PhotoFile photo = fileOf(jpegOf(slowPattern(200, 100)));
+  for (const QRect& outside : {QRect(150, 50, 100, 100), QRect(-1, 0, 10, 10)}) {
+    const ImageLoadResult r = photo.decode(outside, QSize(10, 10));
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.error.isEmpty());
+  }
+  const ImageLoadResult huge = photo.decode(QRect(), QSize(20000, 10000));
+  EXPECT_FALSE(huge.ok());
+  EXPECT_TRUE(huge.error.contains("too large"));
+  EXPECT_FALSE(PhotoFile::fromData(QByteArray("not a picture"), "junk").ok());
+}
+
+}  // namespace
