@@ -182,6 +182,9 @@ TEST_P(PhotoRoadTest, ValidatedMarkersGiveAStoredResultThatShakesAndDeletes) {
   EXPECT_FALSE(library.getOldPhotoForName(name).isNull());
   EXPECT_TRUE(result->startOverButton()->isEnabled());
   step(KelvoResultViewController::kBarsAfterResult);
+  // The new photo was counted by the review request (the first: no asking yet).
+  EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey("ReviewRequestCount"), 1);
+  EXPECT_FALSE(choices.shouldAskForReview());
   EXPECT_TRUE(result->barsVisible());
   shoot("3-result");
 

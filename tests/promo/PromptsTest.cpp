@@ -10,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "PromoTestSupport.h"
+#include "core/engine/ChoicesManager.h"
+#include "core/promo/PromotionPieces.h"
 #include "core/promo/ReviewRequest.h"
+#include "core/screens/KelvoFiltersView.h"
+#include "core/screens/KelvoHomeViewController.h"
+#include "core/screens/KelvoInfosViewController.h"
 #include "core/promo/UpdateAlert.h"
 #include "core/promo/WhatsNew.h"
 #include "platform/LocalizedTexts.h"
@@ -33,6 +38,12 @@ class PromptsTest : public PromoTest {
     showStack(screen("home"));
   }
   void TearDown() override {
+    KelvoHomeViewController::setExtras({});
+    KelvoInfosViewController::setMoreAppsButtonFactory({});
+    KelvoFiltersView::setBadgeSourceFactory({});
+    ChoicesManager::sharedManager().setFirstScreenDidAppear(false);
+    ChoicesManager::sharedManager().setShouldAskForReview(false);
+    ChoicesManager::sharedManager().setRollHasNewPhoto(false);
     QCoreApplication::setApplicationVersion(savedVersion_);
     LocalizedTexts::reset();
     PromoTest::TearDown();
@@ -130,6 +141,33 @@ TEST_F(PromptsTest, WhatsNewShowsOncePerVersionItSpeaksOf) {
   WhatsNew().check();
   EXPECT_EQ(alert(), nullptr);
   EXPECT_EQ(defaults().stringForKey(WhatsNew::kLastWhatsNewShown), "2.0");
+}
+
+TEST_F(PromptsTest, TheHomeScreenAsksAfterANewPhotoAndLooksForUpdatesOnEachAppearance) {
+  server_.serve("/data/update_alert/iphone/tarvek.json",
+                Answer::json(R"({"enabled": true, "lastVersion": "2.0", "en": {}})"));
+  PromotionPieces::install();
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  choices.setFirstScreenDidAppear(true);
+  auto home = std::make_shared<KelvoHomeViewController>();
+  NavigationController* nav = showStack(home);
+  clock_.advance(0.1);
+  EXPECT_EQ(alert(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return server_.requestCount(kUpdatePath) == 1; }));
+
+  // A new photo whose count says "ask": back on the home screen the request shows.
+  nav->pushViewController(screen("result"), false);
+  clock_.advance(1.0);
+  choices.setRollHasNewPhoto(true);
+  choices.setShouldAskForReview(true);
+  nav->popViewControllerAnimated(false);
+  clock_.advance(0.1);
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->title(), LocalizedTexts::text("review request title"));
+  answer(ReviewRequest::DontAsk);
+  EXPECT_TRUE(defaults().boolForKey(ReviewRequest::kDontAsk));
+  // The update notice was looked at once that day only.
+  EXPECT_EQ(server_.requestCount(kUpdatePath), 1);
 }
 
 class UpdateAlertTest : public PromptsTest {
