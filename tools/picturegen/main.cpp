@@ -10,6 +10,7 @@
 
 #include "ChinPictures.h"
 #include "HomePictures.h"
+#include "LivePictures.h"
 #include "FilterPictures.h"
 #include "MarkersPictures.h"
 #include "MoustachePictures.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   pictures.merge(MoustachePictures::all());
   pictures.merge(UglinessPictures::all());
   pictures.merge(PromoPictures::all());
+  pictures.merge(LivePictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));

@@ -1,0 +1,14 @@
+// The live-video pictures: the message bubble's background and the record button's
+// two lights; 1x and @2x.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <map>
+
+namespace LivePictures {
+
+std::map<QString, std::function<QImage()>> all();
+
+}  // namespace LivePictures
