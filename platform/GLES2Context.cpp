@@ -92,15 +92,22 @@ bool GLES2Context::prepareFramebuffer(int width, int height) {
   // The caller's texture binding on the active unit is given back afterwards.
   GLint previousTexture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previousTexture);
-  glBindTexture(GL_TEXTURE_2D, colour_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  // Stored as B, G, R, A where GL can draw into that, so that the read-back into a
+  // 32-bit QImage is a plain copy; as R, G, B, A otherwise.
+  const bool bgra = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && hasExtension("GL_EXT_texture_format_BGRA8888");
+  bool complete = false;
+  for (GLenum format : {bgra ? GLenum(GL_BGRA_EXT) : GLenum(GL_RGBA), GLenum(GL_RGBA)}) {
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    complete = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) break;
+  }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
-  if (glGetError() != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    return false;
+  if (!complete) return false;
   framebufferWidth_ = width;
   framebufferHeight_ = height;
   return true;

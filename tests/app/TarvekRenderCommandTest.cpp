@@ -7,25 +7,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "CommandRun.h"
+
 namespace {
 // Runs the built tarvek-render in a fresh temporary folder, with a cache folder of
 // its own so that the face model cache is never written outside it.
 class TarvekRenderCommandTest : public ::testing::Test {
  protected:
-  struct Run {
-    int exitCode;
-    QString out;
-    QString err;
-  };
+  using Run = CommandRun;
   Run run(const QStringList& args) {
-    QProcess p;
-    p.setWorkingDirectory(dir_.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache_.path());
-    p.setProcessEnvironment(env);
-    p.start(QCoreApplication::applicationDirPath() + "/../app/tarvek-render", args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    return runProgram(QStringLiteral("tarvek-render"), args, dir_.path(), cache_.path(), 120000);
   }
   QString path(const QString& name) const { return dir_.filePath(name); }
   QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }

@@ -29,7 +29,7 @@ constexpr double kPi = 3.14159265358979323846;
 const QPointF kCentre(160.0, 280.0);
 constexpr int kAngles = 24;
 // Peak outward push of the face contour, in reference pixels.
-constexpr double kPush = 27.0;
+constexpr double kPush = 34.0;
 
 struct Ring {
   double rx, ry;
