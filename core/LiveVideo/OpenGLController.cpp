@@ -36,7 +36,10 @@ OpenGLController::~OpenGLController() {
 
 void OpenGLController::setup() {
   context_ = GLES2Context::create();
-  if (!context_->isValid()) Log::write(QStringLiteral("Failed to create ES context (%1)").arg(context_->errorString()));
+  if (!context_->isValid()) {
+    Log::write(QStringLiteral("Failed to create ES context"));
+    Log::write(context_->errorString());
+  }
   const DeviceProfile profile = DeviceProfile::current();
   if (!view_) view_ = new OpenGLView(RectF(PointF(), profile.screenBounds));
   view_->setContentScaleFactor(profile.scale > 0.0f ? profile.scale : 1.0f);
