@@ -5,6 +5,7 @@
 
 #include "app/TarvekTransformation.h"
 #include "core/engine/FenwixTransformation.h"
+#include "core/engine/SelvikTransformation.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ const std::map<QString, Maker>& table() {
          moustache->setInfosMustache({{QStringLiteral("name"), QStringLiteral("mustache2")}});
          return moustache;
        }},
+      {QStringLiteral("SelvikTransformation"),
+       [](const Image& photo, const ChoicesSnapshot&) { return std::make_shared<SelvikTransformation>(photo); }},
   };
   return rows;
 }

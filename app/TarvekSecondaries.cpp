@@ -1,6 +1,7 @@
 #include "app/TarvekSecondaries.h"
 
 #include "core/engine/FenwixTransformation.h"
+#include "core/engine/SelvikTransformation.h"
 #include "core/engine/ZorvanTransformation.h"
 
 namespace {
@@ -37,6 +38,8 @@ TarvekSecondary ugliness() {
 
 std::map<int32_t, TarvekSecondary> TarvekSecondaries::builtIn() {
   std::map<int32_t, TarvekSecondary> table;
+  // Ageing: the host keeps this instance from its mesh pass to its picture pass.
+  table[2].make = [] { return std::make_unique<SelvikTransformation>(); };
   table[6] = ugliness();
   table[9] = moustache();
   return table;

@@ -10,34 +10,14 @@
 
 #include "app/EffectRunner.h"
 #include "app/TarvekTransformation.h"
+#include "bench/app/BenchPortrait.h"
 #include "core/engine/KelvoScene.h"
 #include "platform/GLES1Context.h"
 
 namespace {
 
-const Image& workingPhoto() {
-  static const Image photo = [] {
-    QImage bitmap(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
-    if (bitmap.isNull()) {
-      bitmap = QImage(512, 512, QImage::Format_ARGB32_Premultiplied);
-      bitmap.fill(Qt::gray);
-    }
-    // The face-centred crop of the sample portrait.
-    return Image(bitmap.copy(124, 10, 200, 300)
-                     .scaled(640, 960, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .convertToFormat(QImage::Format_ARGB32_Premultiplied));
-  }();
-  return photo;
-}
-
-FaceMarkers markers() {
-  FaceMarkers m;
-  m.eyeL = {260, 292};
-  m.eyeR = {385, 298};
-  m.mouth = {325, 430};
-  m.chin = {330, 538};
-  return m;
-}
+using BenchPortrait::markers;
+using BenchPortrait::workingPhoto;
 
 std::unique_ptr<TarvekTransformation> analyzed(int option) {
   auto t = std::make_unique<TarvekTransformation>(workingPhoto(), option);

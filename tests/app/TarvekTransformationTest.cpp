@@ -10,6 +10,7 @@
 #include "app/EffectRunner.h"
 #include "app/TarvekTransformation.h"
 #include "core/engine/KelvoScene.h"
+#include "engine/AnalyzedFace.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ ChoicesSnapshot face(PointF eyeL, PointF eyeR, PointF mouth, PointF chin) {
 ChoicesSnapshot levelFace() { return face({100, 200}, {200, 200}, {150, 300}, {150, 360}); }
 
 std::unique_ptr<TarvekTransformation> analyzed(const ChoicesSnapshot& face, int option = -1) {
-  auto t = std::make_unique<TarvekTransformation>();
-  t->setFramebufferWidth(300);
-  t->setFramebufferHeight(400);
-  t->setUseOption(option >= 0);
-  t->setOption(option);
-  t->setChoices(face);
-  t->analyzeFace();
-  return t;
+  return analyzedFace<TarvekTransformation>(face, option);
 }
 
 struct PlanCounts {

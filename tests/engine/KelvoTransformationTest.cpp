@@ -11,6 +11,7 @@
 #include "core/engine/KelvoScene.h"
 #include "core/engine/SecondaryTransformation.h"
 #include "engine/SequenceRandomSource.h"
+#include "engine/DeviceScope.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -66,17 +67,6 @@ void waitFor(const std::function<bool()>& done) {
   while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(done()) << "no callback";
 }
-
-class DeviceScope {
- public:
-  explicit DeviceScope(const char* name) : saved_(DeviceProfile::current()) {
-    DeviceProfile::setCurrent(*DeviceProfile::named(QString::fromLatin1(name)));
-  }
-  ~DeviceScope() { DeviceProfile::setCurrent(saved_); }
-
- private:
-  DeviceProfile saved_;
-};
 
 TEST(KelvoTransformationTest, InitialisersSetOptionAndSize) {
   const Image photo(quadrants(64, 96));

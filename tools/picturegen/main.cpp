@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "AgeingPictures.h"
 #include "ChinPictures.h"
 #include "HomePictures.h"
 #include "LivePictures.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
       {"triple-chin.png", ChinPictures::tripleChin},
       {"chin-shadow.png", ChinPictures::chinShadow},
   };
+  pictures.merge(AgeingPictures::all());
   pictures.merge(MarkersPictures::all());
   pictures.merge(HomePictures::all());
   pictures.merge(FilterPictures::all());

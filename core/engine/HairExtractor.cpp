@@ -1,0 +1,310 @@
+#include "core/engine/HairExtractor.h"
+
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/engine/BundlePicture.h"
+#include "core/engine/ImageUtils.h"
+#include "core/engine/RawImage.h"
+#include "core/engine/VectorUtils.h"
+#include "platform/Canvas.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+// Each eye's fan spans 155 degrees in 11 steps, from 25 degrees below the eye line on
+// the outer side over the head.
+constexpr float kFanSpan = 2.7052603f;
+constexpr float kFanStart = 0.43633235f;
+// Side of the averaging window of every sample, in picture pixels.
+constexpr float kWindow = 12.0f;
+// A sample is hair when its brightness is this far below the skin's.
+constexpr int kHairDarkerBy = 50;
+// Once hair has begun, each channel may stray this far from the hair's mean.
+constexpr int kHairColorSpread = 99;
+
+// The unit vector perpendicular to the eye line, from the eyes towards the mouth in
+// the y-down frame of the markers.
+PointF towardsMouth(PointF betweenEyes) { return vectorNormalize(PointF(-betweenEyes.y, betweenEyes.x)); }
+
+HairExtractor::Color sampleColor(const RawImage& buffer, PointF p) {
+  const RGBColor c = buffer.getAverageHueInRect(RectF(p.x - kWindow / 2, p.y - kWindow / 2, kWindow, kWindow));
+  return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
+}
+
+int brightness(RGBColor c) { return (c.red + c.green + c.blue) / 3; }
+
+bool insidePicture(PointF p, SizeF size) {
+  // A point that is not a number lies nowhere in the picture.
+  return p.x >= 0.0f && p.y >= 0.0f && p.x <= size.width && p.y <= size.height;
+}
+
+int firstHair(const std::vector<bool>& marks) {
+  for (size_t j = 0; j < marks.size(); ++j)
+    if (marks[j]) return static_cast<int>(j);
+  return -1;
+}
+
+int lastHair(const std::vector<bool>& marks) {
+  for (size_t j = marks.size(); j-- > 0;)
+    if (marks[j]) return static_cast<int>(j);
+  return -1;
+}
+
+}  // namespace
+
+float HairExtractor::reducedScale() { return 0.5f / ImageUtils::getScreenScale(); }
+
+SizeF HairExtractor::pictureSize() const { return ImageUtils::getImagePixelSize(baseImage_); }
+
+RGBColor HairExtractor::getRGBFromColor(const Color& color) {
+  if (color.size() < 3) return RGBColor{};
+  const auto channel = [](double v) {
+    const double x = v * 255.0;
+    // Components outside 0 ... 1 (or not numbers) saturate instead of wrapping.
+    return static_cast<uint8_t>(x > 0.0 ? (x < 255.0 ? x : 255.0) : 0.0);
+  };
+  return RGBColor{channel(color[0]), channel(color[1]), channel(color[2])};
+}
+
+RectF HairExtractor::autoContrastRect(PointF leftEye, PointF rightEye) {
+  const float d = pointDistance(leftEye, rightEye);
+  const PointF M = (leftEye + rightEye) * 0.5f;
+  // 1.6 d by 1.3 d, centred on the eyes across, its lower edge 0.156 d above them.
+  return RectF(M.x - 0.8f * d, M.y - 0.65f * d - 0.62f * 1.3f * d, 1.6f * d, 1.3f * d);
+}
+
+std::vector<HairExtractor::Ray> HairExtractor::castRays(PointF leftEye, PointF rightEye) {
+  const PointF b = rightEye - leftEye;
+  const float d = vectorLength(b);
+  const float a0 = vectorAngle(b);
+  const PointF up = towardsMouth(b) * -1.0f;
+  std::vector<Ray> rays(kRayCount);
+  for (int i = 0; i < kRayCount; ++i) {
+    const bool left = i < 12;
+    const int k = left ? i : i - 12;
+    const PointF E = left ? leftEye : rightEye;
+    const float sigma = left ? 1.0f : -1.0f;
+    const float beta = left ? kPi : 0.0f;
+    const float theta = a0 - beta + sigma * (static_cast<float>(k) * kFanSpan / 11.0f - kFanStart);
+    PointF v = vectorFromAngle(theta);
+    const PointF S = E + v * (0.65f * d);
+    // The last rays of each fan, which would cross over the middle of the forehead,
+    // run straight up from their start instead.
+    const float diff = a0 - vectorAngle(v);
+    if (left ? (diff > 0.0f && diff < kPi / 2.0f) : diff > kPi / 2.0f) v = up;
+    Ray& ray = rays[i];
+    ray.startPoint = S;
+    ray.endPoint = S + v * (2.0f * d);
+    const float step = 2.0f * d / 15.0f;
+    for (int j = 0; j < kSamplesPerRay; ++j) ray.points.push_back(S + v * (static_cast<float>(j) * step));
+  }
+  return rays;
+}
+
+std::vector<PointF> HairExtractor::skinLine(PointF leftEye, PointF rightEye, bool foreheadHair) {
+  const PointF b = rightEye - leftEye;
+  const float d = vectorLength(b);
+  const PointF u = vectorNormalize(b);
+  const PointF n = towardsMouth(b);
+  // Below the eyes when hair covers the forehead, on the forehead otherwise.
+  const float off = foreheadHair ? 0.25f * d : -0.5f * d;
+  std::vector<PointF> points;
+  for (int i = 0; i < kSkinPointCount; ++i)
+    points.push_back(leftEye + n * off + u * (-0.15f * d + static_cast<float>(i) * 1.3f * d / 9.0f));
+  return points;
+}
+
+std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<PointF>& skinPoints,
+                                          const std::vector<RGBColor>& skinColors, SizeF pictureSize) {
+  enum class State { Skin, Hair, Beyond };
+  State state = State::Skin;
+  int sum[3] = {0, 0, 0};
+  int hairCount = 0;
+  std::vector<bool> marks;
+  const size_t n = std::min(ray.points.size(), ray.colors.size());
+  for (size_t j = 0; j < n; ++j) {
+    const PointF P = ray.points[j];
+    const RGBColor c = getRGBFromColor(ray.colors[j]);
+    bool hair = false;
+    if (!insidePicture(P, pictureSize)) {
+      state = State::Beyond;
+    } else if (state == State::Hair) {
+      // The mean of this sample and the ray's hair so far (never empty in this state).
+      const int channels[3] = {c.red, c.green, c.blue};
+      bool steady = true;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int mean = (sum[ch] + channels[ch]) / (hairCount + 1);
+        if (std::abs(channels[ch] - mean) > kHairColorSpread) steady = false;
+      }
+      if (steady) hair = true;
+      else state = State::Beyond;
+    } else if (state == State::Skin) {
+      size_t nearest = 0;
+      float best = INFINITY;
+      for (size_t s = 0; s < skinPoints.size() && s < skinColors.size(); ++s) {
+        const float dist = pointDistance(P, skinPoints[s]);
+        if (dist < best) {
+          best = dist;
+          nearest = s;
+        }
+      }
+      const RGBColor skin = nearest < skinColors.size() ? skinColors[nearest] : RGBColor{};
+      if (brightness(skin) - brightness(c) > kHairDarkerBy) {
+        hair = true;
+        state = State::Hair;
+      }
+    }
+    if (hair) {
+      sum[0] += c.red;
+      sum[1] += c.green;
+      sum[2] += c.blue;
+      ++hairCount;
+    }
+    marks.push_back(hair);
+  }
+  return marks;
+}
+
+void HairExtractor::smoothHairZone(std::vector<Ray>& rays) {
+  if (rays.size() != static_cast<size_t>(kRayCount)) return;
+  // Counts and starts are taken once, before any ray is rewritten.
+  int count[kRayCount], first[kRayCount];
+  for (int r = 0; r < kRayCount; ++r) {
+    const std::vector<bool>& marks = rays[r].isHair;
+    count[r] = static_cast<int>(std::count(marks.begin(), marks.end(), true));
+    first[r] = firstHair(marks);
+  }
+  for (int p = 1; p <= kRayCount - 2; ++p) {
+    const int b = convertRayIndex(p), a = convertRayIndex(p - 1), c = convertRayIndex(p + 1);
+    if (std::abs(first[c] - first[a]) > 1 || std::abs((first[a] + first[c]) / 2 - first[b]) <= 2) continue;
+    // Take the neighbours' start and their mean length.
+    const int from = first[a], to = first[a] + (count[a] + count[c]) / 2;
+    std::vector<bool>& marks = rays[b].isHair;
+    for (size_t j = 0; j < marks.size(); ++j) marks[j] = from <= static_cast<int>(j) && static_cast<int>(j) < to;
+  }
+}
+
+std::vector<PointF> HairExtractor::hairPolygon(const std::vector<Ray>& rays) {
+  std::vector<PointF> polygon;
+  if (rays.size() != static_cast<size_t>(kRayCount)) return polygon;
+  const auto add = [&](int r, bool inner) {
+    const int j = inner ? firstHair(rays[r].isHair) : lastHair(rays[r].isHair);
+    if (j >= 0 && static_cast<size_t>(j) < rays[r].points.size()) polygon.push_back(rays[r].points[j]);
+  };
+  for (int r = 0; r <= 11; ++r) add(r, true);
+  for (int r = 23; r >= 12; --r) add(r, true);
+  for (int r = 12; r <= 23; ++r) add(r, false);
+  for (int r = 11; r >= 0; --r) add(r, false);
+  return polygon;
+}
+
+std::vector<PointF> HairExtractor::pushedOut(std::vector<PointF> polygon, PointF leftEye, PointF rightEye) {
+  const size_t N = polygon.size();
+  if (N == 0) return polygon;
+  const PointF b = rightEye - leftEye;
+  const float c = vectorAngle(b);
+  const float d = vectorLength(b);
+  const PointF n = towardsMouth(b);
+  const PointF M = (leftEye + rightEye) * 0.5f;
+  const PointF towardsChin = n * (2.0f * d);
+  const PointF F = polygon.front(), Z = polygon.back();
+  const float A = vectorAngle(F - Z);
+  const bool middle = N >= 2;
+  const PointF Q = polygon[N / 2];
+  const PointF Q1 = middle ? polygon[N / 2 - 1] : Q;
+  const float B = vectorAngle(Q1 - Q);
+
+  // Ends near the eye line (the hair comes down the sides of the face) are carried
+  // 2 d further towards the chin, the left end here and the right end below.
+  // A zero vector has no direction: points that coincide (a ray with a single hair
+  // sample) say nothing about where the ends or the middle turn.
+  if (!(F == Z) && (A - c) / kPi * 180.0f < 30.0f) {
+    polygon.push_back(Z + towardsChin);
+    polygon.insert(polygon.begin(), F + towardsChin);
+  }
+  const float turn = (B - c) / kPi * 180.0f;
+  if (middle && !(Q1 == Q) && (turn > 160.0f || turn < 0.0f)) {
+    const size_t K = polygon.size();
+    polygon.insert(polygon.begin() + static_cast<std::ptrdiff_t>(K / 2), Q + towardsChin);
+    polygon.insert(polygon.begin() + static_cast<std::ptrdiff_t>(K / 2), Q1 + towardsChin);
+  }
+  // Every point of the second half goes to 2 d from its counterpart in the first half.
+  const size_t K = polygon.size();
+  for (size_t i = 0; i < K / 2; ++i) {
+    const size_t j = K - 1 - i;
+    const PointF P = polygon[i];
+    const PointF w = polygon[j] == P ? polygon[j] - M : polygon[j] - P;
+    polygon[j] = P + vectorNormalize(w) * (2.0f * d);
+  }
+  return polygon;
+}
+
+Image HairExtractor::maskImage(const std::vector<PointF>& polygon, SizeF pictureSize) {
+  const float s = reducedScale();
+  const float w = std::trunc(s * pictureSize.width), h = std::trunc(s * pictureSize.height);
+  if (!(w >= 1.0f && h >= 1.0f)) return Image();
+  // Top-down like the picture: an image mask lands upside down in this frame, and
+  // "cloud.png" is drawn for that.
+  Canvas canvas(static_cast<int>(w), static_cast<int>(h), Canvas::Frame::YDown);
+  if (canvas.isNull()) return Image();
+  const QImage cloud = BundlePicture::named(QStringLiteral("cloud.png"));
+  if (!cloud.isNull()) canvas.clipToImageMask(cloud, RectF(0.0f, 0.0f, s * pictureSize.width, s * pictureSize.height));
+  QPainterPath path;
+  bool started = false;
+  for (PointF p : polygon) {
+    // Points that are not numbers (eyes at one place) are left out of the outline.
+    if (!p.isFinite()) continue;
+    const QPointF q(p.x * s, p.y * s);
+    if (started) {
+      path.lineTo(q);
+    } else {
+      path.moveTo(q);
+      started = true;
+    }
+  }
+  if (started) {
+    path.closeSubpath();
+    canvas.setFillColor(Qt::white);
+    canvas.fillPath(path);
+  }
+  return Image(canvas.image());
+}
+
+Image HairExtractor::getHairMaskImage() const { return maskImage(hairZoneCoordinates_, pictureSize()); }
+
+Image HairExtractor::getEffectMaskImage() {
+  if (hairZoneCoordinates_.empty()) return Image();
+  hairZoneCoordinates_ = pushedOut(std::move(hairZoneCoordinates_), leftEyePos_, rightEyePos_);
+  return getHairMaskImage();
+}
+
+Image HairExtractor::getHairZone() {
+  const PointF L = leftEyePos_, R = rightEyePos_;
+  betweenEyes_ = R - L;
+  eyesDistance_ = vectorLength(betweenEyes_);
+
+  RawImage B(baseImage_, reducedScale());
+  faceRectForAutoContrast_ = autoContrastRect(L, R);
+  B.autoContrastWithSrcRect(faceRectForAutoContrast_);
+
+  rays_ = castRays(L, R);
+  for (Ray& ray : rays_)
+    for (PointF p : ray.points) ray.colors.push_back(sampleColor(B, p));
+
+  skinPoints_ = skinLine(L, R, foreheadHair_);
+  skinColors_.clear();
+  std::vector<RGBColor> skin;
+  for (PointF p : skinPoints_) {
+    skinColors_.push_back(sampleColor(B, p));
+    skin.push_back(getRGBFromColor(skinColors_.back()));
+  }
+
+  const SizeF size = pictureSize();
+  for (Ray& ray : rays_) ray.isHair = classify(ray, skinPoints_, skin, size);
+  smoothHairZone();
+  hairZoneCoordinates_ = hairPolygon(rays_);
+  return getHairMaskImage();
+}

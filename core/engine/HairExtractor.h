@@ -1,0 +1,110 @@
+// Finds the hair around the top of a face, for the ageing effect's white hair. From
+// the two eye markers it casts 24 rays over the head, samples an auto-contrasted
+// half-size copy of the picture along each, marks the samples that are hair (darker
+// than the nearby skin, then of a steady colour), smooths the marks between
+// neighbouring rays and joins the hair's inner and outer edges into a ring polygon.
+// The hair mask is that polygon; the effect mask pushes its outer edge out to twice
+// the eye distance. Both are rendered at 0.5 / screen scale of the picture, clipped by
+// the bundle picture "cloud.png", white where they hold.
+//
+// One extractor serves one run: set the inputs, getHairZone(), getEffectMaskImage().
+// Eye markers are picture pixels with the origin at the top left, y down. Nothing is
+// reported: a picture without hair gives a transparent hair mask and no effect mask.
+#pragma once
+
+#include <vector>
+
+#include "core/engine/RGBColor.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+
+class HairExtractor {
+ public:
+  static constexpr int kRayCount = 24;
+  static constexpr int kSamplesPerRay = 16;
+  static constexpr int kSkinPointCount = 10;
+
+  // A sampled colour: components in 0 ... 1 (red, green, blue, alpha).
+  using Color = std::vector<double>;
+
+  struct Ray {
+    PointF startPoint;
+    PointF endPoint;
+    std::vector<PointF> points;  // kSamplesPerRay, from startPoint to endPoint
+    std::vector<Color> colors;   // one per point
+    std::vector<bool> isHair;    // one per point once classified
+  };
+
+  // Inputs.
+  const Image& baseImage() const { return baseImage_; }
+  void setBaseImage(const Image& image) { baseImage_ = image; }
+  PointF leftEyePos() const { return leftEyePos_; }
+  void setLeftEyePos(PointF p) { leftEyePos_ = p; }
+  PointF rightEyePos() const { return rightEyePos_; }
+  void setRightEyePos(PointF p) { rightEyePos_ = p; }
+  // Hair covers the forehead: the skin reference is then taken below the eyes.
+  bool foreheadHair() const { return foreheadHair_; }
+  void setForeheadHair(bool v) { foreheadHair_ = v; }
+
+  // Runs the whole detection, replacing any earlier rays and polygon, and returns
+  // getHairMaskImage().
+  Image getHairZone();
+  // The mask of the current polygon (transparent when it is empty; null when the
+  // reduced size holds no pixel).
+  Image getHairMaskImage() const;
+  // Pushes the polygon outwards (it stays changed) and returns its mask; null when
+  // the polygon is empty.
+  Image getEffectMaskImage();
+  // Rewrites the hair marks of a ray whose hair starts far from where both of its
+  // agreeing neighbours start.
+  void smoothHairZone() { smoothHairZone(rays_); }
+
+  static RGBColor getRGBFromColor(const Color& color);
+  // Array index of the ray at fan position i: walking positions 0 ... 23 goes from the
+  // left side of the face over the head to the right side.
+  static int convertRayIndex(int i) { return i < 12 ? i : 35 - i; }
+
+  // --- The steps of getHairZone, as pure computations ----------------------------
+  // The 24 rays' geometry (no colours, no marks).
+  static std::vector<Ray> castRays(PointF leftEye, PointF rightEye);
+  // The 10 points of the skin reference line.
+  static std::vector<PointF> skinLine(PointF leftEye, PointF rightEye, bool foreheadHair);
+  // The forehead rectangle whose brightness range is stretched before sampling.
+  static RectF autoContrastRect(PointF leftEye, PointF rightEye);
+  // The hair marks of one sampled ray in a picture of pictureSize.
+  static std::vector<bool> classify(const Ray& ray, const std::vector<PointF>& skinPoints,
+                                    const std::vector<RGBColor>& skinColors, SizeF pictureSize);
+  static void smoothHairZone(std::vector<Ray>& rays);
+  // The inner edge of the hair from the left side over the head, then the outer edge back.
+  static std::vector<PointF> hairPolygon(const std::vector<Ray>& rays);
+  // The polygon of the effect mask: ends carried towards the chin, outer edge at 2 d.
+  static std::vector<PointF> pushedOut(std::vector<PointF> polygon, PointF leftEye, PointF rightEye);
+  // A polygon (picture pixels) rendered as a mask for a picture of pictureSize.
+  static Image maskImage(const std::vector<PointF>& polygon, SizeF pictureSize);
+  // 0.5 / screen scale: the size of the sampling copy and of the masks.
+  static float reducedScale();
+
+  // State computed by getHairZone.
+  PointF betweenEyes() const { return betweenEyes_; }
+  float eyesDistance() const { return eyesDistance_; }
+  RectF faceRectForAutoContrast() const { return faceRectForAutoContrast_; }
+  const std::vector<Ray>& rays() const { return rays_; }
+  const std::vector<PointF>& skinPoints() const { return skinPoints_; }
+  const std::vector<Color>& skinColors() const { return skinColors_; }
+  const std::vector<PointF>& hairZoneCoordinates() const { return hairZoneCoordinates_; }
+
+ private:
+  SizeF pictureSize() const;
+
+  Image baseImage_;
+  PointF leftEyePos_, rightEyePos_;
+  bool foreheadHair_ = false;
+
+  PointF betweenEyes_;
+  float eyesDistance_ = 0.0f;
+  RectF faceRectForAutoContrast_;
+  std::vector<Ray> rays_;
+  std::vector<PointF> skinPoints_;
+  std::vector<Color> skinColors_;
+  std::vector<PointF> hairZoneCoordinates_;
+};
