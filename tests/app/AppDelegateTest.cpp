@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "platform/CaseNames.h"
 #include "app/KelvoAppDelegate.h"
 #include "core/library/LibraryManager.h"
 #include "platform/ResourceLoader.h"
@@ -51,6 +52,8 @@ struct ClockCase {
   double expected;  // negative: still no accumulated value
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.story; }
+
 class ActivityClockTest : public AppDelegateTest, public ::testing::WithParamInterface<ClockCase> {};
 
 TEST_P(ActivityClockTest, AccumulatesOnlyForegroundSpans) {
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{100, Qt::ApplicationActive}, {105, Qt::ApplicationActive}, {110, Qt::ApplicationInactive},
                    {150, Qt::ApplicationHidden}, {160, Qt::ApplicationSuspended}},
                   10.0},
-        ClockCase{"never active: nothing to add", -1.0, {{100, Qt::ApplicationInactive}}, -1.0}));
+        ClockCase{"never active: nothing to add", -1.0, {{100, Qt::ApplicationInactive}}, -1.0}),
+    namedBy([](const ClockCase& c) { return std::string(c.story); }));
 
 TEST_F(AppDelegateTest, ResigningWithoutARecordedActivationAddsNothing) {
   defaults().setDouble(7.0, "specialAdTimeAccumulated");
@@ -143,6 +147,7 @@ TEST_P(CornerPicturesTest, SitFlushWithTheCornersAndStayAbovePushedScreens) {
   EXPECT_EQ(QColor(shot.pixel(QPoint(int(7 * scale), int(7 * scale)))), QColor(Qt::white));
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, CornerPicturesTest, ::testing::Values("phone", "phone-tall", "tablet-1x"));
+INSTANTIATE_TEST_SUITE_P(Devices, CornerPicturesTest, ::testing::Values("phone", "phone-tall", "tablet-1x"),
+                         namedBy([](const char* device) { return std::string(device); }));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "platform/CaseNames.h"
 #include "app/ChoosePicViewController.h"
 #include "app/PhotoFlowScreens.h"
 #include "core/engine/ChoicesManager.h"
@@ -118,6 +119,7 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   shot("chooser");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ChoosePicRenderTest, ::testing::Values("phone", "phone-tall", "tablet"));
+INSTANTIATE_TEST_SUITE_P(Devices, ChoosePicRenderTest, ::testing::Values("phone", "phone-tall", "tablet"),
+                         namedBy([](const char* device) { return std::string(device); }));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include "platform/CaseNames.h"
 #include "app/ChoosePicViewController.h"
 #include "app/HomeViewController.h"
 #include "app/ResultViewController.h"
@@ -190,6 +191,8 @@ struct LiveCase {
   const char* log;  // null when live video is available
 };
 
+void PrintTo(const LiveCase& c, std::ostream* os) { *os << c.why; }
+
 class HomeLiveVideoTest : public HomeTest, public ::testing::WithParamInterface<LiveCase> {};
 
 TEST_P(HomeLiveVideoTest, ButtonShowsOnlyWhereTheDeviceTestPasses) {
@@ -214,7 +217,8 @@ TEST_P(HomeLiveVideoTest, ButtonShowsOnlyWhereTheDeviceTestPasses) {
 INSTANTIATE_TEST_SUITE_P(Devices, HomeLiveVideoTest,
                          ::testing::Values(LiveCase{"single core", 1, true, "!!! ProcessorCount < 2"},
                                            LiveCase{"no camera", 4, false, "!!! Front camera unavailable"},
-                                           LiveCase{"capable", 2, true, nullptr}));
+                                           LiveCase{"capable", 2, true, nullptr}),
+                         namedBy([](const LiveCase& c) { return std::string(c.why); }));
 
 TEST_F(HomeTest, LiveVideoWithoutTheLiveScreenExplainsWhy) {
   withCamera();
@@ -298,11 +302,11 @@ namespace {
 
 // Renders the home screen with the real pictures, empty and with entries; the
 // pictures land in TARVEK_SNAPSHOT_DIR when it is set, for a person to look at.
-class HomeRenderTest : public HomeTest, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+class HomeRenderTest : public HomeTest, public ::testing::WithParamInterface<std::tuple<std::string, int>> {};
 
 TEST_P(HomeRenderTest, ShowsPlaceholdersOrEntriesInsideTheFrame) {
   const auto [profile, entries] = GetParam();
-  useProfile(profile);
+  useProfile(profile.c_str());
   ResourceLoader::setRoot(QString());
   const Image astronaut(QImage(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")));
   ASSERT_FALSE(astronaut.isNull());
@@ -324,10 +328,13 @@ TEST_P(HomeRenderTest, ShowsPlaceholdersOrEntriesInsideTheFrame) {
   }
   const QByteArray dir = qgetenv("TARVEK_SNAPSHOT_DIR");
   if (!dir.isEmpty())
-    shot.save(QString::fromLocal8Bit(dir) + QString("/home-%1-%2.png").arg(profile).arg(entries));
+    shot.save(QString::fromLocal8Bit(dir) + QString("/home-%1-%2.png").arg(QString::fromStdString(profile)).arg(entries));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, HomeRenderTest,
-                         ::testing::Combine(::testing::Values("phone", "phone-tall", "tablet"), ::testing::Values(0, 3)));
+                         ::testing::Combine(::testing::Values("phone", "phone-tall", "tablet"), ::testing::Values(0, 3)),
+                         namedBy([](const std::tuple<std::string, int>& c) {
+                           return describe(std::get<0>(c), std::get<1>(c), "entries");
+                         }));
 
 }  // namespace

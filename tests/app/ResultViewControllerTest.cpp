@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "platform/CaseNames.h"
 #include "app/HomeViewController.h"
 #include "app/MarksViewController.h"
 #include "app/ResultViewController.h"
@@ -216,7 +217,8 @@ TEST_P(PhotoRoadTest, ValidatedMarkersGiveAStoredResultThatShakesAndDeletes) {
   EXPECT_TRUE(resultAlive.expired());
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, PhotoRoadTest, ::testing::Values("phone", "tablet"));
+INSTANTIATE_TEST_SUITE_P(Profiles, PhotoRoadTest, ::testing::Values("phone", "tablet"),
+                         namedBy([](const char* device) { return std::string(device); }));
 
 TEST_F(ResultFlowTest, FilterFiveWithoutEarsGoesToTheMarkersAndComesBackToRunIt) {
   ChoicesManager& choices = ChoicesManager::sharedManager();

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <future>
 
+#include "platform/CaseNames.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
 #include "platform/DeviceProfile.h"
@@ -80,6 +81,10 @@ struct CopyCase {
   float scaleRatio;
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << c.w << " x " << c.h << ", EXIF " << imageOrientationToExif(c.orientation);
+}
+
 class FaceDetectorCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(FaceDetectorCopyTest, DetectsOnAnUprightCopyOfAtMost320Pixels) {
@@ -103,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{3264, 2448, ImageOrientation::Up, 320, 240, 320.0f / 3264.0f},
                       CopyCase{2448, 3264, ImageOrientation::Down, 240, 320, 240.0f / 2448.0f},
                       CopyCase{300, 200, ImageOrientation::Up, 300, 200, 1.0f},
-                      CopyCase{320, 320, ImageOrientation::Up, 320, 320, 1.0f}));
+                      CopyCase{320, 320, ImageOrientation::Up, 320, 320, 1.0f}),
+    namedBy([](const CopyCase& c) { return describe(c.w, "x", c.h, "EXIF", imageOrientationToExif(c.orientation)); }));
 
 TEST(FaceDetectorTest, QuarterTurnFacesComeBackInThePhotoAsShown) {
   auto finder = std::make_shared<ScriptedFinder>();

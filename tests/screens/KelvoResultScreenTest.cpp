@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "platform/CaseNames.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/library/LibraryManager.h"
@@ -119,6 +120,8 @@ struct CurtainCase {
   double barsAt;
 };
 
+void PrintTo(const CurtainCase& c, std::ostream* os) { *os << "result at " << c.finishAt << " s"; }
+
 class CurtainTest : public ResultScreenTest, public ::testing::WithParamInterface<CurtainCase> {};
 
 TEST_P(CurtainTest, CurtainWaitsThreeSecondsThenBarsFollow) {
@@ -153,7 +156,8 @@ TEST_P(CurtainTest, CurtainWaitsThreeSecondsThenBarsFollow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, CurtainTest,
-                         ::testing::Values(CurtainCase{1.2, 3.0, 7.0}, CurtainCase{5.0, 5.0, 9.0}));
+                         ::testing::Values(CurtainCase{1.2, 3.0, 7.0}, CurtainCase{5.0, 5.0, 9.0}),
+                         namedBy([](const CurtainCase& c) { return describe("result at", c.finishAt, "s"); }));
 
 TEST_F(ResultScreenTest, LibraryEntryOpensWithoutCurtainOrEffect) {
   const QString name = savedEntry(qRgb(10, 200, 10));

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QMouseEvent>
 
+#include "platform/CaseNames.h"
 #include "core/screens/LibraryGridViewCell.h"
 #include "core/screens/LibraryGridViewController.h"
 #include "core/screens/LibraryGridViewControllerDelegate.h"
@@ -58,6 +59,8 @@ struct ContentCase {
   std::vector<int> placeholders;  // picture numbers of the leading placeholder cells
 };
 
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.profile << ", " << c.entries << " entries"; }
+
 class LibraryGridContentTest : public LibraryGridControllerTest, public ::testing::WithParamInterface<ContentCase> {};
 
 TEST_P(LibraryGridContentTest, PlaceholdersComeFirstThenOriginalAndResultOfEachEntryOldestFirst) {
@@ -89,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentCase{"phone", 2, 4, {}}, ContentCase{"phone", 3, 6, {}},
                       ContentCase{"tablet", 0, 6, {1, 2, 3, 4, 5, 6}}, ContentCase{"tablet", 1, 6, {3, 4, 5, 6}},
                       ContentCase{"tablet", 2, 6, {5, 6}}, ContentCase{"tablet", 3, 6, {}},
-                      ContentCase{"tablet-1x", 4, 8, {}}));
+                      ContentCase{"tablet-1x", 4, 8, {}}),
+    namedBy([](const ContentCase& c) { return describe(c.profile, c.entries, "entries"); }));
 
 struct LayoutCase {
   const char* profile;
@@ -99,6 +103,8 @@ struct LayoutCase {
   // Expected frames, in content points, of items 0, 1 and 2.
   RectF cells[3];
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.profile; }
 
 class LibraryGridLayoutTest : public LibraryGridControllerTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -122,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, LibraryGridLayoutTest,
     ::testing::Values(LayoutCase{"phone", 244.0f, {122, 175}, 12.0f, {{6, 0, 110, 165}, {128, 0, 110, 165}, {6, 175, 110, 165}}},
                       LayoutCase{"phone-tall", 244.0f, {122, 175}, 12.0f, {{6, 0, 110, 165}, {128, 0, 110, 165}, {6, 175, 110, 165}}},
-                      LayoutCase{"tablet", 324.0f, {162, 212}, 10.0f, {{6, 0, 150, 200}, {168, 0, 150, 200}, {6, 212, 150, 200}}}));
+                      LayoutCase{"tablet", 324.0f, {162, 212}, 10.0f, {{6, 0, 150, 200}, {168, 0, 150, 200}, {6, 212, 150, 200}}}),
+    namedBy([](const LayoutCase& c) { return std::string(c.profile); }));
 
 TEST_F(LibraryGridControllerTest, MinimumCellCountFollowsTheDeviceOfTheLastController) {
   useProfile("tablet");

@@ -116,6 +116,8 @@ struct RenderCase {
   QSize pixels;
 };
 
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.profile; }
+
 class RenderSize : public ScreenTest, public ::testing::WithParamInterface<RenderCase> {};
 
 TEST_P(RenderSize, PushedScreenRendersAtTheProfileScale) {

@@ -31,6 +31,8 @@ struct StackCase {
   QStringList afterTime;   // what the end of the transition adds
 };
 
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
 class StackLifecycle : public ScreenTest, public ::testing::WithParamInterface<StackCase> {};
 
 TEST_P(StackLifecycle, SendsCallbacksInOrder) {
