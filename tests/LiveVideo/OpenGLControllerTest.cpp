@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/camera/VideoSampleBuffer.h"
+#include "platform/ui/AppWindow.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ TEST_F(OpenGLControllerTest, DrawsTheFrameUprightCroppedAndInItsColours) {
   const QImage out = draw(*r, colourBarPicture(), 1234);
   ASSERT_EQ(out.size(), QSize(320, 480));
   EXPECT_EQ(r->latestFrame().presentationTimeUs, 1234);
-  EXPECT_EQ(r->view()->picture().cacheKey(), out.cacheKey());
+  // The view shows that very picture.
+  const QImage shown = AppWindow::renderImage(r->view(), 1.0f).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown, out.convertToFormat(QImage::Format_RGB32));
   struct Probe {
     const char* what;
     QPoint at;
