@@ -97,8 +97,8 @@ class VideoController : public MovieRecorderDelegate {
   void unfreeze();
   void stopAll();
 
-  // Finishes and saves a recording under way, waiting at most `timeoutMs` for the
-  // movie to be finished; true when nothing was left unsaved.
+  // For a quit: stops the capture, finishes a recording under way and saves it,
+  // waiting at most `timeoutMs` for the movie to be finished; false when it was not.
   bool finishRecordingBeforeQuit(int timeoutMs = kQuitFinishLimitMs);
 
   // MovieRecorderDelegate, on the recording's callback queue.

@@ -332,6 +332,15 @@ TEST_F(VideoControllerTest, QuittingWhileRecordingKeepsTheMovie) {
   const MovieInfo info = probeMovie(dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first()));
   ASSERT_TRUE(info.opened);
   EXPECT_EQ(info.streams.size(), 2u);
+
+  // Quitting while the recording is still starting ends it with nothing to save.
+  makeController();
+  ASSERT_TRUE(startAndShowPictures());
+  controller_->startRecord();
+  EXPECT_TRUE(controller_->finishRecordingBeforeQuit());
+  EXPECT_EQ(controller_->status(), VideoController::kIdle);
+  controller_.reset();
+  EXPECT_EQ(albumMovies().size(), 1);
 }
 
 namespace {
