@@ -111,4 +111,17 @@ TEST(AgeingFilterPictureTest, FilterTwoAndTheEffectAloneWhitenTheHairAndTakeOutC
   }
 }
 
+// Eyes placed at one point give no eye distance: no hair is found, the pictures have
+// no size and the warps no direction, yet the run gives its picture.
+TEST(AgeingFilterPictureTest, EyesAtOnePlaceStillGiveAPicture) {
+  FaceMarkers m = face();
+  m.eyeR = m.eyeL;
+  const Image photo = portrait();
+  for (const EffectRunner::Result& r :
+       {EffectRunner::run(photo, m, 2), EffectRunner::runEffect("SelvikTransformation", photo, EffectRunner::sessionFor(m))}) {
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.image.bitmap().size(), QSize(kWidth, kHeight));
+  }
+}
+
 }  // namespace
