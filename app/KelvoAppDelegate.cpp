@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 
 #include "core/screens/KelvoFiltersView.h"
 #include "platform/DeviceProfile.h"
@@ -70,7 +71,9 @@ void KelvoAppDelegate::applicationWillResignActive() {
   const QString totalKey = QString::fromLatin1(kSpecialAdTimeAccumulated);
   // Without a recorded activation there is no span to add.
   if (!defaults.objectForKey(lastKey).isValid()) return;
-  defaults.setDouble(defaults.doubleForKey(totalKey) + (now() - defaults.doubleForKey(lastKey)), totalKey);
+  // A clock set back while the application was in front gives a negative span: none.
+  const double span = std::max(0.0, now() - defaults.doubleForKey(lastKey));
+  defaults.setDouble(defaults.doubleForKey(totalKey) + span, totalKey);
   defaults.synchronize();
 }
 

@@ -10,11 +10,6 @@
 #include "platform/WallClock.h"
 #include "platform/net/ServiceSettings.h"
 
-double DailyDocument::elapsedSince(const QString& dateKey) {
-  const double span = WallClock::timeSinceReferenceDate() - UserDefaults::standardUserDefaults().doubleForKey(dateKey);
-  return span > 0.0 ? span : 0.0;
-}
-
 bool DailyDocument::isDue(const QString& dateKey) {
   const double span = WallClock::timeSinceReferenceDate() - UserDefaults::standardUserDefaults().doubleForKey(dateKey);
   return span > kDay || span < 0.0;

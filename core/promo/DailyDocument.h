@@ -19,9 +19,6 @@ class DailyDocument {
   // A cache file far larger than any document the client accepts is not one.
   static constexpr qint64 kMaxCacheBytes = 4LL << 20;
 
-  // Seconds from the date stored under `dateKey` (0 when absent) to now; a negative
-  // span counts as zero.
-  static double elapsedSince(const QString& dateKey);
   static bool isDue(const QString& dateKey);
   // Stores the current time under `dateKey` and writes the user defaults out.
   static void saveDateDownload(const QString& dateKey);

@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{100, Qt::ApplicationActive}, {105, Qt::ApplicationActive}, {110, Qt::ApplicationInactive},
                    {150, Qt::ApplicationHidden}, {160, Qt::ApplicationSuspended}},
                   10.0},
-        ClockCase{"never active: nothing to add", -1.0, {{100, Qt::ApplicationInactive}}, -1.0}),
+        ClockCase{"never active: nothing to add", -1.0, {{100, Qt::ApplicationInactive}}, -1.0},
+        ClockCase{"the clock set back meanwhile adds nothing", 20.0,
+                  {{500, Qt::ApplicationActive}, {300, Qt::ApplicationInactive}}, 20.0}),
     namedBy([](const ClockCase& c) { return std::string(c.story); }));
 
 TEST_F(AppDelegateTest, ResigningWithoutARecordedActivationAddsNothing) {
