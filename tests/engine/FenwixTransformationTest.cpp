@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/engine/RawImage.h"
+#include "engine/LevelFace.h"
 #include "platform/ResourceLoader.h"
 
 namespace {
@@ -91,18 +92,8 @@ TEST_F(FenwixColourTableTest, AMissingOrBrokenTableGivesNoEntry) {
   EXPECT_FALSE(FenwixTransformation::colorInfosForColorName("brown").has_value());
 }
 
-// Level eyes 100 apart at y 200 and the mouth 100 below them in a 300 x 400 photo:
-// y up, the eyes at y 200 and the mouth at y 100.
 std::unique_ptr<FenwixTransformation> levelFace() {
-  auto t = std::make_unique<FenwixTransformation>();
-  t->setFramebufferWidth(300);
-  t->setFramebufferHeight(400);
-  ChoicesSnapshot s;
-  s.eyeLPos = {100, 200};
-  s.eyeRPos = {200, 200};
-  s.mouthPos = {150, 300};
-  s.chinPos = {150, 360};
-  t->setChoices(s);
+  auto t = effectOnLevelFace<FenwixTransformation>();
   t->setInfosMustache({{"name", "mustache1"}});
   return t;
 }

@@ -9,6 +9,7 @@
 
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
+#include "engine/LevelFace.h"
 #include "engine/SequenceRandomSource.h"
 #include "platform/UserDefaults.h"
 
@@ -16,20 +17,8 @@ namespace {
 
 using Kind = WarpPlan::Op::Kind;
 
-// Level eyes 100 apart at y 200, the mouth at y 100 and the chin at y 40 (y up) in a
-// 300 x 400 photo: H = (-100, 0), V = (0, -100).
 std::unique_ptr<ZorvanTransformation> levelFace(int option = -1) {
-  auto t = std::make_unique<ZorvanTransformation>();
-  t->setFramebufferWidth(300);
-  t->setFramebufferHeight(400);
-  t->setUseOption(option >= 0);
-  t->setOption(option);
-  ChoicesSnapshot s;
-  s.eyeLPos = {100, 200};
-  s.eyeRPos = {200, 200};
-  s.mouthPos = {150, 300};
-  s.chinPos = {150, 360};
-  t->setChoices(s);
+  auto t = effectOnLevelFace<ZorvanTransformation>(option);
   t->analyzeFace();
   return t;
 }

@@ -15,22 +15,25 @@ double ShadingField::window(double x, double a, double b, double fade) {
   return smoothstep(a - fade, a, x) * (1.0 - smoothstep(b, b + fade, x));
 }
 
-QImage ShadingField::render(int width, int height, const Darkness& darkness, QColor shade, double grain,
-                            unsigned seed) {
+QImage ShadingField::renderPixels(int width, int height, unsigned seed, const Pixel& pixel) {
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     const double v = (y + 0.5) / height;
-    for (int x = 0; x < width; ++x) {
-      const double u = (x + 0.5) / width * 2.0 - 1.0;
-      double d = std::clamp(darkness(u, v), 0.0, 1.0);
-      // Grain only where there is shading, so the borders stay pure white.
-      d = std::clamp(d * (1.0 + grain * noise(random)), 0.0, 1.0);
-      const auto mix = [d](int c) { return int(std::lround(255.0 - d * (255.0 - c))); };
-      row[x] = qRgb(mix(shade.red()), mix(shade.green()), mix(shade.blue()));
-    }
+    for (int x = 0; x < width; ++x) row[x] = pixel((x + 0.5) / width * 2.0 - 1.0, v, noise(random));
   }
   return image;
+}
+
+QImage ShadingField::render(int width, int height, const Darkness& darkness, QColor shade, double grain,
+                            unsigned seed) {
+  return renderPixels(width, height, seed, [&](double u, double v, double noise) {
+    double d = std::clamp(darkness(u, v), 0.0, 1.0);
+    // Grain only where there is shading, so the borders stay pure white.
+    d = std::clamp(d * (1.0 + grain * noise), 0.0, 1.0);
+    const auto mix = [d](int c) { return int(std::lround(255.0 - d * (255.0 - c))); };
+    return qRgb(mix(shade.red()), mix(shade.green()), mix(shade.blue()));
+  });
 }

@@ -20,6 +20,11 @@ class ShadingField {
   static QImage render(int width, int height, const Darkness& darkness, QColor shade, double grain,
                        unsigned seed);
 
+  // The loop under every picture of soft shading: `pixel` gets each pixel's coordinates
+  // (as above) and a fixed-seed noise in -1 ... 1, and returns its colour.
+  using Pixel = std::function<QRgb(double u, double v, double noise)>;
+  static QImage renderPixels(int width, int height, unsigned seed, const Pixel& pixel);
+
   // Building blocks.
   static double smoothstep(double edge0, double edge1, double x);
   static double gaussian(double x, double sigma);

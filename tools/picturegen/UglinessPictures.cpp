@@ -22,6 +22,12 @@ struct Factor {
     g *= 1.0 - amount * (1.0 - colour.greenF());
     b *= 1.0 - amount * (1.0 - colour.blueF());
   }
+  // Keeps `amount` (0 ... 1) of what the factor does.
+  void fade(double amount) {
+    r = 1.0 - (1.0 - r) * amount;
+    g = 1.0 - (1.0 - g) * amount;
+    b = 1.0 - (1.0 - b) * amount;
+  }
 };
 
 using Shade = std::function<Factor(double u, double v)>;
@@ -29,24 +35,15 @@ using Shade = std::function<Factor(double u, double v)>;
 // u across (-1 left .. 1 right), v down (0 top .. 1 bottom), at pixel centres; a
 // fixed-seed grain of +-grain on each mark keeps it from looking airbrushed.
 QImage render(int width, int height, const Shade& shade, double grain, unsigned seed) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<double> noise(-1.0, 1.0);
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const double v = (y + 0.5) / height;
-    for (int x = 0; x < width; ++x) {
-      const double u = (x + 0.5) / width * 2.0 - 1.0;
-      const Factor f = shade(u, v);
-      const double k = 1.0 + grain * noise(random);
-      const auto channel = [k](double c) {
-        const double d = std::clamp((1.0 - c) * k, 0.0, 1.0);
-        return int(std::lround(255.0 * (1.0 - d)));
-      };
-      row[x] = qRgb(channel(f.r), channel(f.g), channel(f.b));
-    }
-  }
-  return image;
+  return SF::renderPixels(width, height, seed, [&](double u, double v, double noise) {
+    const Factor f = shade(u, v);
+    const double k = 1.0 + grain * noise;
+    const auto channel = [k](double c) {
+      const double d = std::clamp((1.0 - c) * k, 0.0, 1.0);
+      return int(std::lround(255.0 * (1.0 - d)));
+    };
+    return qRgb(channel(f.r), channel(f.g), channel(f.b));
+  });
 }
 
 double ellipse(double u, double v, double cu, double cv, double ru, double rv) {
@@ -165,9 +162,7 @@ QImage singlePimple(double saturation) {
     // Square picture: v runs over the same length as u.
     pimple(f, u, 2.0 * v - 1.0, 0.0, 0.0, 0.75, saturation);
     const double fade = 1.0 - SF::smoothstep(0.8, 0.98, std::hypot(u, 2.0 * v - 1.0));
-    f.r = 1.0 - (1.0 - f.r) * fade;
-    f.g = 1.0 - (1.0 - f.g) * fade;
-    f.b = 1.0 - (1.0 - f.b) * fade;
+    f.fade(fade);
     return f;
   };
   return render(128, 128, shade, 0.04, 1401);
@@ -186,9 +181,7 @@ QImage pimpleCluster() {
     f.darken(kRed, 0.22 * ellipse(u, y, 0.0, 0.05, 0.55, 0.5));
     for (const Spot& s : spots) pimple(f, u, y, s.u, s.v, s.r, 1.0);
     const double fade = 1.0 - SF::smoothstep(0.78, 0.98, std::hypot(u, y));
-    f.r = 1.0 - (1.0 - f.r) * fade;
-    f.g = 1.0 - (1.0 - f.g) * fade;
-    f.b = 1.0 - (1.0 - f.b) * fade;
+    f.fade(fade);
     return f;
   };
   return render(192, 192, shade, 0.04, 1402);
@@ -213,9 +206,7 @@ QImage mouthFolds() {
     f.darken(kMole, mole * (0.5 + 0.25 * SF::smoothstep(-0.03, 0.03, du + dv)));
     f.darken(kMole, 0.15 * SF::gaussian(d, 0.06));
     const double env = borders(u, v, 0.1);
-    f.r = 1.0 - (1.0 - f.r) * env;
-    f.g = 1.0 - (1.0 - f.g) * env;
-    f.b = 1.0 - (1.0 - f.b) * env;
+    f.fade(env);
     return f;
   };
   return render(300, 250, shade, 0.05, 1403);
@@ -284,9 +275,7 @@ QImage cheek(unsigned seed) {
       if (m.blotch) f.darken(kRed, m.strength * SF::gaussian(d, m.r));
       else f.darken(kFold, m.strength * SF::gaussian(d, m.r));
     }
-    f.r = 1.0 - (1.0 - f.r) * inside;
-    f.g = 1.0 - (1.0 - f.g) * inside;
-    f.b = 1.0 - (1.0 - f.b) * inside;
+    f.fade(inside);
     return f;
   };
   return render(256, 256, shade, 0.05, seed + 1);
