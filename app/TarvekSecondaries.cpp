@@ -1,5 +1,6 @@
 #include "app/TarvekSecondaries.h"
 
+#include "core/engine/DunmirTransformation.h"
 #include "core/engine/FenwixTransformation.h"
 #include "core/engine/SelvikTransformation.h"
 #include "core/engine/ZorvanTransformation.h"
@@ -34,12 +35,23 @@ TarvekSecondary ugliness() {
   return entry;
 }
 
+// The baldness of filter 5 tells the host how much room is left above the scalp.
+TarvekSecondary baldness() {
+  TarvekSecondary entry;
+  entry.make = [] { return std::make_unique<DunmirTransformation>(); };
+  entry.topSpace = [](const KelvoTransformation& secondary) {
+    return static_cast<const DunmirTransformation&>(secondary).baldTopSpace();
+  };
+  return entry;
+}
+
 }  // namespace
 
 std::map<int32_t, TarvekSecondary> TarvekSecondaries::builtIn() {
   std::map<int32_t, TarvekSecondary> table;
   // Ageing: the host keeps this instance from its mesh pass to its picture pass.
   table[2].make = [] { return std::make_unique<SelvikTransformation>(); };
+  table[5] = baldness();
   table[6] = ugliness();
   table[9] = moustache();
   return table;

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "core/engine/FaceMarkers.h"
+#include "core/screens/MarkerPlacement.h"
 #include "platform/Image.h"
 
 namespace BenchPortrait {
@@ -30,6 +31,16 @@ inline FaceMarkers markers() {
   m.eyeR = {385, 298};
   m.mouth = {325, 430};
   m.chin = {330, 538};
+  // The ears and brows (for the baldness filter), where the markers screen puts them.
+  MarkerPlacementInput in;
+  in.markersType = {QStringLiteral("ears"), QStringLiteral("eyebrows")};
+  in.eyeLPos = m.eyeL;
+  in.eyeRPos = m.eyeR;
+  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(in);
+  m.earL = *placed.earL;
+  m.earR = *placed.earR;
+  m.eyebrowL = *placed.eyebrowL;
+  m.eyebrowR = *placed.eyebrowR;
   return m;
 }
 

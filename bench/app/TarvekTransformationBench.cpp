@@ -1,6 +1,7 @@
 // The fattening effect on the 640 x 960 working photo of a scale-2 phone: the
-// whole headless run, the mesh pass's plan and the picture pass (chin pictures
-// loaded and multiplied), for the main effect and the triple chin of option 1;
+// whole headless run (the main effect, the triple chin of option 1 and the sibling
+// filters 5, 6 and 9), the mesh pass's plan and the picture pass (chin pictures
+// loaded and multiplied), for the main effect and the triple chin;
 // then the main effect's run split into its stages, each done as the run does it.
 #include <GLES/gl.h>
 #include <GLES/glext.h>
@@ -33,7 +34,15 @@ void BM_Tarvek_WholeRun(benchmark::State& state) {
     if (!r.ok()) state.SkipWithError(qPrintable(r.error));
   }
 }
-BENCHMARK(BM_Tarvek_WholeRun)->Arg(EffectRunner::kNoOption)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The main effect, the triple chin and the sibling filters: baldness, ugliness, moustache.
+BENCHMARK(BM_Tarvek_WholeRun)
+    ->Arg(EffectRunner::kNoOption)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(6)
+    ->Arg(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Tarvek_MeshPlan(benchmark::State& state) {
   const auto t = analyzed(static_cast<int>(state.range(0)));
@@ -87,7 +96,7 @@ BENCHMARK(BM_Tarvek_Split2_TextureUpload)->Unit(benchmark::kMillisecond)->UseRea
 
 // Grid layout, face model and every warp.
 void BM_Tarvek_Split3_MeshPass(benchmark::State& state) {
-  const auto t = analyzed(EffectRunner::kNoOption);
+  const auto t = analyzed(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     KelvoScene scene;
     layOut(scene);
@@ -95,7 +104,12 @@ void BM_Tarvek_Split3_MeshPass(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.grid());
   }
 }
-BENCHMARK(BM_Tarvek_Split3_MeshPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Tarvek_Split3_MeshPass)
+    ->Arg(EffectRunner::kNoOption)
+    ->Arg(5)
+    ->Arg(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Tarvek_Split4_RenderAndReadBack(benchmark::State& state) {
   Target target;
@@ -118,5 +132,16 @@ void BM_Tarvek_Split5_PicturePass(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(t->doImageTransformOnImage(workingPhoto()));
 }
 BENCHMARK(BM_Tarvek_Split5_PicturePass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The sibling filters' picture passes alone, on the rendered working photo.
+void BM_Tarvek_SiblingPicturePass(benchmark::State& state) {
+  const auto t = analyzed(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(t->doImageTransformOnImage(workingPhoto()));
+}
+BENCHMARK(BM_Tarvek_SiblingPicturePass)->Arg(0)->Arg(5)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

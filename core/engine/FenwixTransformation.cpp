@@ -137,15 +137,7 @@ QImage FenwixTransformation::getMustacheLightOfSize(SizeF size, const QString& n
   return layer->image();
 }
 
-void FenwixTransformation::analyzeFace() {
-  face_.emplace();
-  face_->setImageSize(getImageSize());
-  face_->setOriginalEyeLPos(choices().eyeLPos);
-  face_->setOriginalEyeRPos(choices().eyeRPos);
-  face_->setOriginalMouthPos(choices().mouthPos);
-  face_->setOriginalChinPos(choices().chinPos);
-  face_->runAnalyzer();
-}
+void FenwixTransformation::analyzeFace() { face_ = analyzedFace(); }
 
 FenwixTransformation::SampleRects FenwixTransformation::sampleRects() const {
   SampleRects r;

@@ -41,6 +41,21 @@ SizeF KelvoTransformation::getImageSize() const {
   return SizeF(static_cast<float>(framebufferWidth_), static_cast<float>(framebufferHeight_));
 }
 
+FaceAnalyzer KelvoTransformation::analyzedFace() const {
+  FaceAnalyzer face;
+  face.setImageSize(getImageSize());
+  face.setOriginalEyeLPos(choices_.eyeLPos);
+  face.setOriginalEyeRPos(choices_.eyeRPos);
+  face.setOriginalMouthPos(choices_.mouthPos);
+  face.setOriginalChinPos(choices_.chinPos);
+  face.setOriginalEarLPos(choices_.earLPos);
+  face.setOriginalEarRPos(choices_.earRPos);
+  face.setOriginalEyebrowLPos(choices_.eyebrowLPos);
+  face.setOriginalEyebrowRPos(choices_.eyebrowRPos);
+  face.runAnalyzer();
+  return face;
+}
+
 void KelvoTransformation::setDelegate(KelvoTransformationDelegate* delegate) {
   delegate_ = delegate;
   delegateAlive_ = delegate ? delegate->aliveToken() : std::weak_ptr<const void>();

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "core/engine/ChoicesSnapshot.h"
+#include "core/engine/FaceAnalyzer.h"
 #include "core/engine/KelvoTransformationDelegate.h"
 #include "core/engine/RandomSource.h"
 #include "platform/Geometry.h"
@@ -88,6 +89,10 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   // The session as the run sees it (marker points in the top-left frame).
   const ChoicesSnapshot& choices() const { return choices_; }
   void setChoices(const ChoicesSnapshot& choices) { choices_ = choices; }
+
+  // The face model of the session's markers (all eight; those not placed stay at
+  // (0, 0)) on this photo size, analysed.
+  FaceAnalyzer analyzedFace() const;
 
   // Where the effect's chance choices come from: the system source unless one was
   // set. A secondary draws from its host's.

@@ -12,21 +12,7 @@ namespace {
 const QString kPimple = QStringLiteral("ZV_bouton_1.png");
 }  // namespace
 
-void ZorvanTransformation::analyzeFace() {
-  face_.emplace();
-  FaceAnalyzer& f = *face_;
-  f.setImageSize(getImageSize());
-  const ChoicesSnapshot& c = choices();
-  f.setOriginalEyebrowLPos(c.eyebrowLPos);
-  f.setOriginalEyebrowRPos(c.eyebrowRPos);
-  f.setOriginalEyeLPos(c.eyeLPos);
-  f.setOriginalEyeRPos(c.eyeRPos);
-  f.setOriginalMouthPos(c.mouthPos);
-  f.setOriginalChinPos(c.chinPos);
-  f.setOriginalEarLPos(c.earLPos);
-  f.setOriginalEarRPos(c.earRPos);
-  f.runAnalyzer();
-}
+void ZorvanTransformation::analyzeFace() { face_ = analyzedFace(); }
 
 int ZorvanTransformation::nextVersion() {
   UserDefaults& defaults = UserDefaults::standardUserDefaults();

@@ -4,11 +4,16 @@
 
 #include <QImage>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "app/EffectRunner.h"
 #include "app/TarvekTransformation.h"
 #include "app/TestFace.h"
+#include "core/engine/DunmirTransformation.h"
+#include "core/engine/SecondaryTransformation.h"
 #include "core/engine/ZorvanTransformation.h"
+#include "engine/SequenceRandomSource.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -23,6 +28,16 @@ Image skinPhoto() {
 }
 
 FaceMarkers face() { return levelTestFace(); }
+
+// With the ears and brows where the markers screen puts them for these eyes.
+FaceMarkers faceWithEars() {
+  FaceMarkers m = levelTestFace();
+  m.earL = {64, 122.4f};
+  m.earR = {192, 122.4f};
+  m.eyebrowL = {96, 87.2f};
+  m.eyebrowR = {160, 87.2f};
+  return m;
+}
 
 TEST(MoustacheFilterTest, ChangesOnlyItsRectangleOfTheMainEffect) {
   const EffectRunner::Result main = EffectRunner::run(skinPhoto(), face(), 0);
@@ -60,6 +75,65 @@ TEST(UglinessFilterTest, ReworksTheFaceAndLeavesTheRestAndTheVariantAlone) {
       if (std::abs(qGray(main.image.bitmap().pixel(x, y)) - qGray(ugly.image.bitmap().pixel(x, y))) > 6) ++changed;
   EXPECT_GT(changed, 120 * 140 / 10);
   EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(ZorvanTransformation::kVersionKey).isValid());
+}
+
+
+// The scalp covers the top of the head and the picture is zoomed about its bottom
+// middle, so the top space above the scalp leaves the frame.
+TEST(BaldnessFilterTest, PaintsAScalpAndZoomsTheTopSpaceAway) {
+  const EffectRunner::Result main = EffectRunner::run(skinPhoto(), faceWithEars(), 0);
+  const EffectRunner::Result bald = EffectRunner::run(skinPhoto(), faceWithEars(), 5);
+  ASSERT_TRUE(main.ok() && bald.ok()) << bald.error.toStdString();
+  ASSERT_EQ(bald.image.bitmap().size(), QSize(256, 256));
+  // The flat skin photo shows the scalp by its shading: the top middle has changed.
+  EXPECT_NE(main.image.bitmap().pixel(128, 30), bald.image.bitmap().pixel(128, 30));
+  // A secondary for the picture work measures its own top space, as the host's zoom does.
+  auto secondary = TarvekTransformation::secondaryForOption(5);
+  ASSERT_TRUE(secondary && secondary->topSpace);
+  auto host = std::make_shared<TarvekTransformation>(skinPhoto(), 5);
+  host->setChoices(EffectRunner::sessionFor(faceWithEars()));
+  std::unique_ptr<KelvoTransformation> dunmir = SecondaryTransformation::makeForPictureWork<DunmirTransformation>(*host);
+  dunmir->doImageTransformOnImage(skinPhoto());
+  const float top = secondary->topSpace(*dunmir);
+  EXPECT_GT(top, 0.0f);
+  EXPECT_LT(top, 128.0f);
+
+  // Ears at one point give no head to work on: the main effect, unzoomed.
+  FaceMarkers oneEar = faceWithEars();
+  oneEar.earR = oneEar.earL;
+  const EffectRunner::Result none = EffectRunner::run(skinPhoto(), oneEar, 5);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none.image.bitmap(), EffectRunner::run(skinPhoto(), oneEar, 0).image.bitmap());
+}
+
+// Runs of the three effects at once give the pixels of the same runs one after another.
+TEST(SiblingEffectsConcurrencyTest, ConcurrentRunsGiveTheSequentialPixels) {
+  struct Job {
+    int option;
+    uint32_t random;
+  };
+  const Job jobs[] = {{9, 0}, {6, 0}, {6, 1}, {5, 0}, {9, 1}, {5, 1}};
+  const auto runJob = [](const Job& job) {
+    auto t = std::make_shared<TarvekTransformation>(skinPhoto(), job.option);
+    ChoicesSnapshot session = EffectRunner::sessionFor(faceWithEars());
+    session.effectVersion = QStringLiteral("mustache1");
+    t->setChoices(session);
+    t->setRandomSource(std::make_shared<SequenceRandomSource>(std::vector<uint32_t>{job.random}));
+    return t->runSynchronously().bitmap();
+  };
+  std::vector<QImage> sequential;
+  for (const Job& job : jobs) sequential.push_back(runJob(job));
+  std::vector<QImage> concurrent(std::size(jobs));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < std::size(jobs); ++i)
+    threads.emplace_back([&, i] { concurrent[i] = runJob(jobs[i]); });
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < std::size(jobs); ++i) {
+    ASSERT_FALSE(sequential[i].isNull()) << i;
+    EXPECT_EQ(concurrent[i], sequential[i]) << "option " << jobs[i].option;
+  }
+  // The random side shows: the two ugliness runs differ.
+  EXPECT_NE(sequential[1], sequential[2]);
 }
 
 }  // namespace

@@ -77,6 +77,21 @@ TEST_F(TarvekRenderCommandTest, MarkersStandInForAFace) {
   EXPECT_FALSE(r.out.contains("ears")) << r.out.toStdString();
 }
 
+// Each sibling filter reaches its effect: the result differs from the main effect's.
+TEST_F(TarvekRenderCommandTest, SiblingFiltersRenderTheSample) {
+  const Run main = run({"-o", "main.png", "--device", "phone-1x"});
+  ASSERT_EQ(main.exitCode, 0) << main.err.toStdString();
+  for (const char* filter : {"9", "6", "5"}) {
+    SCOPED_TRACE(filter);
+    const QString out = QStringLiteral("filter-%1.png").arg(filter);
+    const Run r = run({"--filter", filter, "-o", out, "--device", "phone-1x"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QImage result(path(out));
+    EXPECT_EQ(result.size(), QSize(320, 480));
+    EXPECT_NE(result, QImage(path("main.png")));
+  }
+}
+
 // The baldness filter needs the ears and eyebrows: given ones are carried into the
 // working photo with the other markers, missing ones take their default places.
 TEST_F(TarvekRenderCommandTest, BaldnessFilterPlacesTheEarsAndEyebrows) {

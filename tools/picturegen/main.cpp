@@ -9,6 +9,7 @@
 #include <map>
 
 #include "AgeingPictures.h"
+#include "BaldPictures.h"
 #include "ChinPictures.h"
 #include "HomePictures.h"
 #include "LivePictures.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   pictures.merge(UglinessPictures::all());
   pictures.merge(PromoPictures::all());
   pictures.merge(LivePictures::all());
+  pictures.merge(BaldPictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));

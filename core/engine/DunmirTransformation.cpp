@@ -1,0 +1,244 @@
+#include "core/engine/DunmirTransformation.h"
+
+#include <QTransform>
+#include <cmath>
+#include <utility>
+
+#include "core/engine/BundlePicture.h"
+#include "core/engine/KelvoScene.h"
+#include "core/engine/RawImage.h"
+#include "core/engine/VectorUtils.h"
+#include "platform/Canvas.h"
+#include "platform/Log.h"
+
+namespace {
+
+// Where two lines in slope form cross; none when they are parallel, upright or
+// degenerate (the arithmetic then gives no finite number).
+std::optional<PointF> crossing(PointF a, PointF aDirection, PointF b, PointF bDirection) {
+  const float m1 = aDirection.y / aDirection.x, c1 = a.y - a.x * m1;
+  const float m2 = bDirection.y / bDirection.x, c2 = b.y - b.x * m2;
+  const float x = (c2 - c1) / (m1 - m2);
+  const PointF p(x, c1 + m1 * x);
+  if (!p.isFinite()) return std::nullopt;
+  return p;
+}
+
+// The gap from an eye to its ear along the ear line, knowing the eye's height above it.
+float sideGap(PointF eye, PointF ear, float height) {
+  const double d = pointDistance(eye, ear);
+  const double gap = std::sqrt(d * d - static_cast<double>(height) * height);
+  return std::isnan(gap) ? std::abs(eye.x - ear.x) : static_cast<float>(gap);
+}
+
+RectF centredRect(PointF c, float w, float h) { return RectF(c.x - w / 2, c.y - h / 2, w, h); }
+
+}  // namespace
+
+DunmirTransformation::Geometry DunmirTransformation::geometryFor(const FaceAnalyzer& face) {
+  Geometry g;
+  const PointF EL = face.eyeLPos(), ER = face.eyeRPos(), QL = face.earLPos(), QR = face.earRPos();
+  const float e = face.earsDistance();
+  const PointF b = face.betweenEyes(), ears = QR - QL;
+  const PointF n = vectorNormalize(PointF(-b.y, b.x));
+
+  g.origin = crossing(EL, ER - EL, QL, PointF(-ears.y, ears.x)).value_or(PointF(QL.x, EL.y));
+  g.cross = crossing(QL, ears, EL, PointF(-b.y, b.x)).value_or(PointF(EL.x, QL.y));
+  const PointF P = EL - n * (0.18f * e);
+  g.r = pointDistance(P, g.cross) / e;
+  g.low = g.cross.y < P.y;
+
+  float W, H0;
+  if (g.low && g.r > 0.11f) {
+    W = 1.08f * e, H0 = 0.85f * e;
+  } else if (g.low && g.r > 0.08f) {
+    W = 1.09f * e, H0 = 0.76f * e;
+  } else if (!g.low && g.r > 0.2f) {
+    W = 1.15f * e, H0 = 0.75f * e;
+  } else {
+    W = 1.1f * e, H0 = 0.75f * e;
+  }
+  g.height = g.low ? H0 * (1.0f - std::pow(g.r, 0.9f)) : H0 * (1.0f + std::pow(g.r, 1.5f));
+
+  const float D = pointDistance(g.cross, EL);
+  g.gapLeft = sideGap(EL, QL, D);
+  g.gapRight = sideGap(ER, QR, D);
+  g.rhoRight = g.gapRight / g.gapLeft;
+  g.rhoLeft = g.gapLeft / g.gapRight;
+  // The scalp moves towards the side where the face turns away.
+  if (g.rhoRight < 1.0f) g.xOffset = (1.0f - g.rhoRight) * 0.01f * e;
+  else if (g.rhoLeft < 1.0f) g.xOffset = -(1.0f - g.rhoLeft) * 0.01f * e;
+  g.width = W + std::abs(g.xOffset);
+  g.valid = e > 0.0f && n.isFinite() && g.origin.isFinite() && g.cross.isFinite() && std::isfinite(g.width) &&
+            std::isfinite(g.height) && std::isfinite(g.xOffset) && g.width > 0.0f && g.height > 0.0f;
+  return g;
+}
+
+void DunmirTransformation::analyzeFace() {
+  faceAnalyzer_ = analyzedFace();
+  betweenEyes_ = faceAnalyzer_->betweenEyes();
+  geometry_ = geometryFor(*faceAnalyzer_);
+}
+
+std::vector<WarpPlan::Op> DunmirTransformation::meshPlan() const {
+  WarpPlan plan;
+  if (!faceAnalyzer_ || !geometry_.valid) return plan.ops();
+  const FaceAnalyzer& f = *faceAnalyzer_;
+  const Geometry& g = geometry_;
+  const float e = f.earsDistance();
+  const PointF n = vectorNormalize(PointF(-betweenEyes_.y, betweenEyes_.x));
+  const PointF eyes = (f.eyeLPos() + f.eyeRPos()) * 0.5f, ears = (f.earLPos() + f.earRPos()) * 0.5f;
+  const float D = pointDistance(g.cross, f.eyeLPos());
+
+  // The face keeps still while the space above the head comes down.
+  plan.startCircleSafeZoneAtPoint(eyes + n * (0.07f * (1.0f - g.r) * e), 0.55f * e);
+  plan.setNumSteps(5);
+  plan.setCurvePower(1.3f);
+  plan.setSafeZoneCurvePower(2.0f);
+  plan.setGridCurveType(1);
+  plan.setGridStretchType(3);
+  const PointF top = ears + n * (D + 1.5f * e);
+  plan.stretchFromPoint(top, top - n * (1.05f * e), 0.72f * e);
+
+  // On a turned head, the side with the smaller gap is drawn in.
+  std::optional<std::pair<PointF, float>> side;
+  if (g.rhoRight < 0.8f) side = std::make_pair(f.earLPos(), 1.0f - g.rhoRight);
+  else if (g.rhoLeft < 0.8f) side = std::make_pair(f.earRPos(), 1.0f - g.rhoLeft);
+  if (side) {
+    const auto [ear, k] = *side;
+    const PointF A = ear + n * (0.7f * e);
+    const PointF w = vectorNormalize(A - eyes);
+    const PointF F = A + w * (0.2f * k * e);
+    plan.stretchFromPoint(F, F - w * (0.168f * k * e), 0.3f * e);
+  }
+  return plan.ops();
+}
+
+void DunmirTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {
+  analyzeFace();
+  WarpPlan::apply(meshPlan(), scene);
+}
+
+DunmirTransformation::SkinRects DunmirTransformation::skinRects() const {
+  SkinRects r;
+  if (!faceAnalyzer_) return r;
+  const FaceAnalyzer& f = *faceAnalyzer_;
+  // Marker frame: picture pixels, y down.
+  const PointF EL = f.originalEyeLPos(), ER = f.originalEyeRPos();
+  const PointF ears = f.originalEarRPos() - f.originalEarLPos();
+  const float e = f.earsDistance();
+  const PointF down = vectorNormalize(PointF(-ears.y, ears.x));
+  const PointF across = vectorNormalize(ER - EL);
+  const float hL = pointDistance(EL, f.originalEyebrowLPos()), hR = pointDistance(ER, f.originalEyebrowRPos());
+  const float w = 0.3f * e, h = 0.12f * e;
+  r.foreheadLeft = centredRect(EL - down * (hL + 0.1f * e), w, h);
+  r.foreheadRight = centredRect(ER - down * (hR + 0.1f * e), w, h);
+  r.cheekLeft = centredRect(EL + down * (0.15f * e) - across * (0.05f * e), w, h);
+  r.cheekRight = centredRect(ER + down * (0.15f * e) + across * (0.05f * e), w, h);
+  return r;
+}
+
+void DunmirTransformation::extractHueInImage(const Image& image) {
+  const RawImage raw(image);
+  const SkinRects r = skinRects();
+  const int foreheadL = raw.getAverageLuminosityInRect(r.foreheadLeft);
+  const int foreheadR = raw.getAverageLuminosityInRect(r.foreheadRight);
+  const int cheekL = raw.getAverageLuminosityInRect(r.cheekLeft);
+  const int cheekR = raw.getAverageLuminosityInRect(r.cheekRight);
+  // A forehead much darker than the cheeks is under hair or in shadow: the cheeks then
+  // give the skin colour.
+  const bool useCheeks =
+      cheekL - foreheadL > 27 || cheekR - foreheadR > 27 || cheekL - foreheadL < -200 || cheekR - foreheadR < -200;
+  int left, right;
+  if (useCheeks) {
+    rgbLeft_ = raw.getAverageHueInRect(r.cheekLeft);
+    rgbRight_ = raw.getAverageHueInRect(r.cheekRight);
+    left = cheekL, right = cheekR;
+  } else {
+    rgbLeft_ = raw.getAverageHueInRect(r.foreheadLeft);
+    rgbRight_ = raw.getAverageHueInRect(r.foreheadRight);
+    left = foreheadL, right = foreheadR;
+  }
+  luminosity_ = (cheekL + cheekR) / 2;
+  isShadowRight_ = left >= right;
+}
+
+QString DunmirTransformation::scalpPictureFor(int luminosity) {
+  if (luminosity > 200) return QStringLiteral("bald_5");
+  if (luminosity > 190) return QStringLiteral("bald_4");
+  if (luminosity > 160) return QStringLiteral("bald_3");
+  if (luminosity > 130) return QStringLiteral("bald_2");
+  return QStringLiteral("bald_1");
+}
+
+std::pair<RGBColor, RGBColor> DunmirTransformation::scalpReferenceFor(const QString& picture) {
+  if (picture == QLatin1String("bald_5")) return {{205, 160, 140}, {216, 175, 157}};
+  if (picture == QLatin1String("bald_4")) return {{202, 153, 130}, {214, 168, 148}};
+  if (picture == QLatin1String("bald_3")) return {{195, 144, 120}, {210, 159, 139}};
+  if (picture == QLatin1String("bald_2")) return {{187, 128, 103}, {203, 147, 124}};
+  return {{176, 111, 83}, {194, 130, 104}};
+}
+
+DunmirTransformation::Placement DunmirTransformation::scalpPlacement(float maskAspect) const {
+  Placement p;
+  if (!faceAnalyzer_) return p;
+  const FaceAnalyzer& f = *faceAnalyzer_;
+  const float e = f.earsDistance(), W = geometry_.width;
+  const float x0 = (e - W) / 2.0f + geometry_.xOffset;
+  p.origin = geometry_.origin;
+  p.angle = vectorAngle(betweenEyes_);
+  p.mirrored = isShadowRight_;
+  const float x = p.mirrored ? -x0 : x0;
+  // The picture stands on the eye line; the mask starts a little below the brows.
+  p.pictureRect = RectF(x, 0.0f, W, geometry_.height);
+  p.maskRect = RectF(x, pointDistance(f.eyeLPos(), f.eyebrowLPos()) - 0.2f * e, W, W * maskAspect);
+  return p;
+}
+
+float DunmirTransformation::topSpace() const {
+  if (!faceAnalyzer_ || !geometry_.valid) return 0.0f;
+  const PointF n = vectorNormalize(PointF(-betweenEyes_.y, betweenEyes_.x));
+  const PointF along = vectorNormalize(betweenEyes_);
+  const float top = geometry_.origin.y + (geometry_.width / 2.0f) * along.y + geometry_.height * n.y;
+  const float space = getImageSize().height - top;
+  return std::isfinite(space) ? space : 0.0f;
+}
+
+Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
+  baldTopSpace_ = 0.0f;
+  const SizeF S = getImageSize();
+  if (image.isNull() || !faceAnalyzer_ || !(S.width >= 1.0f && S.height >= 1.0f)) return image;
+  extractHueInImage(image);
+  Canvas canvas(static_cast<int>(S.width), static_cast<int>(S.height), Canvas::Frame::YUp);
+  canvas.drawImage(image.uprightBitmap(), RectF(0, 0, S.width, S.height));
+  if (!geometry_.valid) return Image(canvas.image(), ImageOrientation::Up, 1.0f);
+
+  const QString name = scalpPictureFor(luminosity_);
+  const QImage scalp = BundlePicture::named(name + QStringLiteral(".png"));
+  // Without its mask the scalp would cover the face: then it is left out.
+  const QImage mask = BundlePicture::named(QStringLiteral("mask.png"));
+  if (isShadowRight_) std::swap(rgbLeft_, rgbRight_);
+  if (!scalp.isNull() && !mask.isNull()) {
+    RawImage recoloured{Image(scalp)};
+    const auto [referenceLeft, referenceRight] = scalpReferenceFor(name);
+    recoloured.setUseHardEncodedAverage(true);
+    recoloured.setAverageLeft(referenceLeft);
+    recoloured.setAverageRight(referenceRight);
+    recoloured.setHueLeft(rgbLeft_, rgbRight_);
+    const Placement p = scalpPlacement(static_cast<float>(mask.height()) / static_cast<float>(mask.width()));
+    canvas.save();
+    canvas.translate(p.origin.x, p.origin.y);
+    canvas.rotate(p.angle);
+    canvas.setBlendMode(Canvas::BlendMode::Normal);
+    canvas.save();
+    if (p.mirrored) canvas.concat(QTransform(-1, 0, 0, 1, p.pictureRect.width(), 0));
+    canvas.clipToMask(mask, p.maskRect);
+    canvas.drawImage(recoloured.getImage().bitmap(), p.pictureRect);
+    canvas.restore();
+    canvas.restore();
+  } else if (mask.isNull()) {
+    Log::write(QStringLiteral("DunmirTransformation: no mask.png, the scalp is left out"));
+  }
+  baldTopSpace_ = topSpace();
+  return Image(canvas.image(), ImageOrientation::Up, 1.0f);
+}
