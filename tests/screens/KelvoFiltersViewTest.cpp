@@ -114,6 +114,35 @@ TEST_F(KelvoFiltersViewTest, LayoutPerDevice) {
   }
 }
 
+// Seven filters on a 320 x 480 phone make a strip too tall to stand under the top
+// bar: the rows move up into the margin above them, never past the one below them.
+TEST_F(KelvoFiltersViewTest, AStripTooTallGivesUpItsTopMargin) {
+  useProfile("phone");
+  QStringList seven;
+  for (int id = 0; id < 7; ++id) seven.append(entry(id, true));
+  useFilterList(seven);
+  struct Case {
+    float room;
+    float height;
+    float firstRowTop;
+  };
+  const Case cases[] = {
+      {500, 395, 24},  // room enough: as laid out
+      {382, 382, 11},  // the 13 points the phone lacks
+      {300, 382, 11},  // not below the bottom margin
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    KelvoFiltersView strip;
+    ASSERT_EQ(strip.frame().height(), 395);
+    strip.fitInHeight(c.room);
+    EXPECT_EQ(strip.frame().height(), c.height);
+    EXPECT_EQ(strip.background()->frame().height(), c.height);
+    EXPECT_EQ(strip.iconsArray().front()->frame().y(), c.firstRowTop);
+    EXPECT_EQ(strip.frame().height() - strip.iconsArray().back()->frame().maxY(), 11);
+  }
+}
+
 TEST_F(KelvoFiltersViewTest, BundleListLocksSiblingFiltersAndPutsThemLast) {
   useProfile("phone");
   KelvoFiltersView strip;
@@ -134,17 +163,31 @@ TEST_F(KelvoFiltersViewTest, BundleListLocksSiblingFiltersAndPutsThemLast) {
   EXPECT_EQ(ids(withSelvik).mid(0, 4), (QList<int>{0, 2, 1, 5}));
 }
 
+// The news that a sibling is installed comes when the application returns from the
+// background, or when the desktop's answer comes after the strip was built.
 TEST_F(KelvoFiltersViewTest, InstallingTheSiblingUnlocksInPlace) {
   useFilterList({entry(0, true), entry(4, true, "sib"), entry(1, true)});
-  KelvoFiltersView strip;
-  // Only id 0 and installed products' filters go first; the rest keep the list's order.
-  ASSERT_EQ(ids(strip), (QList<int>{0, 4, 1}));
-  KelvoFiltersIcon* locked = strip.iconsArray()[1];
-  ASSERT_TRUE(locked->isLocked());
-  opener_.installed.insert("sib");
-  locked->returnFromBackground();
-  EXPECT_FALSE(locked->isLocked());
-  EXPECT_EQ(ids(strip), (QList<int>{0, 4, 1}));
+  struct Case {
+    const char* how;
+    std::function<void(KelvoFiltersIcon*)> tell;
+  };
+  const Case cases[] = {
+      {"back from the background", [](KelvoFiltersIcon* icon) { icon->returnFromBackground(); }},
+      {"the desktop answers late", [this](KelvoFiltersIcon*) { emit opener_.answersChanged(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    opener_.installed.remove("sib");
+    KelvoFiltersView strip;
+    // Only id 0 and installed products' filters go first; the rest keep the list's order.
+    ASSERT_EQ(ids(strip), (QList<int>{0, 4, 1}));
+    KelvoFiltersIcon* locked = strip.iconsArray()[1];
+    ASSERT_TRUE(locked->isLocked());
+    opener_.installed.insert("sib");
+    c.tell(locked);
+    EXPECT_FALSE(locked->isLocked());
+    EXPECT_EQ(ids(strip), (QList<int>{0, 4, 1}));
+  }
 }
 
 TEST_F(KelvoFiltersViewTest, TouchesSelectAvailableFiltersOnly) {
