@@ -214,6 +214,11 @@ void MovieRecorder::appendSampleBuffer(const AudioSampleBuffer& sampleBuffer, co
   });
 }
 
+bool MovieRecorder::isReadyForMoreMediaData() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return pendingPictures_ < kMaxPendingPictures && pendingSounds_ < kMaxPendingSounds;
+}
+
 bool MovieRecorder::takePending(int* pending) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   --*pending;

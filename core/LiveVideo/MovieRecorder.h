@@ -81,6 +81,10 @@ class MovieRecorder : public std::enable_shared_from_this<MovieRecorder> {
 
   void finishRecording();
 
+  // True while both writing queues have room, so that the next picture and sound are
+  // taken rather than dropped; a feeder that must lose nothing waits on it.
+  bool isReadyForMoreMediaData() const;
+
   Status status() const;
   // Blocks until the recorder is Finished or Failed, at most `timeoutMs`; true when it is.
   bool waitUntilDone(int timeoutMs) const;

@@ -30,14 +30,15 @@ std::shared_ptr<MovieRecorder> recordingRecorder(RecorderEvents& events, const Q
   return recorder;
 }
 
-// Pictures (and sound after the first picture) at 15 per second of stamps, fed at a
-// gentle pace so the writing queue never fills.
+// Pictures (and sound after the first picture) at 15 per second of stamps, each fed
+// only when the writing queue has room, so that nothing is dropped however slowly the
+// encoder runs on a loaded machine.
 void feed(MovieRecorder& recorder, SizeF size, int pictures, std::int64_t t0, bool sound) {
   for (int i = 0; i < pictures; ++i) {
     const std::int64_t t = t0 + i * 66667;
+    while (!recorder.isReadyForMoreMediaData()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     recorder.appendImage(testPicture(int(size.width), int(size.height), i), t, size);
     if (sound) recorder.appendAudioSampleBuffer(testTone(t, 2940));  // 66.7 ms
-    std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
 }
 
