@@ -350,6 +350,14 @@ TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
   ASSERT_TRUE(barsShown(result)) << "no way back to the bars after a cached filter";
   shoot("bars-back");
 
+  // A shake, from its keyboard shortcut, swaps the result for the original and back.
+  key(window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  step(0.5);
+  EXPECT_FALSE(result->previewShowsResult());
+  key(window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  step(0.5);
+  EXPECT_TRUE(result->previewShowsResult());
+
   // Save to Pictures through the share sheet: the picture lands there and the screen
   // says so.
   click(result->saveButton());
