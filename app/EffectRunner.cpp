@@ -47,8 +47,10 @@ EffectRunner::Result EffectRunner::runToTheEnd(KelvoTransformation& transformati
 EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesSnapshot& session, int32_t option) {
   if (workingPhoto.isNull()) return {Image(), QStringLiteral("no working photo")};
   if (const QString problem = markersProblem(session); !problem.isEmpty()) return {Image(), problem};
-  std::shared_ptr<TarvekTransformation> transformation =
+  // As the result screen makes them: the glamour effect hosts filter 13.
+  std::shared_ptr<KelvoTransformation> transformation =
       option == kNoOption ? std::make_shared<TarvekTransformation>(workingPhoto)
+      : option == 13      ? TarvekTransformation::glamourHost(workingPhoto, option)
                           : std::make_shared<TarvekTransformation>(workingPhoto, option);
   transformation->setChoices(session);
   return runToTheEnd(*transformation);

@@ -4,7 +4,6 @@
 #include "app/TarvekTransformation.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/promo/ReviewRequest.h"
-#include "platform/Log.h"
 
 namespace {
 bool unplaced(PointF p) { return p.x == 0.0f && p.y == 0.0f; }
@@ -62,8 +61,5 @@ void ResultViewController::doTransformationWithFilter(int filterId) {
 }
 
 void ResultViewController::doRavelleWithFilter(int option) {
-  Log::write(QStringLiteral("ResultViewController: no glamour effect for option %1").arg(option));
-  if (filtersView()) filtersView()->stopActivity();
-  view()->setUserInteractionEnabled(true);
-  enableStartOver();
+  start(TarvekTransformation::glamourHost(ChoicesManager::sharedManager().originalImage(), option));
 }

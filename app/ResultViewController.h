@@ -1,7 +1,7 @@
 // The product's result screen: filters on, the shake switch fades, the filter
 // message may show; the main effect is the fattening, and each filter id is the
 // fattening's option (5 first asks for the ears and eyebrows, 9 takes the first
-// moustache). Call installScreenFactories() once at start so that the markers
+// moustache) but for 13, whose host is the glamour effect. Call installScreenFactories() once at start so that the markers
 // screen and this screen can create each other.
 #pragma once
 
@@ -23,8 +23,7 @@ class ResultViewController : public KelvoResultViewController {
 
   void doMainTransformation() override;
   void doTransformationWithFilter(int filterId) override;
-  // The glamour effect of filter 13; it has no engine class yet, so the choice ends
-  // as a failed run would: nothing changes and the screen takes touches again.
+  // The glamour effect of filter 13, hosting the fattening.
   void doRavelleWithFilter(int option);
 
  protected:

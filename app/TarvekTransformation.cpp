@@ -10,6 +10,7 @@
 
 #include "core/engine/BundlePicture.h"
 #include "core/engine/KelvoScene.h"
+#include "core/engine/RavelleTransformation.h"
 #include "core/engine/SecondaryTransformation.h"
 #include "core/engine/Utils.h"
 #include "core/engine/VectorUtils.h"
@@ -50,6 +51,13 @@ void TarvekTransformation::setSecondaryForOption(int32_t option, TarvekSecondary
 void TarvekTransformation::resetSecondaries() {
   std::lock_guard lock(registryMutex());
   registry() = TarvekSecondaries::builtIn();
+}
+
+std::shared_ptr<KelvoTransformation> TarvekTransformation::glamourHost(const Image& photo, int32_t option) {
+  auto glamour = std::make_shared<RavelleTransformation>(photo, option);
+  glamour->setHairPicture(QStringLiteral("hair_fat.png"));
+  glamour->setFatteningMaker([] { return std::make_unique<TarvekTransformation>(); });
+  return glamour;
 }
 
 std::unique_ptr<KelvoTransformation> TarvekTransformation::makeSecondary(const TarvekSecondary& entry) const {

@@ -62,6 +62,9 @@ class TarvekTransformation : public KelvoTransformation {
   static void setSecondaryForOption(int32_t option, TarvekSecondary secondary);
   // Back to the built-in effects (TarvekSecondaries), after a test replaced some.
   static void resetSecondaries();
+  // The glamour effect that hosts this one for a filter option (13): with the hair of
+  // the fattened face, and this effect as its secondary.
+  static std::shared_ptr<KelvoTransformation> glamourHost(const Image& photo, int32_t option);
 
   // --- The computations behind the passes, open for callers and tests -----------
   // One call the mesh pass makes on the scene.

@@ -20,6 +20,22 @@ PointF FaceAnalyzer::pointBetweenEyesFor(PointF eyeL, PointF eyeR, PointF mouth)
   return PointF(x, y);
 }
 
+FaceAnalyzer FaceAnalyzer::stretched(float kx, float ky, SizeF imageSize) const {
+  const auto scaled = [kx, ky](PointF p) { return PointF(p.x * kx, p.y * ky); };
+  FaceAnalyzer face;
+  face.setOriginalEyeLPos(scaled(originalEyeLPos_));
+  face.setOriginalEyeRPos(scaled(originalEyeRPos_));
+  face.setOriginalMouthPos(scaled(originalMouthPos_));
+  face.setOriginalChinPos(scaled(originalChinPos_));
+  face.setOriginalEarLPos(scaled(originalEarLPos_));
+  face.setOriginalEarRPos(scaled(originalEarRPos_));
+  face.setOriginalEyebrowLPos(scaled(originalEyebrowLPos_));
+  face.setOriginalEyebrowRPos(scaled(originalEyebrowRPos_));
+  face.setImageSize(imageSize);
+  face.runAnalyzer();
+  return face;
+}
+
 void FaceAnalyzer::runAnalyzer() {
   eyeLPos_ = flipped(originalEyeLPos_);
   eyeRPos_ = flipped(originalEyeRPos_);

@@ -85,6 +85,10 @@ class FaceAnalyzer {
   float eyesEyebrowsDistance() const { return eyesEyebrowsDistance_; }
   void setEyesEyebrowsDistance(float v) { eyesEyebrowsDistance_ = v; }
 
+  // The same face after its photo was stretched by (kx, ky) into an image of
+  // imageSize: every input point scaled, the outputs computed again.
+  FaceAnalyzer stretched(float kx, float ky, SizeF imageSize) const;
+
   // The point-between-eyes construction on its own (y-up points).
   static PointF pointBetweenEyesFor(PointF eyeL, PointF eyeR, PointF mouth);
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "app/EffectRegistry.h"
 #include "app/EffectRunner.h"
+#include "core/engine/KaplinTransformation.h"
+#include "platform/ResourceLoader.h"
 
 namespace {
 
@@ -25,7 +28,8 @@ ChoicesSnapshot session() {
 // Every effect the registry knows is made the way a demonstration makes it: a
 // primary on the given photo, without an option, reading the given session.
 TEST(EffectRegistryTest, EveryNameMakesAPrimaryOnThePhotoWithTheSession) {
-  ASSERT_TRUE(EffectRegistry::names().contains("TarvekTransformation"));
+  for (const char* name : {"TarvekTransformation", "RavelleTransformation", "KaplinTransformation"})
+    ASSERT_TRUE(EffectRegistry::names().contains(name)) << name;
   const Image p = photo();
   for (const QString& name : EffectRegistry::names()) {
     SCOPED_TRACE(name.toStdString());
@@ -37,6 +41,28 @@ TEST(EffectRegistryTest, EveryNameMakesAPrimaryOnThePhotoWithTheSession) {
     EXPECT_EQ(effect->framebufferWidth(), 120);
     EXPECT_EQ(effect->choices().mouthPos, session().mouthPos);
   }
+}
+
+// The face blend and the glamour look need their bundled pictures and points: without
+// them nothing is made, and a run says why.
+TEST(EffectRegistryTest, EffectsWithoutTheirPicturesAreNotMade) {
+  const auto blend = std::dynamic_pointer_cast<KaplinTransformation>(
+      EffectRegistry::create("KaplinTransformation", photo(), session()));
+  ASSERT_NE(blend, nullptr);
+  EXPECT_EQ(blend->frontFaceInfos().value("mouthPosY").toFloat(), 110.0f);  // the user's markers
+  EXPECT_FALSE(blend->backFaceInfos().isEmpty());
+  EXPECT_FALSE(blend->additionalImage().isNull());
+
+  QTemporaryDir empty;
+  ResourceLoader::setRoot(empty.path());
+  for (const char* name : {"KaplinTransformation", "RavelleTransformation"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(EffectRegistry::create(name, photo(), session()), nullptr);
+    const EffectRunner::Result r = EffectRunner::runEffect(name, photo(), session());
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("missing")) << r.error.toStdString();
+  }
+  ResourceLoader::setRoot(QString());
 }
 
 TEST(EffectRegistryTest, UnknownNamesMakeNothing) {

@@ -9,7 +9,9 @@
 #include "app/EffectRunner.h"
 #include "app/TarvekTransformation.h"
 #include "app/TestFace.h"
+#include "core/engine/BundlePicture.h"
 #include "core/engine/KelvoScene.h"
+#include "core/engine/RavelleTransformation.h"
 
 namespace {
 
@@ -158,12 +160,37 @@ TEST_F(TarvekSecondaryTest, WithoutAnEffectTheOptionsGiveTheMainEffect) {
   for (int option : {2, 5, 6, 9}) TarvekTransformation::setSecondaryForOption(option, {});
   const EffectRunner::Result main = EffectRunner::run(coordinatePhoto(), face(), 0);
   ASSERT_TRUE(main.ok());
-  for (int option : {2, 5, 6, 9, 13}) {
+  for (int option : {2, 5, 6, 9}) {
     SCOPED_TRACE(option);
     const EffectRunner::Result r = EffectRunner::run(coordinatePhoto(), face(), option);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.image.bitmap(), main.image.bitmap());
   }
+}
+
+// Filter 13's host is the glamour effect, with the fattened face's hair and this
+// effect inside it: the result has the working size, whatever the photo's.
+TEST_F(TarvekSecondaryTest, FilterThirteenIsTheGlamourHostWithTheFatteningInside) {
+  const std::shared_ptr<KelvoTransformation> host = TarvekTransformation::glamourHost(coordinatePhoto(), 13);
+  auto* glamour = dynamic_cast<RavelleTransformation*>(host.get());
+  ASSERT_NE(glamour, nullptr);
+  EXPECT_TRUE(glamour->useOption());
+  EXPECT_EQ(glamour->option(), 13);
+  EXPECT_EQ(glamour->additionalImage().bitmap(), BundlePicture::named("hair_fat.png"));
+  EXPECT_EQ(glamour->additionalInfos(), RavelleTransformation::hairPictureInfos());
+  glamour->setChoices(EffectRunner::sessionFor(face()));
+  const Image out = glamour->runSynchronously();
+  ASSERT_FALSE(out.isNull()) << glamour->error().toStdString();
+  EXPECT_EQ(out.bitmap().size(), QSize(640, 960));
+  auto* fattening = dynamic_cast<const TarvekTransformation*>(glamour->optionalTransformation());
+  ASSERT_NE(fattening, nullptr);
+  EXPECT_EQ(fattening->option(), 13);
+  EXPECT_TRUE(fattening->useOption());
+  ASSERT_NE(fattening->faceAnalyzer(), nullptr);  // its mesh pass ran
+
+  const EffectRunner::Result viaRunner = EffectRunner::run(coordinatePhoto(), face(), 13);
+  ASSERT_TRUE(viaRunner.ok()) << viaRunner.error.toStdString();
+  EXPECT_EQ(viaRunner.image.bitmap().size(), QSize(640, 960));
 }
 
 TEST_F(TarvekSecondaryTest, AgeingWarpsTheSceneAndReworksTheFinishedPicture) {

@@ -60,6 +60,9 @@ class DesktopTools : public ProcessRunner {
     std::lock_guard<std::mutex> lock(mutex_);
     if (MainThread::isMainThread()) queriesOnMainThread.append(program + ' ' + arguments.join(' '));
     ++queries;
+    for (const QString& scheme : installed)
+      if (program == "xdg-mime" && arguments.value(2) == "x-scheme-handler/" + scheme)
+        return ProcessOutcome{true, 0, (scheme + ".desktop\n").toUtf8()};
     return ProcessOutcome{true, 0, {}};
   }
   bool startDetached(const QString& program, const QStringList&) override {
@@ -74,6 +77,7 @@ class DesktopTools : public ProcessRunner {
   }
 
   std::mutex mutex_;
+  QStringList installed;  // sibling products the desktop has a handler for
   QStringList queriesOnMainThread;
   int queries = 0;
   QStringList started;
@@ -518,6 +522,47 @@ TEST_F(PhotoRoadJourney, TabletInfosLibraryPopoverAndResult) {
 // A group photo: the chooser keeps the whole photo in a temporary file until the
 // program ends; a copy of the program that was killed leaves its files for the next
 // start to remove.
+// With the glamour product installed, its filter is open: a click gives the glamour
+// look with the fattened face (long hair over the head, a wider face), not the main
+// effect, and the entry keeps it.
+TEST_F(PhotoRoadJourney, GlamourFilterGivesItsOwnLook) {
+  tools_.installed = {"ravelle"};
+  launch("phone");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NE(startAndPickTheSample(home), nullptr);
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  ResultViewController* result = validate(marks);
+  ASSERT_NE(result, nullptr);
+  const Image fattened = ChoicesManager::sharedManager().oldImage();
+
+  click(result->filtersButton());
+  step(0.7);
+  ASSERT_TRUE(result->filtersViewIsOpen());
+  KelvoFiltersIcon* glamour = icon(result, 13);
+  ASSERT_NE(glamour, nullptr);
+  ASSERT_TRUE(serveUntil([&] { return !glamour->isLocked(); }));
+  click(glamour);
+  ASSERT_TRUE(serveUntil([&] { return !glamour->activity(); }));
+  step(KelvoResultViewController::kBarsAfterResult + 1.5);
+  shoot("glamour");
+  EXPECT_EQ(ChoicesManager::sharedManager().filterId(), 13);
+  const QImage shown = ChoicesManager::sharedManager().oldImage().bitmap();
+  ASSERT_EQ(shown.size(), QSize(640, 960));
+  // The hair alone covers a third of the picture or more.
+  int differing = 0;
+  const QImage before = fattened.bitmap().convertToFormat(QImage::Format_ARGB32);
+  const QImage after = shown.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < after.height(); y += 4)
+    for (int x = 0; x < after.width(); x += 4)
+      if (std::abs(qGray(after.pixel(x, y)) - qGray(before.pixel(x, y))) > 12) ++differing;
+  EXPECT_GT(differing, (after.width() / 4) * (after.height() / 4) / 3);
+  EXPECT_TRUE(result->previewShowsResult());
+  ASSERT_TRUE(serveUntil([&] { return !result->isStoring(); }));
+  LibraryManager::sharedManager().waitUntilIdle();
+}
+
 TEST_F(PhotoRoadJourney, GroupPhotoLeavesNoTemporaryFileBehind) {
   const QString shared = temp_.filePath("private");
   const auto leave = [](const QString& path) {

@@ -11,8 +11,11 @@
 #include "AgeingPictures.h"
 #include "BaldPictures.h"
 #include "ChinPictures.h"
+#include "FaceBlendPictures.h"
+#include "GlamourPictures.h"
 #include "HomePictures.h"
 #include "LivePictures.h"
+#include "MakeupPictures.h"
 #include "FilterPictures.h"
 #include "MarkersPictures.h"
 #include "MoustachePictures.h"
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
   pictures.merge(PromoPictures::all());
   pictures.merge(LivePictures::all());
   pictures.merge(BaldPictures::all());
+  pictures.merge(GlamourPictures::all());
+  pictures.merge(MakeupPictures::all());
+  pictures.merge(FaceBlendPictures::all());
   QDir out(args.first());
   if (!out.exists() && !QDir().mkpath(out.path())) {
     std::fprintf(stderr, "tarvek-picturegen: cannot create %s\n", qPrintable(out.path()));

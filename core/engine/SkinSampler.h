@@ -1,0 +1,29 @@
+// The skin colours beside the eyes, as the effects that recolour a picture to a
+// person's skin measure them: per-channel medians of four patches (the forehead above
+// each eye, the cheek below it) on a reduced copy of the picture. When a cheek is much
+// brighter than the forehead above it, hair hides the forehead and the cheeks alone
+// count. Eye points are in the picture's own pixels, origin top left, y down.
+#pragma once
+
+#include <QVariantMap>
+
+#include "core/engine/RGBColor.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+
+class SkinSampler {
+ public:
+  struct Colors {
+    RGBColor left, right;
+    bool foreheadHidden = false;
+  };
+  // The four patches, each 0.6 eye distances wide and 0.24 high (picture pixels).
+  struct Patches {
+    RectF foreheadLeft, foreheadRight, cheekLeft, cheekRight;
+  };
+  static Patches patches(PointF eyeL, PointF eyeR);
+  // Samples a copy at 0.5 / the screen's scale.
+  static Colors sample(const Image& image, PointF eyeL, PointF eyeR);
+  // "rgbLeft.red" ... "rgbRight.blue": integers 0 ... 255.
+  static QVariantMap dictionary(const Colors& colors);
+};

@@ -1,0 +1,231 @@
+// The face blend: the eye widening, the lighting and saturation decisions on worked
+// values, the alignment of the two faces, the mask, and whole picture passes showing
+// that the user's face lands on the other one and nothing else of the other photo
+// changes, whatever the size of the user's photo.
+#include "core/engine/KaplinTransformation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "core/engine/FaceInfosDictionary.h"
+#include "core/engine/KelvoScene.h"
+#include "platform/Canvas.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ResourceLoader.h"
+
+namespace {
+
+using Kind = WarpPlan::Op::Kind;
+
+QImage flat(int w, int h, QColor c) {
+  QImage q(w, h, QImage::Format_ARGB32_Premultiplied);
+  q.fill(c);
+  return q;
+}
+
+FaceAnalyzer face(PointF eyeL, PointF eyeR, PointF mouth, PointF chin, SizeF size) {
+  return FaceInfosDictionary::analyzer(FaceInfosDictionary::fromPoints(eyeL, eyeR, mouth, chin), size);
+}
+
+class KaplinTest : public ::testing::Test {
+ protected:
+  void SetUp() override { use("phone"); }
+  void TearDown() override {
+    DeviceProfile::setCurrent(saved_);
+    ResourceLoader::setRoot(QString());
+  }
+  static void use(const char* profile) { DeviceProfile::setCurrent(*DeviceProfile::named(profile)); }
+  DeviceProfile saved_ = DeviceProfile::current();
+};
+
+TEST_F(KaplinTest, TheEyesOpenOutwardsAroundAProtectedMiddle) {
+  auto t = std::make_unique<KaplinTransformation>(Image(flat(300, 400, Qt::gray)));
+  t->setFrontFaceInfos(FaceInfosDictionary::fromPoints({100, 200}, {200, 200}, {150, 300}, {150, 350}));
+  KelvoScene empty;
+  t->doOpenGLTransformOnScene(empty);
+  const std::vector<WarpPlan::Op> ops = t->meshPlan();
+  ASSERT_EQ(ops.size(), 5u);
+  EXPECT_EQ(ops[0].kind, Kind::StartSafeZone);
+  EXPECT_EQ(ops[0].point, PointF(150, 200));
+  EXPECT_FLOAT_EQ(ops[0].radius, 85);
+  EXPECT_EQ(ops[1].kind, Kind::SafeZoneCurvePower);
+  EXPECT_FLOAT_EQ(ops[1].value, 0.1f);
+  EXPECT_EQ(ops[2].kind, Kind::CurvePower);
+  EXPECT_FLOAT_EQ(ops[2].value, 0.5f);
+  // Each eye 0.1 eye distances further out, within 0.8 eye distances.
+  EXPECT_EQ(ops[3].kind, Kind::Stretch);
+  EXPECT_EQ(ops[3].point, PointF(100, 200));
+  EXPECT_EQ(ops[3].toPoint, PointF(90, 200));
+  EXPECT_FLOAT_EQ(ops[3].radius, 80);
+  EXPECT_EQ(ops[4].point, PointF(200, 200));
+  EXPECT_EQ(ops[4].toPoint, PointF(210, 200));
+}
+
+TEST_F(KaplinTest, AFaceLitMoreUnevenlyThanTheOtherHasItsContrastReduced) {
+  struct Case {
+    const char* what;
+    RGBColor backL, backR, frontL, frontR;
+    bool matches;
+    float contrast;
+    int median, minLum, maxLum;
+  } cases[] = {
+      {"uneven front, even back", {150, 150, 150}, {150, 150, 150}, {200, 200, 200}, {140, 140, 140}, true,
+       -60 / 255.0f, 170, 140, 200},
+      // A difference under 255 still counts: the quotient is not an integer one.
+      {"slightly uneven front", {150, 150, 150}, {150, 150, 150}, {150, 150, 150}, {160, 160, 160}, true,
+       -10 / 255.0f, 155, 150, 160},
+      {"back as uneven, other way", {120, 120, 120}, {180, 180, 180}, {180, 180, 180}, {120, 120, 120}, false, 0, 0, 0, 0},
+      {"front more even", {180, 180, 180}, {140, 140, 140}, {150, 150, 150}, {170, 170, 170}, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto m = KaplinTransformation::lightingMatch(c.backL, c.backR, c.frontL, c.frontR);
+    ASSERT_EQ(m.has_value(), c.matches);
+    if (!m) continue;
+    EXPECT_FLOAT_EQ(m->contrast, c.contrast);
+    EXPECT_EQ(m->medianLuminosity, c.median);
+    EXPECT_EQ(m->minLum, c.minLum);
+    EXPECT_EQ(m->maxLum, c.maxLum);
+  }
+}
+
+TEST_F(KaplinTest, StronglyColouredSkinCapsTheSaturation) {
+  const RGBColor plain{200, 170, 150};
+  // max - min(red, max(green, blue)): 110 is not over the limit, 111 is.
+  EXPECT_FALSE(KaplinTransformation::needsSaturationLimit({230, 120, 100}, plain));
+  EXPECT_TRUE(KaplinTransformation::needsSaturationLimit({231, 120, 100}, plain));
+  EXPECT_TRUE(KaplinTransformation::needsSaturationLimit(plain, {100, 231, 120}));
+  EXPECT_FALSE(KaplinTransformation::needsSaturationLimit(plain, plain));
+}
+
+TEST_F(KaplinTest, TheFacesAlignByEyesMouthAndChin) {
+  const FaceAnalyzer back = face({100, 100}, {200, 100}, {150, 180}, {150, 220}, {400, 400});
+  const FaceAnalyzer half = face({50, 50}, {100, 50}, {75, 110}, {75, 140}, {400, 400});
+  const auto a = KaplinTransformation::alignment(back, half);
+  EXPECT_FLOAT_EQ(a.sx, 2.0f);         // eye distances 100 and 50
+  EXPECT_FLOAT_EQ(a.sy, 120.0f / 90);  // eyes to chin 120 and 90
+  EXPECT_NEAR(a.theta, 0, 1e-6);
+
+  // The user's face turned anticlockwise on screen by 0.15: turned back by as much.
+  const float r = 0.15f;
+  const auto turn = [r](PointF p) {
+    const float x = p.x - 200, y = p.y - 200;
+    return PointF(200 + x * std::cos(r) + y * std::sin(r), 200 - x * std::sin(r) + y * std::cos(r));
+  };
+  const FaceAnalyzer turned =
+      face(turn({100, 100}), turn({200, 100}), turn({150, 180}), turn({150, 220}), {400, 400});
+  const auto b = KaplinTransformation::alignment(back, turned);
+  EXPECT_NEAR(b.theta, -r, 1e-5);
+  EXPECT_NEAR(b.sx, 1, 1e-5);
+  EXPECT_NEAR(b.sy, 1, 1e-5);
+
+  // A mouth lower under the eyes than the other person's widens the mask down to it.
+  const FaceAnalyzer lowMouth = face({50, 50}, {100, 50}, {75, 100}, {75, 110}, {400, 400});
+  const PointF q = KaplinTransformation::maskMouth(back, lowMouth, 2.0f);  // 50 * 2 below the eyes
+  EXPECT_NEAR(q.x, 150, 1e-4);
+  EXPECT_NEAR(q.y, 400 - 200, 1e-4);
+  EXPECT_EQ(KaplinTransformation::maskMouth(back, lowMouth, 1.0f), back.mouthPos());
+}
+
+TEST_F(KaplinTest, TheMaskShowsTheFaceAndHidesTheRest) {
+  // The mask's own reference points on a canvas as wide as the picture: drawn as it is.
+  const Image mask = KaplinTransformation::createMaskImageForBaseEyeL({229, 525}, {404, 525}, {316, 360});
+  const QImage m = mask.bitmap();
+  ASSERT_EQ(m.size(), QSize(640, 960));
+  EXPECT_EQ(qBlue(m.pixel(316, 960 - 450)), 0);    // between the eyes and the mouth
+  EXPECT_EQ(qBlue(m.pixel(316, 960 - 380)), 0);    // the mouth
+  EXPECT_EQ(qBlue(m.pixel(20, 20)), 255);          // far from the face
+  EXPECT_EQ(qBlue(m.pixel(316, 960 - 780)), 255);  // the forehead stays the other person's
+  EXPECT_EQ(qBlue(m.pixel(316, 960 - 200)), 255);  // so does the neck
+
+  QTemporaryDir dir;
+  ResourceLoader::setRoot(dir.path());
+  const QImage none = KaplinTransformation::createMaskImageForBaseEyeL({229, 525}, {404, 525}, {316, 360}).bitmap();
+  EXPECT_EQ(none, flat(640, 960, Qt::white));
+}
+
+// The other photo: 400 x 600, eyes at (150, 200) and (250, 200), mouth (200, 290),
+// chin (200, 340); drawn 1.6 times as large on the phone's 640 x 960 canvas.
+QVariantMap otherPoints() { return FaceInfosDictionary::fromPoints({150, 200}, {250, 200}, {200, 290}, {200, 340}); }
+
+Image blend(const QImage& user, const QVariantMap& userPoints, const QImage& other) {
+  auto t = std::make_unique<KaplinTransformation>(Image(user));
+  t->setAdditionalImage(Image(other));
+  t->setFrontFaceInfos(userPoints);
+  t->setBackFaceInfos(otherPoints());
+  KelvoScene empty;
+  t->doOpenGLTransformOnScene(empty);
+  return t->doImageTransformOnImage(Image(user));
+}
+
+TEST_F(KaplinTest, OutsideTheMaskTheOtherPhotoShowsAsScaled) {
+  QImage other(400, 600, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 400; ++x) other.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 600, 128));
+  const QImage user = flat(320, 480, QColor(230, 190, 170));
+  const QImage out =
+      blend(user, FaceInfosDictionary::fromPoints({110, 180}, {210, 180}, {160, 265}, {160, 320}), other).bitmap();
+  ASSERT_EQ(out.size(), QSize(640, 960));
+  Canvas expected(640, 960, Canvas::Frame::YUp);
+  expected.drawImage(other, RectF(0, 0, 640, 960));
+  const QImage mask =
+      KaplinTransformation::createMaskImageForBaseEyeL({240, 640}, {400, 640}, {320, 496}).bitmap();
+  int compared = 0, pasted = 0;
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (qBlue(mask.pixel(x, y)) == 255) {
+        ++compared;
+        ASSERT_EQ(out.pixel(x, y), expected.image().pixel(x, y)) << x << ", " << y;
+      } else if (qBlue(mask.pixel(x, y)) == 0) {
+        ++pasted;
+      }
+    }
+  EXPECT_GT(compared, 500000);
+  EXPECT_GT(pasted, 10000);
+}
+
+// The user's markers are in their photo's pixels and the photo is stretched over the
+// canvas: a mark on the user's nose must land on the other person's nose, at
+// (200, 245) of the other photo, whatever the user's photo and the device.
+TEST_F(KaplinTest, TheUsersNoseLandsOnTheOtherNose) {
+  const QColor skin(210, 160, 140);
+  const QImage other = flat(400, 600, skin);
+  struct Case {
+    const char* profile;
+    int w, h;
+    float k;  // the other photo's scale on the canvas
+  } cases[] = {{"phone", 320, 480, 1.6f}, {"phone", 640, 960, 1.6f}, {"phone-1x", 640, 960, 0.8f},
+               {"phone", 400, 400, 1.6f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    use(c.profile);
+    // The same face shape in the user's photo, placed by fractions of its size.
+    const auto at = [&](float fx, float fy) { return PointF(fx * c.w, fy * c.h); };
+    QImage user = flat(c.w, c.h, skin);
+    const PointF nose = at(0.5f, 0.49f);
+    {
+      QPainter p(&user);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(QColor(20, 20, 20));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(nose.x, nose.y), c.w * 0.03, c.h * 0.03);
+    }
+    const QVariantMap points =
+        FaceInfosDictionary::fromPoints(at(0.35f, 0.4f), at(0.65f, 0.4f), at(0.5f, 0.58f), at(0.5f, 0.68f));
+    const QImage out = blend(user, points, other).bitmap();
+    // In both faces the mouth lies 9/14 of the way from the eyes to the chin and the
+    // nose half way to the mouth.
+    const QPoint expected(static_cast<int>(200 * c.k), static_cast<int>(245 * c.k));
+    EXPECT_LT(qGray(out.pixel(expected)), 60);
+    EXPECT_GT(qGray(out.pixel(expected + QPoint(0, static_cast<int>(60 * c.k)))), 120);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,419 @@
+// The glamour effect: its warps for a level face, the open-mouth test, the hair's
+// placement and zoom, the colour arithmetic on worked values, the fattening it hosts
+// for option 13, and where its pictures land when the photo is not of the working size.
+#include "core/engine/RavelleTransformation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "SequenceRandomSource.h"
+#include "core/engine/FaceInfosDictionary.h"
+#include "core/engine/KelvoScene.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ResourceLoader.h"
+
+namespace {
+
+using Op = WarpPlan::Op;
+using Kind = Op::Kind;
+
+void expectColour(RGBColor c, int r, int g, int b) {
+  EXPECT_EQ(c.red, r);
+  EXPECT_EQ(c.green, g);
+  EXPECT_EQ(c.blue, b);
+}
+
+void expectPoint(PointF p, float x, float y) {
+  EXPECT_NEAR(p.x, x, 1e-3);
+  EXPECT_NEAR(p.y, y, 1e-3);
+}
+
+QImage flat(int w, int h, QColor c) {
+  QImage q(w, h, QImage::Format_ARGB32_Premultiplied);
+  q.fill(c);
+  return q;
+}
+
+// Level eyes 100 apart at y 200, the mouth 100 below them, the chin 50 further, in a
+// photo of the given size (top-left frame). For a 300 x 400 photo the face model in
+// the y-up frame has L (100, 200), R (200, 200), M (150, 100), P (150, 200),
+// V (0, -100), H (-100, 0) and d = 100.
+ChoicesSnapshot levelFace(float dx = 0, float dy = 0) {
+  ChoicesSnapshot s;
+  s.eyeLPos = {100 + dx, 200 + dy};
+  s.eyeRPos = {200 + dx, 200 + dy};
+  s.mouthPos = {150 + dx, 300 + dy};
+  s.chinPos = {150 + dx, 350 + dy};
+  return s;
+}
+
+// The mesh pass on a scene without a grid: the face model and the open-mouth test
+// are made, nothing is warped.
+std::unique_ptr<RavelleTransformation> analysed(const QImage& photo, const ChoicesSnapshot& face, int option = -1) {
+  auto t = option < 0 ? std::make_unique<RavelleTransformation>(Image(photo))
+                      : std::make_unique<RavelleTransformation>(Image(photo), option);
+  t->setChoices(face);
+  KelvoScene empty;
+  t->doOpenGLTransformOnScene(empty);
+  return t;
+}
+
+class RavelleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { use("phone"); }
+  void TearDown() override {
+    DeviceProfile::setCurrent(saved_);
+    ResourceLoader::setRoot(QString());
+  }
+  static void use(const char* profile) { DeviceProfile::setCurrent(*DeviceProfile::named(profile)); }
+  // A resource folder holding only the given pictures.
+  void pictures(const std::vector<std::pair<QString, QImage>>& named) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("images"));
+    for (const auto& [name, picture] : named) ASSERT_TRUE(picture.save(dir_.filePath("images/" + name)));
+    ResourceLoader::setRoot(dir_.path());
+  }
+  QTemporaryDir dir_;
+  DeviceProfile saved_ = DeviceProfile::current();
+};
+
+// --- Mesh pass ----------------------------------------------------------------------
+
+TEST_F(RavelleTest, WarpsSlimTheNoseFillTheLipsEnlargeTheEyesAndLiftTheBrows) {
+  const auto t = analysed(flat(300, 400, Qt::gray), levelFace());
+  struct Expected {
+    Kind kind;
+    float x, y, radius, value;
+  };
+  const Expected common[] = {
+      {Kind::Dilate, 150, 150, 40, -0.3f},  // the nose, half way down to the mouth
+      {Kind::CurvePower, 0, 0, 0, 0.9f},
+      {Kind::NumSteps, 0, 0, 0, 5},
+      {Kind::StepLenght, 0, 0, 0, 0.7f},
+  };
+  const Expected closed[] = {
+      {Kind::CurvePower, 0, 0, 0, 0.9f}, {Kind::NumSteps, 0, 0, 0, 5},  {Kind::StepLenght, 0, 0, 0, 0.7f},
+      {Kind::Dilate, 150, 98, 70, 0.4f}, {Kind::Dilate, 135, 104, 35, 0.8f}, {Kind::Dilate, 165, 104, 35, 0.8f},
+      {Kind::Dilate, 150, 104, 40, 0.3f},
+  };
+  const Expected open[] = {{Kind::Dilate, 135, 104, 35, 0.5f}, {Kind::Dilate, 165, 104, 35, 0.5f}};
+  const Expected eyes[] = {{Kind::Dilate, 100, 200, 40, 0.2f}, {Kind::Dilate, 200, 200, 40, 0.2f}};
+
+  for (bool mouthOpen : {false, true}) {
+    SCOPED_TRACE(mouthOpen ? "open" : "closed");
+    const std::vector<Op> ops = t->meshPlan(mouthOpen);
+    std::vector<Expected> expected(std::begin(common), std::end(common));
+    if (mouthOpen) expected.insert(expected.end(), std::begin(open), std::end(open));
+    else expected.insert(expected.end(), std::begin(closed), std::end(closed));
+    expected.insert(expected.end(), std::begin(eyes), std::end(eyes));
+    ASSERT_EQ(ops.size(), expected.size() + 10);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(ops[i].kind, expected[i].kind);
+      EXPECT_NEAR(ops[i].value, expected[i].value, 1e-5);
+      if (ops[i].kind != Kind::Dilate) continue;
+      expectPoint(ops[i].point, expected[i].x, expected[i].y);
+      EXPECT_NEAR(ops[i].radius, expected[i].radius, 1e-4);
+    }
+    // Five contractions fanning over each eye, the right one first, from the outside in.
+    const float degrees[] = {140, 117.5f, 95, 72.5f, 50, 40, 62.5f, 85, 107.5f, 130};
+    for (int k = 0; k < 10; ++k) {
+      SCOPED_TRACE(k);
+      const Op& op = ops[expected.size() + k];
+      const PointF eye = k < 5 ? PointF(200, 200) : PointF(100, 200);
+      const float a = degrees[k] / 180.0f * std::numbers::pi_v<float>;
+      EXPECT_EQ(op.kind, Kind::Dilate);
+      expectPoint(op.point, eye.x + 40 * std::cos(a), eye.y + 40 * std::sin(a));
+      EXPECT_GT(op.point.y, 200.0f);
+      EXPECT_NEAR(op.radius, 40, 1e-4);
+      EXPECT_NEAR(op.value, -0.4f, 1e-6);
+    }
+  }
+}
+
+TEST_F(RavelleTest, OpenMouthTestSamplesAroundTheMouth) {
+  const auto [inner, outer] = RavelleTransformation::teethDetectionRects({150, 300}, 100);
+  EXPECT_EQ(inner, RectF(138.75f, 295, 22.5f, 10));
+  EXPECT_EQ(outer, RectF(127.5f, 290, 45, 20));
+
+  // Means of exactly 80 apart are a closed mouth; 81 an open one.
+  EXPECT_FALSE(RavelleTransformation::mouthIsOpen({180, 180, 180}, {100, 100, 100}));
+  EXPECT_TRUE(RavelleTransformation::mouthIsOpen({181, 181, 181}, {100, 100, 100}));
+  EXPECT_FALSE(RavelleTransformation::mouthIsOpen({100, 100, 100}, {250, 250, 250}));
+
+  // On a photo: white teeth between the lips make the inner sample far brighter.
+  QImage lips = flat(300, 400, QColor(150, 80, 80));
+  QImage teeth = lips;
+  QPainter(&teeth).fillRect(135, 294, 30, 12, Qt::white);
+  const auto smiling = analysed(teeth, levelFace());
+  EXPECT_TRUE(smiling->mouthOpen());
+  expectColour(smiling->color1(), 255, 255, 255);
+  expectColour(smiling->color2(), 150, 80, 80);
+  EXPECT_EQ(smiling->teethDetectionRect2(), outer);
+  const auto closedMouth = analysed(lips, levelFace());
+  EXPECT_FALSE(closedMouth->mouthOpen());
+  EXPECT_EQ(closedMouth->meshPlan(false).size(), 23u);
+}
+
+// --- Placement and colour arithmetic -------------------------------------------------
+
+TEST_F(RavelleTest, HairScalesTurnsAndRisesWithTheFace) {
+  const FaceAnalyzer hair = FaceInfosDictionary::analyzer(RavelleTransformation::hairPictureInfos(), {454, 600});
+  expectPoint(hair.eyeLPos(), 185.5f, 388);
+
+  // The hair picture's own face at 1.5 times its size: nothing turns, the line 55
+  // pixels below the picture's top lies 157 * 1.5 above the eyes.
+  const auto same = RavelleTransformation::hairPlacement(hair.stretched(1.5f, 1.5f, {681, 900}), hair, 600);
+  EXPECT_NEAR(same.sigma, 1.5f, 1e-5);
+  EXPECT_NEAR(same.phi, 0, 1e-6);
+  EXPECT_NEAR(same.theta, 0, 1e-6);
+  EXPECT_NEAR(same.sidesScaleY, 1.5f, 1e-5);
+  EXPECT_NEAR(same.topLine, 582 + 1.5f * 157, 0.1);  // the face is all but upright
+
+  // Eyes relatively closer than the mouth is low: the eye ratio alone scales.
+  const auto narrow = RavelleTransformation::hairPlacement(hair.stretched(1.2f, 1.5f, {545, 900}), hair, 600);
+  EXPECT_NEAR(narrow.sigma, 1.2f, 1e-4);
+  EXPECT_NEAR(narrow.sidesScaleY, 1.5f, 1e-3);
+
+  // A face turned by 0.2 radians (anticlockwise on screen) turns the hair with it.
+  FaceAnalyzer turned;
+  const float a = 0.2f;
+  const auto turn = [a](PointF p) {
+    const float x = p.x - 300, y = p.y - 400;
+    return PointF(300 + x * std::cos(a) + y * std::sin(a), 400 - x * std::sin(a) + y * std::cos(a));
+  };
+  turned.setOriginalEyeLPos(turn(hair.originalEyeLPos()));
+  turned.setOriginalEyeRPos(turn(hair.originalEyeRPos()));
+  turned.setOriginalMouthPos(turn(hair.originalMouthPos()));
+  turned.setOriginalChinPos(turn(hair.originalChinPos()));
+  turned.setImageSize({600, 800});
+  turned.runAnalyzer();
+  const auto tilted = RavelleTransformation::hairPlacement(turned, hair, 600);
+  EXPECT_NEAR(tilted.phi, a, 1e-4);
+  EXPECT_NEAR(tilted.theta, a, 1e-4);
+  EXPECT_NEAR(tilted.sigma, 1.0f, 1e-4);
+}
+
+TEST_F(RavelleTest, ZoomOnlyWhenTheHairsTopLineIsInsideTheCanvas) {
+  const SizeF canvas(640, 960);
+  const auto half = RavelleTransformation::zoomRect(canvas, 480);
+  ASSERT_TRUE(half.has_value());
+  EXPECT_EQ(*half, RectF(-320, 0, 1280, 1920));  // twice the size about the bottom middle
+  const auto near = RavelleTransformation::zoomRect(canvas, 800);
+  ASSERT_TRUE(near.has_value());
+  EXPECT_NEAR(near->height(), 960 * 960 / 800.0f, 1e-3);
+  for (float top : {960.0f, 1200.0f, 0.0f, -30.0f, NAN, INFINITY}) {
+    SCOPED_TRACE(top);
+    EXPECT_FALSE(RavelleTransformation::zoomRect(canvas, top).has_value());
+  }
+}
+
+TEST_F(RavelleTest, MakeupIsDrawnAtHalfTheScaleOfTheReferenceFaceInPoints) {
+  const FaceAnalyzer hair = FaceInfosDictionary::analyzer(RavelleTransformation::hairPictureInfos(), {454, 600});
+  struct Case {
+    const char* profile;
+    float scale;
+  } cases[] = {{"phone", 1.0f}, {"phone-1x", 0.5f}, {"tablet", 0.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    use(c.profile);
+    const FaceAnalyzer reference = RavelleTransformation::referenceFace();
+    EXPECT_NEAR(RavelleTransformation::hairPlacement(reference, hair, 600).makeupScale, c.scale, 1e-5);
+    // Twice the face, twice the make-up.
+    const FaceAnalyzer doubled = reference.stretched(2, 2, {reference.imageSize().width * 2, reference.imageSize().height * 2});
+    EXPECT_NEAR(RavelleTransformation::hairPlacement(doubled, hair, 600).makeupScale, 2 * c.scale, 1e-5);
+  }
+}
+
+TEST_F(RavelleTest, SkinIsBrightenedByHowFarItIsBelow170) {
+  struct Case {
+    int a1;
+    bool applies;
+    int luminosity;
+    float contrast;
+    int saturation;
+  } cases[] = {{200, false, 0, 0, 0}, {170, false, 0, 0, 0}, {169, true, 1, 0.012f, 0},
+               {150, true, 20, 0.24f, 16}, {120, true, 50, 0.6f, 40}, {60, true, 50, 0.6f, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a1);
+    const auto b = RavelleTransformation::skinBrightening(c.a1);
+    ASSERT_EQ(b.has_value(), c.applies);
+    if (!b) continue;
+    EXPECT_EQ(b->luminosity, c.luminosity);
+    EXPECT_NEAR(b->contrast, c.contrast, 1e-6);
+    EXPECT_EQ(b->saturation, c.saturation);
+  }
+  // (150 + 100) / 2, each mean in integers.
+  EXPECT_EQ(RavelleTransformation::skinBrightness({200, 150, 101}, {100, 100, 101}), 125);
+}
+
+TEST_F(RavelleTest, HairColoursAreTheBrightenedSkinEvenedOut) {
+  expectColour(RavelleTransformation::rgbDataAddLuminosity({250, 10, 100}, 10), 255, 20, 110);
+  expectColour(RavelleTransformation::rgbDataAddLuminosity({5, 10, 100}, -8), 0, 2, 92);
+  // 10 / 255 of the way to the grey 120.
+  expectColour(RavelleTransformation::rgbDataSetSaturation({200, 100, 60}, 10), 196, 100, 62);
+  expectColour(RavelleTransformation::rgbDataSetSaturation({200, 100, 60}, 255), 120, 120, 120);
+
+  // k = trunc((255 - 150) * 0.3) = 31: left (231, 181, 151) -> (229, 181, 152), mean
+  // 187; right (211, 171, 141) -> (209, 171, 142), mean 174, the darker: it takes the
+  // mean of both.
+  const auto [left, right] = RavelleTransformation::hairColours({200, 150, 120}, {180, 140, 110}, 150);
+  expectColour(left, 229, 181, 152);
+  expectColour(right, 219, 176, 147);
+  // The same the other way round, and on equal means the right side is replaced.
+  const auto [l2, r2] = RavelleTransformation::hairColours({180, 140, 110}, {200, 150, 120}, 150);
+  expectColour(l2, 219, 176, 147);
+  expectColour(r2, 229, 181, 152);
+  // k = 46: (165, 146, 126) and (126, 146, 165), both of mean 145.
+  const auto [l3, r3] = RavelleTransformation::hairColours({120, 100, 80}, {80, 100, 120}, 100);
+  expectColour(l3, 165, 146, 126);
+  expectColour(r3, 145, 146, 145);
+}
+
+// --- Whole passes ------------------------------------------------------------------
+
+struct SecondaryCalls {
+  std::vector<std::string> log;
+  float stepLenght = 0;
+  int numSteps = 0;
+  int32_t option = 0;
+  bool useOption = false;
+  int32_t width = 0;
+};
+
+// Stands in for the fattening effect: records what its host hands it, and paints its
+// picture work's input's top-left pixel pure blue.
+class FakeFattening : public KelvoTransformation {
+ public:
+  explicit FakeFattening(std::shared_ptr<SecondaryCalls> calls) : calls_(std::move(calls)) {}
+  void doOpenGLTransformOnScene(KelvoScene& scene) override {
+    calls_->log.push_back("mesh");
+    calls_->stepLenght = scene.stepLenght();
+    calls_->numSteps = scene.numSteps();
+    calls_->option = option();
+    calls_->useOption = useOption();
+    calls_->width = framebufferWidth();
+  }
+  Image doImageTransformOnImage(const Image& image) override {
+    calls_->log.push_back("picture");
+    QImage q = image.bitmap().copy();
+    q.setPixel(0, 0, qRgb(0, 0, 255));
+    return Image(q);
+  }
+
+ private:
+  std::shared_ptr<SecondaryCalls> calls_;
+};
+
+TEST_F(RavelleTest, Option13HostsTheFatteningAndWearsTheFattenedFaceSides) {
+  // Face sides red, the fattened ones green: the pass shows which it drew.
+  pictures({{"face_sides.png", flat(454, 600, Qt::red)}, {"face_sides_fat.png", flat(454, 600, Qt::green)},
+            {"hair.png", flat(454, 600, Qt::transparent)}});
+  const QImage photo = flat(640, 960, QColor(200, 160, 140));
+  // Eyes high enough that the hair's top line is above the canvas: no zoom.
+  const ChoicesSnapshot face = levelFace(170, -40);
+  struct Case {
+    int option;
+    bool hosts;
+  } cases[] = {{13, true}, {-1, false}, {12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    auto calls = std::make_shared<SecondaryCalls>();
+    auto t = c.option < 0 ? std::make_unique<RavelleTransformation>(Image(photo))
+                          : std::make_unique<RavelleTransformation>(Image(photo), c.option);
+    ASSERT_TRUE(t->setHairPicture("hair.png"));
+    t->setFatteningMaker([calls] { return std::make_unique<FakeFattening>(calls); });
+    t->setChoices(face);
+    KelvoScene scene;
+    t->doOpenGLTransformOnScene(scene);
+    const QImage out = t->doImageTransformOnImage(Image(photo)).bitmap();
+    ASSERT_EQ(out.size(), QSize(640, 960));
+    const QColor forehead(out.pixel(320, 60));
+    if (c.hosts) {
+      EXPECT_EQ(calls->log, (std::vector<std::string>{"mesh", "picture"}));
+      // The glamour warps leave their steps on the scene; the secondary takes the option.
+      EXPECT_EQ(calls->stepLenght, 0.7f);
+      EXPECT_EQ(calls->numSteps, 5);
+      EXPECT_EQ(calls->option, 13);
+      EXPECT_TRUE(calls->useOption);
+      EXPECT_EQ(calls->width, 640);
+      EXPECT_GT(forehead.green(), forehead.red());
+      EXPECT_EQ(QColor(out.pixel(0, 0)), QColor(0, 0, 255));  // drawn over the glamour picture
+    } else {
+      EXPECT_TRUE(calls->log.empty());
+      EXPECT_GT(forehead.red(), forehead.green());
+    }
+  }
+}
+
+TEST_F(RavelleTest, TheBeautyMarkFallsBesideTheMouthOnTheDrawnSide) {
+  pictures({{"makeup_mouche.png", flat(40, 40, Qt::black)}});
+  // A face of eye distance 226 on the canvas: make-up at 1.2 times its size.
+  const QImage photo = flat(640, 960, QColor(200, 160, 140));
+  ChoicesSnapshot face;
+  face.eyeLPos = {207, 400};
+  face.eyeRPos = {433, 400};
+  face.mouthPos = {320, 671.2f};
+  face.chinPos = {320, 750};
+  // Mouth at y-up (320, 288.8); H = (-226, 0), V = (0, -271.2): the mark at
+  // (320 -+ 79.1, 343) y up, that is (240.9 or 399.1, 617) from the top.
+  struct Case {
+    uint32_t draw;
+    int darkX, lightX;
+  } cases[] = {{3, 241, 399}, {17, 399, 241}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draw);
+    auto t = std::make_unique<RavelleTransformation>(Image(photo));
+    t->setRandomSource(std::make_shared<SequenceRandomSource>(std::vector<uint32_t>{c.draw}));
+    t->setChoices(face);
+    KelvoScene empty;
+    t->doOpenGLTransformOnScene(empty);
+    const QImage out = t->doImageTransformOnImage(Image(photo)).bitmap();
+    EXPECT_LT(qGray(out.pixel(c.darkX, 617)), 60);
+    EXPECT_GT(qGray(out.pixel(c.lightX, 617)), 120);
+  }
+}
+
+// The markers are in the photo's own pixels; the photo is drawn over the whole canvas,
+// so its face must be found where the stretched photo puts it, whatever its size.
+TEST_F(RavelleTest, APhotoOfAnotherSizeIsBrightenedWhereItsFaceLands) {
+  pictures({{"face_mask.png", QImage(QStringLiteral(TARVEK_RESOURCES_DIR "/images/face_mask.png"))}});
+  struct Case {
+    const char* profile;
+    int w, h;
+    float kx, ky;  // canvas over photo
+  } cases[] = {{"phone", 320, 480, 2, 2}, {"phone-1x", 640, 960, 0.5f, 0.5f}, {"phone", 480, 480, 640 / 480.0f, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    use(c.profile);
+    // A grey face (brightness 120: the full brightening) with its eyes a third of
+    // the photo's width apart.
+    const QImage photo = flat(c.w, c.h, QColor(120, 120, 120));
+    const float d = c.w / 3.0f;
+    ChoicesSnapshot face;
+    face.eyeLPos = {c.w / 3.0f, c.h * 0.4f};
+    face.eyeRPos = {2 * c.w / 3.0f, c.h * 0.4f};
+    face.mouthPos = {c.w / 2.0f, c.h * 0.4f + 1.2f * d};
+    face.chinPos = {c.w / 2.0f, c.h * 0.4f + 1.75f * d};
+    auto t = std::make_unique<RavelleTransformation>(Image(photo));
+    t->setChoices(face);
+    KelvoScene empty;
+    t->doOpenGLTransformOnScene(empty);
+    const QImage out = t->doImageTransformOnImage(Image(photo)).bitmap();
+    ASSERT_EQ(out.size(), QSize(static_cast<int>(c.w * c.kx), static_cast<int>(c.h * c.ky)));
+    // The nose, half way from the eyes to the mouth, is brightened; a corner is not.
+    const QPoint nose(static_cast<int>(c.w / 2.0f * c.kx), static_cast<int>((c.h * 0.4f + 0.6f * d) * c.ky));
+    EXPECT_GT(qGray(out.pixel(nose)), 150);
+    EXPECT_EQ(qGray(out.pixel(2, out.height() - 3)), 120);
+  }
+}
+
+}  // namespace
