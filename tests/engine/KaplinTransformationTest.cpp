@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "DeviceScope.h"
+#include "LevelFace.h"
 #include "core/engine/FaceInfosDictionary.h"
 #include "core/engine/KelvoScene.h"
 #include "platform/Canvas.h"
@@ -36,18 +38,15 @@ FaceAnalyzer face(PointF eyeL, PointF eyeR, PointF mouth, PointF chin, SizeF siz
 
 class KaplinTest : public ::testing::Test {
  protected:
-  void SetUp() override { use("phone"); }
-  void TearDown() override {
-    DeviceProfile::setCurrent(saved_);
-    ResourceLoader::setRoot(QString());
-  }
+  void TearDown() override { ResourceLoader::setRoot(QString()); }
   static void use(const char* profile) { DeviceProfile::setCurrent(*DeviceProfile::named(profile)); }
-  DeviceProfile saved_ = DeviceProfile::current();
+  DeviceScope device_{"phone"};
 };
 
 TEST_F(KaplinTest, TheEyesOpenOutwardsAroundAProtectedMiddle) {
   auto t = std::make_unique<KaplinTransformation>(Image(flat(300, 400, Qt::gray)));
-  t->setFrontFaceInfos(FaceInfosDictionary::fromPoints({100, 200}, {200, 200}, {150, 300}, {150, 350}));
+  const ChoicesSnapshot level = levelFaceSession();
+  t->setFrontFaceInfos(FaceInfosDictionary::fromPoints(level.eyeLPos, level.eyeRPos, level.mouthPos, level.chinPos));
   KelvoScene empty;
   t->doOpenGLTransformOnScene(empty);
   const std::vector<WarpPlan::Op> ops = t->meshPlan();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "DeviceScope.h"
+#include "LevelFace.h"
 #include "SequenceRandomSource.h"
 #include "core/engine/FaceInfosDictionary.h"
 #include "core/engine/KelvoScene.h"
@@ -43,16 +45,12 @@ QImage flat(int w, int h, QColor c) {
   return q;
 }
 
-// Level eyes 100 apart at y 200, the mouth 100 below them, the chin 50 further, in a
-// photo of the given size (top-left frame). For a 300 x 400 photo the face model in
-// the y-up frame has L (100, 200), R (200, 200), M (150, 100), P (150, 200),
-// V (0, -100), H (-100, 0) and d = 100.
+// The level face of the effect tests, moved by (dx, dy). In a 300 x 400 photo its
+// model has L (100, 200), R (200, 200), M (150, 100), P (150, 200), V (0, -100),
+// H (-100, 0) and d = 100 (y up).
 ChoicesSnapshot levelFace(float dx = 0, float dy = 0) {
-  ChoicesSnapshot s;
-  s.eyeLPos = {100 + dx, 200 + dy};
-  s.eyeRPos = {200 + dx, 200 + dy};
-  s.mouthPos = {150 + dx, 300 + dy};
-  s.chinPos = {150 + dx, 350 + dy};
+  ChoicesSnapshot s = levelFaceSession();
+  for (PointF* p : {&s.eyeLPos, &s.eyeRPos, &s.mouthPos, &s.chinPos}) *p = *p + PointF(dx, dy);
   return s;
 }
 
@@ -69,11 +67,7 @@ std::unique_ptr<RavelleTransformation> analysed(const QImage& photo, const Choic
 
 class RavelleTest : public ::testing::Test {
  protected:
-  void SetUp() override { use("phone"); }
-  void TearDown() override {
-    DeviceProfile::setCurrent(saved_);
-    ResourceLoader::setRoot(QString());
-  }
+  void TearDown() override { ResourceLoader::setRoot(QString()); }
   static void use(const char* profile) { DeviceProfile::setCurrent(*DeviceProfile::named(profile)); }
   // A resource folder holding only the given pictures.
   void pictures(const std::vector<std::pair<QString, QImage>>& named) {
@@ -81,8 +75,8 @@ class RavelleTest : public ::testing::Test {
     for (const auto& [name, picture] : named) ASSERT_TRUE(picture.save(dir_.filePath("images/" + name)));
     ResourceLoader::setRoot(dir_.path());
   }
+  DeviceScope device_{"phone"};
   QTemporaryDir dir_;
-  DeviceProfile saved_ = DeviceProfile::current();
 };
 
 // --- Mesh pass ----------------------------------------------------------------------

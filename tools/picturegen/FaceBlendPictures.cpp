@@ -26,23 +26,18 @@ double halfWidth(double y) {
 }
 
 QImage maskKaplin() {
-  QImage image(640, 960, QImage::Format_ARGB32_Premultiplied);
+  constexpr int kWidth = 640, kHeight = 960;
   const double feather = 40.0;
   const double top = kEyeY - 0.42 * kE, bottom = kMouthY + 0.42 * kE;
-  for (int py = 0; py < image.height(); ++py) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(py));
-    const double y = py + 0.5;
-    for (int px = 0; px < image.width(); ++px) {
-      const double x = px + 0.5;
-      const double inside = halfWidth(y) * kE - std::abs(x - kCx);
-      const double show = SF::smoothstep(-0.5 * feather, 0.5 * feather, inside) *
-                          SF::smoothstep(top - 0.5 * feather, top + 0.5 * feather, y) *
-                          (1.0 - SF::smoothstep(bottom - 0.5 * feather, bottom + 0.5 * feather, y));
-      const int grey = int(std::lround(255.0 * (1.0 - std::clamp(show, 0.0, 1.0))));
-      row[px] = qRgb(grey, grey, grey);
-    }
-  }
-  return image;
+  return SF::renderPixels(kWidth, kHeight, 1701, [=](double u, double v, double) {
+    const double x = (u + 1.0) / 2.0 * kWidth, y = v * kHeight;
+    const double inside = halfWidth(y) * kE - std::abs(x - kCx);
+    const double show = SF::smoothstep(-0.5 * feather, 0.5 * feather, inside) *
+                        SF::smoothstep(top - 0.5 * feather, top + 0.5 * feather, y) *
+                        (1.0 - SF::smoothstep(bottom - 0.5 * feather, bottom + 0.5 * feather, y));
+    const int grey = int(std::lround(255.0 * (1.0 - std::clamp(show, 0.0, 1.0))));
+    return qRgb(grey, grey, grey);
+  });
 }
 
 }  // namespace

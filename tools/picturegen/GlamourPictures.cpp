@@ -6,6 +6,7 @@
 #include <QPen>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -310,26 +311,24 @@ double faceSidesCover(double x, double y, bool fat) {
   return std::max(forehead, band) * underHair * below;
 }
 
+// Every pixel of a picture of the head's frame from its centre's coordinates.
+QImage framePixels(unsigned seed, const std::function<QRgb(double x, double y, double noise)>& pixel) {
+  return SF::renderPixels(kWidth, kHeight, seed, [&](double u, double v, double noise) {
+    return pixel((u + 1.0) / 2.0 * kWidth, v * kHeight, noise);
+  });
+}
+
 QImage faceSides(bool fat) {
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  std::mt19937 random(fat ? 1612 : 1611);
-  std::uniform_real_distribution<double> grain(-1.0, 1.0);
-  for (int py = 0; py < kHeight; ++py) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(py));
-    const double y = py + 0.5;
-    for (int px = 0; px < kWidth; ++px) {
-      const double x = px + 0.5;
-      const double a = std::clamp(faceSidesCover(x, y, fat), 0.0, 1.0);
-      // Rounded: a little darker towards the sides and the hairline.
-      const double side = std::abs(x - kCx) / (kU * 1.1);
-      // A touch below the skin measured on the cheeks, with a fine grain.
-      const double shade =
-          0.94 * (1.0 - 0.1 * side * side - 0.05 * (1.0 - SF::smoothstep(100, 140, y))) * (1.0 + 0.015 * grain(random));
-      const auto c = [shade](double v) { return std::clamp(v * shade, 0.0, 255.0); };
-      row[px] = qPremultiply(qRgba(int(c(212)), int(c(166)), int(c(148)), int(std::lround(255 * a))));
-    }
-  }
-  return image;
+  return framePixels(fat ? 1612 : 1611, [fat](double x, double y, double grain) {
+    const double a = std::clamp(faceSidesCover(x, y, fat), 0.0, 1.0);
+    // Rounded: a little darker towards the sides and the hairline; a touch below the
+    // skin measured on the cheeks, with a fine grain.
+    const double side = std::abs(x - kCx) / (kU * 1.1);
+    const double shade =
+        0.94 * (1.0 - 0.1 * side * side - 0.05 * (1.0 - SF::smoothstep(100, 140, y))) * (1.0 + 0.015 * grain);
+    const auto c = [shade](double v) { return int(std::clamp(v * shade, 0.0, 255.0)); };
+    return qPremultiply(qRgba(c(212), c(166), c(148), int(std::lround(255 * a))));
+  });
 }
 
 double ellipse(double x, double y, double cx, double cy, double rx, double ry) {
@@ -337,27 +336,18 @@ double ellipse(double x, double y, double cx, double cy, double rx, double ry) {
 }
 
 QImage faceMask() {
-  QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   const double eyeLx = 185.5, eyeRx = 271, mouthX = 226.5, mouthY = 315.5;
-  for (int py = 0; py < kHeight; ++py) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(py));
-    const double y = py + 0.5;
-    for (int px = 0; px < kWidth; ++px) {
-      const double x = px + 0.5;
-      const double inside = faceHalfWidth(y, false) - 8.0 - std::abs(x - kCx);
-      double a = SF::smoothstep(0.0, 16.0, inside) * SF::smoothstep(104, 124, y) *
-                 (1.0 - SF::smoothstep(352, 364, y));
-      // Eyes and mouth keep their own colour; the brows most of theirs.
-      for (double ex : {eyeLx, eyeRx}) {
-        a *= SF::smoothstep(0.8, 1.25, ellipse(x, y, ex, kEyeY, 0.36 * kU, 0.19 * kU));
-        a *= 1.0 - 0.6 * (1.0 - SF::smoothstep(0.8, 1.3, ellipse(x, y, ex, kBrowY, 0.36 * kU, 0.1 * kU)));
-      }
-      a *= SF::smoothstep(0.85, 1.3, ellipse(x, y, mouthX, mouthY, 0.46 * kU, 0.2 * kU));
-      const int alpha = int(std::lround(255 * std::clamp(a, 0.0, 1.0)));
-      row[px] = qPremultiply(qRgba(255, 255, 255, alpha));
+  return framePixels(1613, [=](double x, double y, double) {
+    const double inside = faceHalfWidth(y, false) - 8.0 - std::abs(x - kCx);
+    double a = SF::smoothstep(0.0, 16.0, inside) * SF::smoothstep(104, 124, y) * (1.0 - SF::smoothstep(352, 364, y));
+    // Eyes and mouth keep their own colour; the brows most of theirs.
+    for (double ex : {eyeLx, eyeRx}) {
+      a *= SF::smoothstep(0.8, 1.25, ellipse(x, y, ex, kEyeY, 0.36 * kU, 0.19 * kU));
+      a *= 1.0 - 0.6 * (1.0 - SF::smoothstep(0.8, 1.3, ellipse(x, y, ex, kBrowY, 0.36 * kU, 0.1 * kU)));
     }
-  }
-  return image;
+    a *= SF::smoothstep(0.85, 1.3, ellipse(x, y, mouthX, mouthY, 0.46 * kU, 0.2 * kU));
+    return qPremultiply(qRgba(255, 255, 255, int(std::lround(255 * std::clamp(a, 0.0, 1.0)))));
+  });
 }
 
 }  // namespace

@@ -18,16 +18,11 @@ struct Paint {
 
 // A picture whose every pixel is a colour and an alpha from `paint` at its centre.
 QImage render(int width, int height, const std::function<Paint(double x, double y)>& paint) {
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-  for (int py = 0; py < height; ++py) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(py));
-    for (int px = 0; px < width; ++px) {
-      const Paint p = paint(px + 0.5, py + 0.5);
-      const int a = int(std::lround(255 * std::clamp(p.alpha, 0.0, 1.0)));
-      row[px] = qPremultiply(qRgba(p.colour.red(), p.colour.green(), p.colour.blue(), a));
-    }
-  }
-  return image;
+  return SF::renderPixels(width, height, 0, [&](double u, double v, double) {
+    const Paint p = paint((u + 1.0) / 2.0 * width, v * height);
+    const int a = int(std::lround(255 * std::clamp(p.alpha, 0.0, 1.0)));
+    return qPremultiply(qRgba(p.colour.red(), p.colour.green(), p.colour.blue(), a));
+  });
 }
 
 // The first over the second.
