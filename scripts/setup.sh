@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xdg-utils
   ffmpeg
+  time libjpeg-turbo-progs
 )
 
 missing=()

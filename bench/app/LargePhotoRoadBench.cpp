@@ -3,11 +3,10 @@
 // the user runs it, with the face model's cache warm; beside it, in the same run,
 // djpeg decoding the same file, as a yardstick of what the machine does at that
 // size. Each figure is the wall time of one whole process; the counter peak_MB is
-// the process's peak resident memory.
+// the process's peak resident memory. Needs GNU time and djpeg (scripts/setup.sh).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,21 +47,15 @@ struct Outcome {
   double peakMegabytes = 0.0;
 };
 
-// A program started here inherits this process's peak memory as its own until it
-// replaces it (Linux records it when the program starts): reset that peak to what
-// this process holds now, which is less than any figure that matters here.
-void resetOwnPeakMemory() {
-  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-// Runs a program to its end with its output thrown away.
+// Runs a program to its end with its output thrown away, under GNU time, which
+// reports the program's own peak memory: a program started straight from here would
+// be charged with this process's peak, which Linux hands on to what it starts.
 Outcome runProcess(const std::vector<std::string>& arguments) {
-  resetOwnPeakMemory();
+  static const std::string report = QDir(QDir::tempPath()).filePath(QStringLiteral("tarvek-bench-%1.rss").arg(::getpid())).toStdString();
+  std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : timed) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -71,15 +64,15 @@ Outcome runProcess(const std::vector<std::string>& arguments) {
   Outcome outcome;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return outcome;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return outcome;
+  if (waitpid(pid, &status, 0) != pid) return outcome;
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  outcome.peakMegabytes = usage.ru_maxrss / 1024.0;
+  QFile peak(QString::fromStdString(report));
+  if (peak.open(QIODevice::ReadOnly)) outcome.peakMegabytes = peak.readAll().trimmed().toDouble() / 1024.0;
   return outcome;
 }
 
