@@ -168,14 +168,14 @@ std::vector<HairPoint> strand(const Sheet& sheet, const Lock& lock, double t, do
   const int n = 90;
   // Across the lock: lit in its middle, shaded at its edges.
   const double across = (t - lock.t) / lock.width;
-  const double roundness = 0.1 * (1.0 - across * across) - 0.05;
+  const double roundness = 0.06 * (1.0 - across * across) - 0.03;
   for (int i = 0; i <= n; ++i) {
     const double s = end * i / n;
     const QPointF a = sheet.inner.at(s), b = sheet.outer.at(s);
     QPointF p = a + (b - a) * t;
     // Waves grow from the ears down; the locks next to the face stay calmer.
     const double grow = SF::smoothstep(250, 400, p.y());
-    const double amplitude = 6.0 * lock.swing * grow * (0.45 + 0.55 * SF::smoothstep(0.0, 0.25, t));
+    const double amplitude = 4.5 * lock.swing * grow * (0.45 + 0.55 * SF::smoothstep(0.0, 0.25, t));
     const double wave = 2.0 * M_PI * (p.y() / 120.0) + lock.phase;
     p.rx() += sheet.side * amplitude * std::sin(wave);
     // Each hair wanders a little off its neighbours' course.
@@ -221,9 +221,9 @@ QImage hair(bool fat) {
 
   // The faint shade the hair throws on the skin beside its inner edge.
   for (const Sheet& s : sheets) {
-    for (int pass = 0; pass < 3; ++pass) {
-      QPen pen(QColor(70, 42, 28, 12));
-      pen.setWidthF(4.0 + 3.0 * pass);
+    for (int pass = 0; pass < 4; ++pass) {
+      QPen pen(QColor(70, 42, 28, 14));
+      pen.setWidthF(4.0 + 4.0 * pass);
       pen.setCapStyle(Qt::RoundCap);
       p.setPen(pen);
       QPointF last = s.inner.at(0);
@@ -256,11 +256,11 @@ QImage hair(bool fat) {
       const Lock& lock = *std::min_element(locks.begin(), locks.end(), [t](const Lock& a, const Lock& b) {
         return std::abs(a.t - t) < std::abs(b.t - t);
       });
-      drawStrand(p, strand(s, lock, t, lock.end * 0.97), -0.08, 1.0, 5.0);
+      drawStrand(p, strand(s, lock, t, lock.end * 0.97), -0.02, 1.0, 5.0);
     }
     for (const Lock& lock : locks) {
       for (int i = 0; i < 200; ++i) {
-        double t = lock.t + lock.width * 1.1 * std::clamp((unit(random) + unit(random) + unit(random) - 1.5), -1.2, 1.2);
+        double t = lock.t + lock.width * 1.5 * std::clamp((unit(random) + unit(random) + unit(random) - 1.5), -1.2, 1.2);
         if (t < 0.0) t *= 0.3;
         const double end = lock.end * (0.9 + 0.1 * unit(random));
         const double light = 0.06 * (unit(random) - 0.5) + 0.04 * (unit(random) - 0.5);
@@ -300,14 +300,15 @@ QImage hair(bool fat) {
 // The face sides' alpha at a pixel: the forehead above the brows and a band inside
 // the hair's inner edge down to the jaw.
 double faceSidesCover(double x, double y, bool fat) {
-  if (y < kPartFront.y() - 4 || y > kJawY + 24) return 0.0;
+  if (y < kPartFront.y() - 4 || y > kJawY) return 0.0;
   const double forehead = 1.0 - SF::smoothstep(kBrowY - 0.3 * kU, kBrowY - 0.03 * kU, y);
   const double edge = hairInnerHalfWidth(std::min(y, kJawY), fat) + 6.0;
   const double fromEdge = edge - std::abs(x - kCx);  // inside the face, positive
   const double band = 1.0 - SF::smoothstep(4.0, 20.0, fromEdge);
   // Never further out than the hair reaches over it.
   const double underHair = SF::smoothstep(-34.0, -22.0, fromEdge);
-  const double below = 1.0 - SF::smoothstep(kJawY, kJawY + 22, y);
+  // Down the cheeks only: the jaw line stays the user's own.
+  const double below = 1.0 - SF::smoothstep(kEyeY + 0.9 * kU, kJawY, y);
   return std::max(forehead, band) * underHair * below;
 }
 

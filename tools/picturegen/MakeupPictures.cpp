@@ -41,7 +41,7 @@ constexpr double kOuterX = 44, kInnerX = 132;
 
 double upperLid(double x) {
   const double t = std::clamp((x - kOuterX) / (kInnerX - kOuterX), 0.0, 1.0);
-  return 67.0 + 5.0 * t - 15.0 * std::pow(std::sin(M_PI * t), 0.8);
+  return 68.0 + 4.0 * t - 12.0 * std::pow(std::sin(M_PI * t), 0.8);
 }
 
 Paint eye(double x, double y) {
@@ -49,28 +49,25 @@ Paint eye(double x, double y) {
   const double above = lid - y;  // positive above the lashes
   // Shadow: darkest at the lashes, rising highest at the outer corner.
   const double along = std::clamp((x - kOuterX) / (kInnerX - kOuterX), -0.6, 1.2);
-  const double reach = 16.0 + 10.0 * (1.0 - std::clamp(along, 0.0, 1.0));
-  double shadow = above > -1.5 ? 0.62 * std::exp(-std::max(0.0, above) / reach) : 0.0;
-  shadow *= SF::smoothstep(-0.55, -0.05, along) * (1.0 - SF::smoothstep(0.9, 1.12, along));
-  shadow *= SF::smoothstep(-1.5, 1.5, above);
+  const double reach = 15.0 + 10.0 * (1.0 - std::clamp(along, 0.0, 1.0));
+  double shadow = 0.55 * std::exp(-std::max(0.0, above) / reach);
+  shadow *= SF::smoothstep(-0.5, -0.05, along) * (1.0 - SF::smoothstep(0.9, 1.12, along));
+  shadow *= SF::smoothstep(-2.0, 2.0, above);
   // The outer corner's shadow sweeps up and out.
-  const double wingReach = std::hypot((x - 30.0) / 22.0, (y - 52.0) / 14.0);
-  shadow = std::max(shadow, 0.45 * std::exp(-wingReach * wingReach) * SF::smoothstep(-1.0, 2.0, above));
+  const double wing = std::hypot((x - 34.0) / 20.0, (y - 58.0) / 12.0);
+  shadow = std::max(shadow, 0.4 * std::exp(-wing * wing) * SF::smoothstep(-2.0, 2.0, above));
   const Paint lidShadow{QColor(150, 104, 112), shadow};
 
-  // Liner along the upper lashes, thicker outwards, with a small wing.
-  const double thickness = 1.0 + 3.0 * (1.0 - std::clamp(along, 0.0, 1.0));
-  double liner = (1.0 - SF::smoothstep(0.5 * thickness, 0.5 * thickness + 1.4, std::abs(y - (lid - 0.5 * thickness)))) *
-                 SF::smoothstep(-0.02, 0.06, along) * (1.0 - SF::smoothstep(0.92, 1.0, along));
-  // The wing: from the outer corner up and out, tapering.
-  const QPointF from(kOuterX + 2.0, upperLid(kOuterX) - 2.0), to(27.0, 56.0);
-  const QPointF d = to - from;
-  const double len2 = d.x() * d.x() + d.y() * d.y();
-  const double u = std::clamp(((x - from.x()) * d.x() + (y - from.y()) * d.y()) / len2, 0.0, 1.0);
-  const double dist = std::hypot(x - (from.x() + d.x() * u), y - (from.y() + d.y() * u));
-  const double wingWidth = 1.6 * (1.0 - u) + 0.3;
-  liner = std::max(liner, 1.0 - SF::smoothstep(wingWidth, wingWidth + 1.2, dist));
-  const Paint line{QColor(38, 24, 24), 0.8 * liner};
+  // A smudged liner along the upper lashes, fuller outwards, soft enough to sit on
+  // a lid a little higher or lower than drawn.
+  const double spread = 1.6 + 1.6 * (1.0 - std::clamp(along, 0.0, 1.0));
+  double liner = SF::gaussian(y - (lid - 1.0), spread) * SF::smoothstep(0.0, 0.12, along) *
+                 (1.0 - SF::smoothstep(0.9, 1.0, along));
+  // Past the outer corner it fades out slightly upwards.
+  const double beyond = kOuterX - x;
+  if (beyond > 0.0)
+    liner = SF::gaussian(y - (upperLid(kOuterX) - 1.0 - 0.3 * beyond), spread) * (1.0 - SF::smoothstep(0.0, 9.0, beyond));
+  const Paint line{QColor(40, 26, 26), 0.55 * liner};
   return over(line, lidShadow);
 }
 
