@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <mutex>
 
 #include "app/ChoosePicViewController.h"
@@ -420,6 +421,81 @@ TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
   ASSERT_EQ(top<HomeViewController>(), home);
   EXPECT_EQ(home->library()->numPhotos(), 0);
   EXPECT_TRUE(LibraryManager::sharedManager().getPhotosList().isEmpty());
+}
+
+// With the moustache and ugliness products installed, their filters are open: a click
+// on each shows its effect over the main effect.
+TEST_F(PhotoRoadJourney, InstalledSiblingFiltersShowTheirEffects) {
+  tools_.installed = {"fenwix", "zorvan"};
+  launch("phone");
+  ChoosePicViewController* source = startAndPickTheSample(top<HomeViewController>());
+  ASSERT_NE(source, nullptr);
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  ResultViewController* result = validate(marks);
+  ASSERT_NE(result, nullptr);
+  const QImage main = ChoicesManager::sharedManager().oldImage().uprightBitmap();
+  const ChoicesSnapshot markers = ChoicesManager::sharedManager().snapshot();
+  const float eyes = markers.eyeRPos.x - markers.eyeLPos.x;
+
+  // Differences from the main effect: how many pixels, and their bounds.
+  const auto differences = [&main](const QImage& other, QRect* bounds) {
+    int count = 0;
+    for (int y = 0; y < main.height(); ++y)
+      for (int x = 0; x < main.width(); ++x)
+        if (std::abs(qGray(main.pixel(x, y)) - qGray(other.pixel(x, y))) > 12) {
+          ++count;
+          *bounds |= QRect(x, y, 1, 1);
+        }
+    return count;
+  };
+  // Waits in virtual time, up to a few seconds, for what a person waits to see.
+  const auto waitFor = [this](const std::function<bool()>& seen) {
+    for (int i = 0; i < 100 && !seen(); ++i) step(0.1);
+    return seen();
+  };
+  const auto choose = [&](int filterId) -> QImage {
+    if (!waitFor([&] { return barsShown(result); })) ADD_FAILURE() << "no bars to open the filters from";
+    // The strip opens once the last result is stored in the library.
+    EXPECT_TRUE(serveUntil([&] { return !result->isStoring(); }));
+    step(0.1);
+    // A strip still open from the last choice is used as it is.
+    if (!result->filtersViewIsOpen()) click(result->filtersButton());
+    // The strip slides up; the desktop's answer about the product may still be on its way.
+    KelvoFiltersIcon* filter = icon(result, filterId);
+    if (!filter || !waitFor([&] { return !filter->isLocked() && wholeWithinReach(filter); })) {
+      shoot("filter-out-of-reach");
+      ADD_FAILURE() << "filter " << filterId << " is not open within reach"
+                    << (filter && filter->isLocked() ? " (locked)" : "")
+                    << (filter ? " at y " + std::to_string(rectInWindow(filter).y()) : std::string())
+                    << (result->filtersViewIsOpen() ? ", strip open" : ", strip closed");
+      return QImage();
+    }
+    click(filter);
+    EXPECT_TRUE(serveUntil([&] { return !filter->activity(); }));
+    step(KelvoResultViewController::kBarsAfterResult + 1.5);
+    EXPECT_EQ(ChoicesManager::sharedManager().filterId(), filterId);
+    return ChoicesManager::sharedManager().oldImage().uprightBitmap();
+  };
+
+  // The moustache hangs from under the nose: 1.75 eye distances wide, one high.
+  const QImage moustache = choose(9);
+  ASSERT_EQ(moustache.size(), main.size());
+  shoot("moustache");
+  QRect changed;
+  EXPECT_GT(differences(moustache, &changed), int(eyes * eyes * 0.3f));
+  EXPECT_LE(changed.width(), int(1.8f * eyes));
+  EXPECT_LE(changed.height(), int(1.05f * eyes));
+  EXPECT_GT(changed.bottom(), markers.mouthPos.y);
+  EXPECT_LT(changed.top(), markers.mouthPos.y);
+
+  // The ugliness reworks the whole face, and nothing near the picture's corners.
+  const QImage ugly = choose(6);
+  ASSERT_EQ(ugly.size(), main.size());
+  shoot("ugliness");
+  QRect reworked;
+  EXPECT_GT(differences(ugly, &reworked), int(eyes * eyes));
+  EXPECT_TRUE(QRect(20, 20, main.width() - 40, main.height() - 40).contains(reworked));
 }
 
 TEST_F(PhotoRoadJourney, TabletInfosLibraryPopoverAndResult) {

@@ -198,7 +198,7 @@ QImage mouthFolds() {
     Factor f;
     // Picture units: u spans 1.2 e, v spans 1.0 e.
     const Nearest n = nearest(u, v, fold, 1.0 / 0.6);
-    f.darken(kFold, 0.42 * foldAlong(n, 0.03, 0.09, -1.0));
+    f.darken(kFold, 0.32 * foldAlong(n, 0.045, 0.11, -1.0));
     // A raised mole below the corner, darker at its lower edge.
     const double du = (u - 0.42) * 0.6, dv = v - 0.66;
     const double d = std::hypot(du, dv);
