@@ -81,7 +81,7 @@ TEST_F(TarvekRenderCommandTest, MarkersStandInForAFace) {
 TEST_F(TarvekRenderCommandTest, SiblingFiltersRenderTheSample) {
   const Run main = run({"-o", "main.png", "--device", "phone-1x"});
   ASSERT_EQ(main.exitCode, 0) << main.err.toStdString();
-  for (const char* filter : {"9", "6", "5"}) {
+  for (const char* filter : {"9", "6", "5", "13"}) {
     SCOPED_TRACE(filter);
     const QString out = QStringLiteral("filter-%1.png").arg(filter);
     const Run r = run({"--filter", filter, "-o", out, "--device", "phone-1x"});
@@ -129,4 +129,13 @@ TEST_F(TarvekRenderCommandTest, AnEffectRunsAloneByItsClassName) {
   const Run alone = run(QStringList{"--effect", "TarvekTransformation", "-o", "alone.png"} + common);
   ASSERT_EQ(alone.exitCode, 0) << alone.err.toStdString();
   EXPECT_EQ(QImage(path("alone.png")), QImage(path("main.png")));
+  // The glamour look and the face blend alone, at the device's working size.
+  for (const char* name : {"RavelleTransformation", "KaplinTransformation"}) {
+    SCOPED_TRACE(name);
+    const QString out = QStringLiteral("%1.png").arg(name);
+    const Run r = run(QStringList{"--effect", name, "-o", out} + common);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(path(out)).size(), QSize(320, 480));
+    EXPECT_NE(QImage(path(out)), QImage(path("main.png")));
+  }
 }
