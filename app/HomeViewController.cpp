@@ -3,6 +3,7 @@
 #include "app/ChoosePicViewController.h"
 #include "app/InfosViewController.h"
 #include "app/ResultViewController.h"
+#include "core/LiveVideo/LiveVideoViewController.h"
 #include "core/engine/ScreenUtils.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
@@ -74,12 +75,23 @@ bool HomeViewController::isLiveVideoAvailable() const {
 }
 
 void HomeViewController::startLiveVideo(View*) {
-  std::shared_ptr<ViewController> live = liveVideoScreenMaker() ? liveVideoScreenMaker()() : nullptr;
+  // The camera may have gone since the screen was built (unplugged, or a stand-in
+  // file removed): say so plainly rather than open a live screen without picture.
+  const bool camera = CameraDevices::isSourceAvailable();
+  std::shared_ptr<ViewController> live;
+  if (camera) {
+    if (liveVideoScreenMaker()) {
+      live = liveVideoScreenMaker()();
+    } else if (LiveVideoViewController::isLiveVideoAvailable()) {
+      live = std::make_shared<LiveVideoViewController>(QStringLiteral("LiveVideoViewController"));
+    }
+  }
   if (live && navigationController()) {
     navigationController()->pushViewController(std::move(live), true);
     return;
   }
-  auto* alert = new AlertView(QString(), LocalizedTexts::text(QStringLiteral("live video problem message")), nullptr,
+  const char* message = camera ? "live video problem message" : "live video no camera message";
+  auto* alert = new AlertView(QString(), LocalizedTexts::text(QString::fromLatin1(message)), nullptr,
                               LocalizedTexts::text(QStringLiteral("dismiss")));
   alert->show();
 }

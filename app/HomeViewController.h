@@ -1,8 +1,8 @@
 // The product's home screen: the shared home screen plus a live-video button, shown
 // only on machines that pass the live-video device test. It opens the product's
-// photo source, result and infos screens. The live screen plugs in through
-// setLiveVideoScreenMaker; without it, or when that screen refuses the machine,
-// the button explains that live video cannot run here.
+// photo source, result and infos screens. The live button opens the live screen
+// (tests put another maker in its place with setLiveVideoScreenMaker); when the
+// camera has gone, or face detection cannot run, it says why instead.
 #pragma once
 
 #include <QPointer>
@@ -14,7 +14,8 @@ class HomeViewController : public KelvoHomeViewController {
   Q_OBJECT
 
  public:
-  // Answers the live screen, or null when it cannot run on this machine.
+  // Answers the live screen, or null when it cannot run on this machine; an empty
+  // maker brings back the real live screen.
   using LiveVideoScreenMaker = std::function<std::shared_ptr<ViewController>()>;
   static void setLiveVideoScreenMaker(LiveVideoScreenMaker maker);
 

@@ -10,6 +10,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/share/UrlOpener.h"
+#include "platform/ui/ApplicationEvents.h"
 #include "platform/WallClock.h"
 
 namespace {
@@ -77,7 +78,11 @@ void KelvoAppDelegate::applicationWillResignActive() {
   defaults.synchronize();
 }
 
-void KelvoAppDelegate::applicationWillTerminate() { PrivateTempFolder::removeOwn(); }
+void KelvoAppDelegate::applicationWillTerminate() {
+  // Screens finish what they write (a movie being recorded) before the files go.
+  ApplicationEvents::shared().postWillTerminate();
+  PrivateTempFolder::removeOwn();
+}
 
 bool KelvoAppDelegate::applicationOpenURL(const QUrl& url, const QString&) {
   return extras().sessionOpenURL ? extras().sessionOpenURL(url) : false;

@@ -39,7 +39,7 @@ VideoController::VideoController(OpenGLController* openGLController, std::shared
 }
 
 VideoController::~VideoController() {
-  finishRecordingBeforeQuit();
+  VideoController::finishRecordingBeforeQuit();
   std::shared_ptr<MovieRecorder> recorder;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);

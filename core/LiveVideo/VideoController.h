@@ -8,7 +8,8 @@
 // creation must outlive the controller. startRecord() outside the idle state raises
 // "Already recording"; the recorder's callbacks raise on an inconsistent state.
 // Destroying the controller while recording finishes the movie (within a time limit)
-// and saves it, so that quitting loses no recording.
+// and saves it, so that quitting loses no recording. The operations the live screen
+// calls are virtual, so that its tests can script the capture.
 #pragma once
 
 #include <QImage>
@@ -67,7 +68,7 @@ class VideoController : public MovieRecorderDelegate {
   VideoController(const VideoController&) = delete;
   VideoController& operator=(const VideoController&) = delete;
 
-  void setupAndStartCaptureSession();
+  virtual void setupAndStartCaptureSession();
   bool setupSessionVideo();
   // The camera at that position (kPositionBack, kPositionFront), if the machine has it.
   std::optional<CameraSource> videoDeviceWithPosition(int position) const;
@@ -78,28 +79,28 @@ class VideoController : public MovieRecorderDelegate {
   // Runs the detector on one frame and posts the faces to the delegate.
   void detectFace(const VideoSampleBuffer& frame);
 
-  void startRecord();
-  void stopRecord();
+  virtual void startRecord();
+  virtual void stopRecord();
   void setVideoFormatDescriptionWithImage(const QImage& image);
 
   // Switches between the front and back cameras; nothing with one camera.
-  void flipCamera();
+  virtual void flipCamera();
   // Whether the machine has two cameras to switch between.
-  bool canFlipCamera() const;
+  virtual bool canFlipCamera() const;
   void restartCaptureSession();
-  bool getFrontCamera() const { return frontCamera_; }
+  virtual bool getFrontCamera() const { return frontCamera_; }
   // Where the movie is written (the application's private temporary folder).
-  QString getNSURL() const { return movieURL_; }
+  virtual QString getNSURL() const { return movieURL_; }
   // Desktop cameras have no torch: always false, and setTorch() does nothing.
-  bool hasTorch() const;
-  void setTorch(bool on);
-  void freeze();
-  void unfreeze();
-  void stopAll();
+  virtual bool hasTorch() const;
+  virtual void setTorch(bool on);
+  virtual void freeze();
+  virtual void unfreeze();
+  virtual void stopAll();
 
   // For a quit: stops the capture, finishes a recording under way and saves it,
   // waiting at most `timeoutMs` for the movie to be finished; false when it was not.
-  bool finishRecordingBeforeQuit(int timeoutMs = kQuitFinishLimitMs);
+  virtual bool finishRecordingBeforeQuit(int timeoutMs = kQuitFinishLimitMs);
 
   // MovieRecorderDelegate, on the recording's callback queue.
   void recorderDidFinishPreparingToRecord(MovieRecorder* recorder) override;
@@ -112,8 +113,8 @@ class VideoController : public MovieRecorderDelegate {
   std::optional<AudioFormatDescription> audioFormatDescription() const;
   SizeF outputVideoDimension() const { return outputVideoDimension_; }
   std::shared_ptr<MovieRecorder> recorder() const;
-  int status() const { return status_.load(); }
-  bool isFreezed() const { return isFreezed_.load(); }
+  virtual int status() const { return status_.load(); }
+  virtual bool isFreezed() const { return isFreezed_.load(); }
   bool isCapturing() const;
   bool hasMicrophone() const;
   // The album file of the last movie saved; empty before the first.

@@ -1,10 +1,12 @@
 #include "platform/ui/AppWindow.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QShortcut>
 
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
+#include "platform/ui/ApplicationEvents.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
@@ -30,6 +32,8 @@ AppWindow::AppWindow() : QWidget(nullptr) {
 }
 
 AppWindow::~AppWindow() {
+  // Closing the window on the way out is not the application going to the background.
+  destroying_ = true;
   // Screens outlive the window when someone else holds them: take their views back
   // so the window's destruction does not delete them underneath their screens.
   if (root_ && root_->isViewLoaded()) root_->view()->removeFromSuperview();
@@ -68,6 +72,26 @@ void AppWindow::makeKeyAndVisible() {
     root_->beginAppearanceTransition(true, false);
     root_->endAppearanceTransition();
   }
+}
+
+void AppWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) reportVisibility();
+}
+
+void AppWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  reportVisibility();
+}
+
+void AppWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  reportVisibility();
+}
+
+void AppWindow::reportVisibility() {
+  if (destroying_ || keyWindow() != this) return;
+  ApplicationEvents::shared().windowVisibilityChanged(isVisible() && !isMinimized());
 }
 
 void AppWindow::addSubview(QWidget* view) {

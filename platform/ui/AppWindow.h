@@ -50,12 +50,20 @@ class AppWindow : public QWidget {
   static QImage renderImage(QWidget* widget, float scale);
   static bool savePng(QWidget* widget, float scale, const QString& path);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void raiseLayers();
+  // The key window tells ApplicationEvents when it is minimised, hidden or back.
+  void reportVisibility();
 
   View* screens_ = nullptr;
   std::shared_ptr<ViewController> root_;
   QList<QPointer<QWidget>> subviews_;
   QList<QPointer<QWidget>> overlays_;
   bool keyAndVisible_ = false;
+  bool destroying_ = false;
 };

@@ -20,6 +20,7 @@
 #include "platform/camera/CameraDevices.h"
 #include "platform/media/MicrophoneDevices.h"
 #include "platform/share/FolderPhotoAlbum.h"
+#include "tests/LiveVideo/LiveFaceScript.h"
 #include "tests/platform/media/MovieProbe.h"
 
 namespace {
@@ -50,13 +51,7 @@ double meanDifference(const QImage& a, const QImage& b, const QRect& area) {
   return sum / (area.width() * area.height());
 }
 
-// A finder that finds nothing, for tests that do not look at faces.
-class NoFaces : public FaceFinder {
- public:
-  std::optional<std::vector<FaceFeature>> featuresInImage(const QImage&) override {
-    return std::vector<FaceFeature>();
-  }
-};
+using LiveFaceScript::NoFaces;
 
 // What the live screen does with the controller's news, noted.
 class LiveScreenDouble : public VideoControllerDelegate {

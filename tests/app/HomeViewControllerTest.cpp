@@ -220,16 +220,37 @@ INSTANTIATE_TEST_SUITE_P(Devices, HomeLiveVideoTest,
                                            LiveCase{"capable", 2, true, nullptr}),
                          namedBy([](const LiveCase& c) { return std::string(c.why); }));
 
-TEST_F(HomeTest, LiveVideoWithoutTheLiveScreenExplainsWhy) {
-  withCamera();
-  showHome();
-  home_->startLiveVideo();
-  auto alerts = window_->findChildren<AlertView*>();
-  ASSERT_EQ(alerts.size(), 1);
-  EXPECT_TRUE(alerts[0]->title().isEmpty());
-  EXPECT_EQ(alerts[0]->message(), LocalizedTexts::text("live video problem message"));
-  EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), LocalizedTexts::text("dismiss"));
-  EXPECT_EQ(nav_->topViewController(), home_);
+// When the live screen cannot run (face detection does not work here), or the camera
+// has gone since the home screen was built, the button says why.
+TEST_F(HomeTest, LiveVideoThatCannotRunExplainsWhy) {
+  struct Case {
+    const char* what;
+    bool cameraStays;
+    const char* message;
+  };
+  // The real texts, so that the two messages can be told apart.
+  ASSERT_TRUE(LocalizedTexts::loadFile(QStringLiteral(TARVEK_RESOURCES_DIR "/texts/en.json")));
+  struct ResetTexts {
+    ~ResetTexts() { LocalizedTexts::reset(); }
+  } resetTexts;
+  for (const Case c : {Case{"no face detection", true, "live video problem message"},
+                       Case{"camera unplugged", false, "live video no camera message"}}) {
+    SCOPED_TRACE(c.what);
+    withCamera();
+    HomeViewController::setLiveVideoScreenMaker([] { return nullptr; });
+    showHome();
+    if (!c.cameraStays) CameraDevices::setListForTesting(QList<CameraSource>());
+    tap(home_->startLiveVideoButton());
+    HomeViewController::setLiveVideoScreenMaker({});
+    auto alerts = window_->findChildren<AlertView*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0]->title().isEmpty());
+    EXPECT_FALSE(alerts[0]->message().isEmpty());
+    EXPECT_EQ(alerts[0]->message(), LocalizedTexts::text(c.message));
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), LocalizedTexts::text("dismiss"));
+    EXPECT_EQ(nav_->topViewController(), home_);
+    window_.reset();
+  }
 }
 
 TEST_F(HomeTest, LongScreenCentresTheHoleAndSpreadsLogoAndButtons) {

@@ -257,6 +257,8 @@ std::map<QString, std::function<QImage()>> all() {
   for (const auto& app : apps)
     pictures.push_back({QStringLiteral("icon_%1.png").arg(QLatin1String(app.name)), 57, 57,
                         appIcon(app.color, QChar(app.name[0]).toUpper())});
+  // The application's own icon; the live screen's availability test reads it.
+  pictures.push_back({QStringLiteral("Icon.png"), 57, 57, appIcon(kCoral, QChar('T'))});
 
   pictures.push_back({"filters-lock.png", 22, 22, lock});
   pictures.push_back({"result-filters-background.jpg", 320, 140, stripBackground, true});

@@ -1,5 +1,6 @@
-// The live-video pictures: the message bubble's background and the record button's
-// two lights; 1x and @2x.
+// The live-video pictures: the message bubble's background, the record button's two
+// lights, the guide overlays, the stabilize marker and the live screen's buttons;
+// 1x and @2x.
 #pragma once
 
 #include <QImage>

@@ -15,7 +15,7 @@ QImage paint(qreal w, qreal h, qreal scale, const Draw& draw, const QColor& back
   return image;
 }
 
-void roundBackButton(QPainter& p, qreal w, qreal h) {
+void creamDisc(QPainter& p, qreal w, qreal h) {
   QColor shadow = kBrown;
   shadow.setAlpha(80);
   p.setPen(Qt::NoPen);
@@ -23,6 +23,10 @@ void roundBackButton(QPainter& p, qreal w, qreal h) {
   p.drawEllipse(QRectF(3, 4, w - 6, h - 6));
   p.setBrush(kCream);
   p.drawEllipse(QRectF(3, 3, w - 6, h - 6));
+}
+
+void roundBackButton(QPainter& p, qreal w, qreal h) {
+  creamDisc(p, w, h);
   p.setPen(QPen(kBrown, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   QPainterPath chevron;
   chevron.moveTo(w / 2 + 3, h / 2 - 8);

@@ -23,7 +23,9 @@ using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
 QImage paint(qreal w, qreal h, qreal scale, const Draw& draw, const QColor& background = Qt::transparent,
              QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
-// The screens' back button: a cream disc with a soft shadow and a brown chevron.
+// A cream disc with a soft shadow, under the screens' round buttons.
+void creamDisc(QPainter& p, qreal w, qreal h);
+// The screens' back button: the cream disc with a brown chevron.
 void roundBackButton(QPainter& p, qreal w, qreal h);
 
 // Picture makers by file name.

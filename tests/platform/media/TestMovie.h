@@ -1,0 +1,61 @@
+// Test helper: a short movie written with the project's own movie writer, whose
+// pictures tell which one they are (picture k is a flat grey of level 20 + 12·k) and
+// whose sound, when asked for, is a 440 Hz tone over the whole movie.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cmath>
+
+#include "platform/media/MovieWriter.h"
+
+extern "C" {
+#include <libavutil/samplefmt.h>
+}
+
+namespace TestMovie {
+
+constexpr int kRate = 15;
+inline int levelOf(int picture) { return 20 + 12 * picture; }
+// The picture index a decoded grey level stands for.
+inline int pictureOf(int level) { return int(std::lround((level - 20) / 12.0)); }
+
+inline bool write(const QString& path, int pictures, bool withSound, QSize size = QSize(96, 64)) {
+  MovieWriter writer;
+  QString error;
+  const AudioFormatDescription tone{44100, 1, 0, AV_SAMPLE_FMT_S16};
+  if (!writer.open(path, &error)) return false;
+  MovieWriter::VideoSettings video;
+  video.width = size.width();
+  video.height = size.height();
+  video.averageBitRate = 400000;
+  video.maxKeyFrameInterval = 30;
+  if (!writer.addVideoInput(video, &error)) return false;
+  MovieWriter::AudioSettings audio;
+  audio.sampleRate = 44100;
+  audio.channels = 1;
+  audio.bitRate = 64000;
+  if (withSound && !writer.addAudioInput(audio, tone, &error)) return false;
+  if (!writer.startWriting(&error)) return false;
+  writer.startSessionAtSourceTime(0);
+  const std::int64_t frameUs = 1000000 / kRate;
+  for (int k = 0; k < pictures; ++k) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(qRgb(levelOf(k), levelOf(k), levelOf(k)));
+    if (!writer.appendPicture(picture, k * frameUs, &error)) return false;
+    if (withSound) {
+      AudioSampleBuffer sound;
+      sound.format = tone;
+      sound.presentationTimeUs = k * frameUs;
+      sound.frameCount = 44100 / kRate;
+      sound.data.resize(sound.frameCount * 2);
+      auto* s = reinterpret_cast<int16_t*>(sound.data.data());
+      for (int i = 0; i < sound.frameCount; ++i)
+        s[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * (k * sound.frameCount + i) / 44100.0));
+      if (!writer.appendSound(sound, &error)) return false;
+    }
+  }
+  return writer.finishWriting(&error);
+}
+
+}  // namespace TestMovie
