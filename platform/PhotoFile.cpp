@@ -1,10 +1,10 @@
 #include "platform/PhotoFile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
+
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -57,19 +57,19 @@ void ensureAllocationLimit() {
 }  // namespace
 
 PhotoFile::OpenResult PhotoFile::open(const QString& path) {
-  const QFileInfo info(path);
-  if (path.isEmpty() || !info.exists()) return refused(QStringLiteral("Picture file not found: %1").arg(path));
-  if (!info.isFile()) return refused(QStringLiteral("Not a picture file: %1").arg(path));
-  if (info.size() > kMaxFileBytes)
-    return refused(QStringLiteral("Picture file too large (%1 bytes): %2").arg(info.size()).arg(path));
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return refused(QStringLiteral("Cannot read picture file %1: %2").arg(path, file.errorString()));
-  const QByteArray data = file.read(kMaxFileBytes + 1);
-  if (file.error() != QFileDevice::NoError)
-    return refused(QStringLiteral("Cannot read picture file %1: %2").arg(path, file.errorString()));
-  if (data.size() > kMaxFileBytes) return refused(QStringLiteral("Picture file too large: %1").arg(path));
-  return fromData(data, path);
+  using Problem = RegularFileRead::Problem;
+  // Only a regular file is read: a FIFO or device in its place is refused at once.
+  const RegularFileRead file = RegularFile::read(path, kMaxFileBytes);
+  switch (file.problem) {
+    case Problem::None: return fromData(file.data, path);
+    case Problem::Missing: return refused(QStringLiteral("Picture file not found: %1").arg(path));
+    case Problem::NotRegular:
+    case Problem::Link:
+    case Problem::NotOwned: return refused(QStringLiteral("Not a picture file: %1").arg(path));
+    case Problem::TooLarge: return refused(QStringLiteral("Picture file too large (%1 bytes): %2").arg(file.size).arg(path));
+    case Problem::Unreadable: break;
+  }
+  return refused(QStringLiteral("Cannot read picture file: %1").arg(file.error));
 }
 
 PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString& nameForMessages) {

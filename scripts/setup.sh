@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core xdg-utils
   ffmpeg
   time libjpeg-turbo-progs
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -25,12 +25,16 @@
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
 #include "core/engine/ImageUtils.h"
+#include "core/engine/VectorUtils.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/screens/MarkerPlacement.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
 #include "platform/PhotoFile.h"
+#include "platform/ImageDecoderMessages.h"
+#include "platform/Log.h"
 #include "platform/ResourceLoader.h"
+#include "platform/StandardErrorCapture.h"
 
 namespace {
 enum Exit { kOk = 0, kBadPhoto = 1, kUsage = 2, kFailed = 3 };
@@ -105,6 +109,31 @@ std::optional<FaceMarkers> parseMarkers(const QString& text) {
     m.chin = m.mouth + (m.mouth - (m.eyeL + m.eyeR) * 0.5f) * 0.6f;
   }
   return m;
+}
+
+// Why markers given in pixels of the photo as shown cannot frame a face on it; empty
+// when they can.
+QString markersProblem(const std::vector<PointF>& given, const FaceMarkers& markers, SizeF photo) {
+  for (PointF p : given) {
+    if (!(p.x >= 0.0f && p.x <= photo.width && p.y >= 0.0f && p.y <= photo.height)) {
+      return QStringLiteral("the marker at (%1, %2) lies outside the photo, which is %3 x %4 pixels")
+          .arg(p.x)
+          .arg(p.y)
+          .arg(photo.width)
+          .arg(photo.height);
+    }
+  }
+  if (!(pointDistance(markers.eyeL, markers.eyeR) >= 1.0f)) return QStringLiteral("the two eye markers are at the same place");
+  return {};
+}
+
+// Passes on to standard error what others wrote there while the photo was decoded,
+// leaving out libpng's lines.
+void passOnOthersLines(const QByteArray& held) {
+  for (const QByteArray& line : held.split('\n')) {
+    if (line.isEmpty() || line.startsWith("libpng ")) continue;
+    std::fprintf(stderr, "%s\n", line.constData());
+  }
 }
 
 // "LX,LY,RX,RY": a left and a right point.
@@ -229,6 +258,61 @@ Image workingPhotoFromMarkers(const PhotoFile& photo, const FaceMarkers& markers
   choices.setEyebrowRPos(moved.eyebrowR);
   return working;
 }
+
+// The working photo, or why there is none and the exit code that says so.
+struct WorkingPhoto {
+  Image image;
+  QString error;
+  int exitCode = kOk;
+};
+
+// Reads the photo and makes the working photo: around the markers given (checked
+// against the photo first) or around the face found.
+WorkingPhoto makeWorkingPhoto(const QString& photoPath, const std::optional<FaceMarkers>& markers,
+                              const std::vector<PointF>& givenMarkers) {
+  const PhotoFile::OpenResult opened = PhotoFile::open(photoPath);
+  if (!opened.ok()) {
+    return {Image(), opened.error.isEmpty() ? QStringLiteral("%1 is not a readable image").arg(photoPath) : opened.error,
+            kBadPhoto};
+  }
+  const PhotoFile& photo = *opened.file;
+  Image detectionCopy;
+  if (markers) {
+    const QString problem = markersProblem(givenMarkers, *markers, photo.shownSize());
+    if (!problem.isEmpty()) return {Image(), problem, kUsage};
+  } else {
+    const ImageLoadResult copy = photo.decode(QRect(), FaceDetector::detectionCopySize(photo.storedSize()));
+    if (!copy.ok()) return {Image(), copy.error, kBadPhoto};
+    detectionCopy = copy.image;
+  }
+
+  Image working;
+  QStringList logged;
+  {
+    LogCapture engineLog;
+    working = markers ? workingPhotoFromMarkers(photo, *markers) : workingPhotoFromDetection(photo, detectionCopy);
+    logged = engineLog.lines();
+  }
+  // The crop logs why the part of the photo it needs cannot be decoded: that reason
+  // is the program's one line. Whatever else was logged is passed on.
+  const QString cropPrefix = QStringLiteral("FaceDetector: ");
+  QString cropFailure;
+  for (const QString& line : logged) {
+    if (working.isNull() && line.startsWith(cropPrefix)) {
+      cropFailure = line.mid(cropPrefix.size());
+    } else {
+      Log::write(line);
+    }
+  }
+  if (!cropFailure.isEmpty()) return {Image(), cropFailure, kBadPhoto};
+  if (working.isNull()) {
+    return {Image(),
+            markers ? QStringLiteral("cannot decode %1").arg(photoPath)
+                    : QStringLiteral("no face found in %1; give the markers with --markers").arg(photoPath),
+            kBadPhoto};
+  }
+  return {working, QString(), kOk};
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,12 +384,15 @@ int main(int argc, char** argv) {
     }
   }
   std::optional<FaceMarkers> markers;
+  std::vector<PointF> givenMarkers;  // checked against the photo once it is read
   if (parser.isSet(QStringLiteral("markers"))) {
     markers = parseMarkers(parser.value(QStringLiteral("markers")));
     if (!markers) {
       fail(QStringLiteral("--markers needs LX,LY,RX,RY,MX,MY or LX,LY,RX,RY,MX,MY,CX,CY"));
       return kUsage;
     }
+    givenMarkers = {markers->eyeL, markers->eyeR, markers->mouth};
+    if (parser.value(QStringLiteral("markers")).count(QLatin1Char(',')) == 7) givenMarkers.push_back(markers->chin);
   }
   for (const char* name : {"ears", "eyebrows"}) {
     const QString option = QString::fromLatin1(name);
@@ -320,6 +407,8 @@ int main(int argc, char** argv) {
       fail(QStringLiteral("--%1 goes with --markers").arg(option));
       return kUsage;
     }
+    givenMarkers.push_back(pair->first);
+    givenMarkers.push_back(pair->second);
     if (option == QLatin1String("ears")) {
       markers->earL = pair->first;
       markers->earR = pair->second;
@@ -347,39 +436,33 @@ int main(int argc, char** argv) {
                               ? parser.value(QStringLiteral("output"))
                               : QDir::current().filePath(QFileInfo(photoPath).completeBaseName() + QStringLiteral("-tarvek.png"));
 
-  const PhotoFile::OpenResult opened = PhotoFile::open(photoPath);
-  if (!opened.ok()) {
-    fail(opened.error.isEmpty() ? QStringLiteral("%1 is not a readable image").arg(photoPath) : opened.error);
-    return kBadPhoto;
-  }
-  const PhotoFile& photo = *opened.file;
   ChoicesManager& choices = ChoicesManager::sharedManager();
   choices.reset();
   choices.setFilterId(filter.value_or(0));
 
-  Image working;
-  if (markers) {
-    if (MarkerPlacement::faceRectAroundEyes(markers->eyeL, markers->eyeR).isNull()) {
-      fail(QStringLiteral("the two eye markers are at the same place"));
-      return kUsage;
-    }
-    working = workingPhotoFromMarkers(photo, *markers);
-    if (working.isNull()) {
-      fail(QStringLiteral("cannot decode %1").arg(photoPath));
-      return kBadPhoto;
-    }
-  } else {
-    const ImageLoadResult copy = photo.decode(QRect(), FaceDetector::detectionCopySize(photo.storedSize()));
-    if (!copy.ok()) {
-      fail(copy.error);
-      return kBadPhoto;
-    }
-    working = workingPhotoFromDetection(photo, copy.image);
-    if (working.isNull()) {
-      fail(QStringLiteral("no face found in %1; give the markers with --markers").arg(photoPath));
-      return kBadPhoto;
-    }
+  WorkingPhoto made;
+  QStringList jpegComplaints;
+  {
+    // libpng prints its complaints about a broken picture itself and Qt logs the JPEG
+    // decoder's: both are held back while the photo is read. The program's own line
+    // says what went wrong, or that the picture holds damaged data.
+    StandardErrorCapture decoderOutput;
+    ImageDecoderMessages decoderMessages;
+    made = makeWorkingPhoto(photoPath, markers, givenMarkers);
+    jpegComplaints = decoderMessages.jpegMessages();
+    passOnOthersLines(decoderOutput.finish());
   }
+  if (made.image.isNull()) {
+    fail(made.error);
+    return made.exitCode;
+  }
+  // libjpeg decodes what it can of damaged data: the result is made, and said to be
+  // made from a damaged picture.
+  if (!jpegComplaints.isEmpty()) {
+    say(QStringLiteral("warning: %1 holds damaged picture data, parts of it may show flaws (%2)")
+            .arg(photoPath, jpegComplaints.front()));
+  }
+  const Image& working = made.image;
   // The result screen's settings for the filters that need more than the four markers.
   if (filter == 5) placeEarsAndEyebrows();
   if (filter == 9) choices.setEffectVersion(QStringLiteral("mustache1"));

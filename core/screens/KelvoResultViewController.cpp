@@ -563,6 +563,11 @@ void KelvoResultViewController::adBannerIsAvailable(View* banner, bool isNetwork
 }
 
 bool KelvoResultViewController::eventFilter(QObject* watched, QEvent* event) {
+  // Mouse events only, their type checked first: the watched widgets also send
+  // events while they are being destroyed, when they are no longer of their class.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return ViewController::eventFilter(watched, event);
   if (watched == preview_.data() && event->type() == QEvent::MouseButtonRelease) {
     tap();
     return true;

@@ -126,7 +126,9 @@ void Popover::takeDown(bool animated, bool tellDelegate) {
 }
 
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == overlay_.data() && event->type() == QEvent::MouseButtonPress && panel_) {
+  // The type first: the overlay also sends events while it is being destroyed, when
+  // it is no View any more and the pointers to it must not be followed.
+  if (event->type() == QEvent::MouseButtonPress && watched == overlay_.data() && panel_) {
     const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
     if (!panel_->geometry().contains(p)) {
       auto* d = delegate_.get();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -137,5 +138,88 @@ TEST_F(TarvekRenderCommandTest, AnEffectRunsAloneByItsClassName) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(path(out)).size(), QSize(320, 480));
     EXPECT_NE(QImage(path(out)), QImage(path("main.png")));
+  }
+}
+
+namespace {
+QByteArray encoded(const char* format) {
+  QImage picture(400, 300, QImage::Format_RGB32);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, format);
+  return bytes;
+}
+}  // namespace
+
+// What the image libraries say while decoding stays inside: a picture they cannot
+// decode gets the program's one line, damaged JPEG data that still decodes is named
+// on the progress line.
+TEST_F(TarvekRenderCommandTest, DamagedPicturesGetOnlyTheProgramsOwnWords) {
+  const QByteArray jpeg = encoded("JPEG");
+  const QByteArray png = encoded("PNG");
+  const qsizetype huffman = jpeg.indexOf("\xff\xc4");
+  ASSERT_GT(huffman, 0);
+  struct Case {
+    const char* what;
+    QByteArray file;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"stray bytes between JPEG segments", jpeg.left(huffman) + QByteArray::fromHex("000102") + jpeg.mid(huffman), 0},
+      {"a bogus JPEG Huffman table", [&] {
+         QByteArray bad = jpeg;
+         bad[huffman + 5] = char(0xff);  // the first code-length count
+         return bad;
+       }(), 1},
+      {"a PNG whose picture data fails its checksum", [&] {
+         QByteArray bad = png;
+         const qsizetype data = bad.indexOf("IDAT") + 40;
+         bad[data] = char(bad[data] ^ 0x55);
+         return bad;
+       }(), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile file(path("photo.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.file);
+    file.close();
+    const Run r = run({"--markers", "160,120,240,120,200,200", "--device", "phone-1x", "-o", "out.png", path("photo.jpg")});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(r.out.contains("holds damaged picture data")) << r.out.toStdString();
+      EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    } else {
+      const QStringList lines = r.err.trimmed().split('\n');
+      EXPECT_EQ(lines.size(), 1) << r.err.toStdString();
+      EXPECT_TRUE(lines.front().startsWith("tarvek-render: ")) << r.err.toStdString();
+      EXPECT_FALSE(QFile::exists(path("out.png")));
+    }
+    QFile::remove(path("out.png"));
+  }
+}
+
+TEST_F(TarvekRenderCommandTest, MarkersThatCannotFrameAFaceSayWhy) {
+  const QString sample = QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png");
+  struct Case {
+    QStringList args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--markers", "1e30,0,2e30,0,5,5"}, "outside the photo"},
+      {{"--markers", "160,120,240,120,200,-4"}, "outside the photo"},
+      {{"--markers", "160,120,240,120,200,200,200,99999"}, "outside the photo"},
+      {{"--markers", "160,120,240,120,200,200", "--ears", "-500,140,270,140"}, "outside the photo"},
+      {{"--markers", "160,120,160.2,120,200,200"}, "the two eye markers are at the same place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Run r = run(c.args + QStringList{"-o", "out.png", sample});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.png")));
   }
 }

@@ -21,12 +21,6 @@ struct CrashAt {
   }
 };
 
-bool decodes(const QString& file) {
-  if (file.endsWith(".png")) return !QImage(file).isNull();
-  if (file.endsWith(".plist")) return PropertyList::readFile(file).ok();
-  return false;
-}
-
 class LibraryCrashTest : public LibraryTest {
  protected:
   // Every library file present decodes; temporary files are the only torn ones.
@@ -36,18 +30,6 @@ class LibraryCrashTest : public LibraryTest {
       const QString file = it.next();
       if (AtomicFile::isTemporaryName(it.fileName())) continue;
       EXPECT_TRUE(decodes(file)) << file.toStdString();
-    }
-  }
-
-  // Every listed entry has all of its files, whole.
-  void expectListedEntriesComplete() {
-    for (const QString& fileName : store().getPhotosList()) {
-      const QString name = fileName.chopped(4);
-      for (const QString& file : {path("original/" + name + ".png"), path("old/" + name + ".png"),
-                                  path("thumbnail/" + name + "-normal.png"), path("thumbnail/" + name + "-old.png"),
-                                  path("metadata/" + name + ".plist")}) {
-        EXPECT_TRUE(decodes(file)) << "listed entry with a missing or torn file: " << file.toStdString();
-      }
     }
   }
 

@@ -53,17 +53,6 @@ class LibraryDamageTest : public LibraryTest {
     }
     return files;
   }
-  QStringList temporaryFiles() const {
-    QStringList found;
-    for (const QString& root : {d_, caches_}) {
-      QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-      while (it.hasNext()) {
-        it.next();
-        if (AtomicFile::isTemporaryName(it.fileName())) found.append(it.filePath());
-      }
-    }
-    return found;
-  }
   // The library is opened afresh, as by the next start of the application.
   void reopen() { store().setFolders(d_, caches_); }
 };

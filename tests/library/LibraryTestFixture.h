@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "core/library/LibraryManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/DeviceProfile.h"
+#include "platform/PropertyList.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -98,6 +100,37 @@ class LibraryTest : public ::testing::Test {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
+  }
+
+  // Files that writes left aside, anywhere in the library.
+  QStringList temporaryFiles() const {
+    QStringList found;
+    for (const QString& root : {d_, caches_}) {
+      QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+      while (it.hasNext()) {
+        it.next();
+        if (AtomicFile::isTemporaryName(it.fileName())) found.append(it.filePath());
+      }
+    }
+    return found;
+  }
+
+  static bool decodes(const QString& file) {
+    if (file.endsWith(".png")) return !QImage(file).isNull();
+    if (file.endsWith(".plist")) return PropertyList::readFile(file).ok();
+    return false;
+  }
+
+  // Every listed entry has all of its files, whole.
+  void expectListedEntriesComplete() const {
+    for (const QString& fileName : store().getPhotosList()) {
+      const QString name = fileName.chopped(4);
+      for (const QString& file : {path("original/" + name + ".png"), path("old/" + name + ".png"),
+                                  path("thumbnail/" + name + "-normal.png"), path("thumbnail/" + name + "-old.png"),
+                                  path("metadata/" + name + ".plist")}) {
+        EXPECT_TRUE(decodes(file)) << "listed entry with a missing or torn file: " << file.toStdString();
+      }
+    }
   }
 
   QTemporaryDir tmp_;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs each libFuzzer target for a bounded time from its seed corpus (fuzz/corpus/),
+# built in the sanitized tree (see scripts/sanitize.sh). What the fuzzer finds on
+# the way goes to a scratch folder, never into the repository; an input that fails
+# is kept in build-sanitize/fuzz-findings/ and fails the run.
+#
+#   bash scripts/fuzz.sh [SECONDS_EACH] [TARGET...]   (default: 60 s; metadata image)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/sanitized-build.sh
+
+seconds=${1:-60}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then targets=(metadata image); fi
+
+sanitized_build "${targets[@]/#/fuzz_}"
+findings=build-sanitize/fuzz-findings
+mkdir -p "$findings"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$scratch/$t"
+  dict=()
+  if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
+  echo "fuzz: $t for ${seconds} s"
+  if ! "build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t-" "${dict[@]}" \
+       "$scratch/$t" "fuzz/corpus/$t" 2>"$scratch/$t.log"; then
+    tail -60 "$scratch/$t.log"
+    echo "fuzz: $t FAILED; the input is in $findings/"
+    status=1
+  else
+    grep -E '^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$scratch/$t.log" | sed "s/^/fuzz: $t /"
+  fi
+done
+exit $status
