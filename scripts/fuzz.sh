@@ -20,6 +20,8 @@ mkdir -p "$findings"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# One thread here: leaks are looked for after each input.
+export ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=0/detect_leaks=1}"
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"
