@@ -82,7 +82,7 @@ void ChoosePicViewController::viewDidLoad() {
     facebook.origin.x = screenWidth / 2.0f + 5.0f;
     faebookButton_->setFrame(facebook);
   }
-  // Until the Facebook albums come, the source stays off screen rather than do nothing.
+  // Without Facebook set up, its source stays off screen rather than do nothing.
   if (!KelvoImagePicker::isFacebookSourceAvailable()) {
     faebookButton_->setHidden(true);
     QList<ImageButton*> shown;

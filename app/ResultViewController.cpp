@@ -4,6 +4,9 @@
 #include "app/TarvekTransformation.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/promo/ReviewRequest.h"
+#include "core/social/FacebookPieces.h"
+#include "core/social/FacebookViewController.h"
+#include "platform/facebook/FacebookSettings.h"
 
 namespace {
 bool unplaced(PointF p) { return p.x == 0.0f && p.y == 0.0f; }
@@ -39,6 +42,16 @@ void ResultViewController::start(std::shared_ptr<KelvoTransformation> transforma
 
 void ResultViewController::requestReview() {
   ChoicesManager::sharedManager().setShouldAskForReview(ReviewRequest().shouldAskForReview());
+}
+
+bool ResultViewController::facebookAvailable() const { return FacebookSettings::isConfigured(); }
+
+std::shared_ptr<ViewController> ResultViewController::facebookScreen(const QString& photoName, const QString& photoType) {
+  std::shared_ptr<FacebookViewController> posting = FacebookViewController::facebook();
+  posting->setUserInfo(photoName);
+  posting->setPhotoType(photoType);
+  posting->setNavigationBarTintColor(FacebookPieces::barTint());
+  return posting;
 }
 
 void ResultViewController::doMainTransformation() {

@@ -29,6 +29,9 @@ class ResultViewController : public KelvoResultViewController {
  protected:
   // Counts the new photo with the review request; the home screen asks later.
   void requestReview() override;
+  // Facebook posting, offered when an application id is set.
+  bool facebookAvailable() const override;
+  std::shared_ptr<ViewController> facebookScreen(const QString& photoName, const QString& photoType) override;
   // Starts `transformation` with this screen as its delegate; tests replace it.
   virtual void start(std::shared_ptr<KelvoTransformation> transformation);
 };

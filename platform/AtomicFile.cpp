@@ -84,7 +84,7 @@ QByteArray temporaryName(const QString& fileName, size_t limit) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const QString& path) : path_(path) {}
+AtomicFile::AtomicFile(const QString& path, unsigned permissions) : path_(path), permissions_(permissions) {}
 
 AtomicFile::~AtomicFile() { discard(); }
 
@@ -116,7 +116,8 @@ bool AtomicFile::write(const QByteArray& data) {
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     tempName_ = temporaryName(info.fileName(), limit);
-    fd = ::openat(folder_, tempName_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(folder_, tempName_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  static_cast<mode_t>(permissions_));
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -180,8 +181,8 @@ void AtomicFile::discard() {
   closeFolder();
 }
 
-bool AtomicFile::writeFile(const QString& path, const QByteArray& data, QString* error) {
-  AtomicFile file(path);
+bool AtomicFile::writeFile(const QString& path, const QByteArray& data, QString* error, unsigned permissions) {
+  AtomicFile file(path, permissions);
   bool ok = file.write(data) && file.commit();
   if (error) *error = file.error();
   return ok;

@@ -22,7 +22,11 @@
 
 class AtomicFile {
  public:
-  explicit AtomicFile(const QString& path);
+  // Mode of new files before the umask; a private file gives 0600, which then holds
+  // from the moment the temporary file exists.
+  static constexpr unsigned kDefaultPermissions = 0666;
+
+  explicit AtomicFile(const QString& path, unsigned permissions = kDefaultPermissions);
   // Removes a temporary file that was written but not committed.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -38,7 +42,8 @@ class AtomicFile {
   const QString& error() const { return error_; }
 
   // write() then commit(); the error (if any) goes to *error.
-  static bool writeFile(const QString& path, const QByteArray& data, QString* error = nullptr);
+  static bool writeFile(const QString& path, const QByteArray& data, QString* error = nullptr,
+                        unsigned permissions = kDefaultPermissions);
   // Copies a file's bytes to a new target the same way. The source must be a
   // regular file of this user, neither it nor its folder a symbolic link.
   static bool copyFile(const QString& from, const QString& to, QString* error = nullptr);
@@ -67,6 +72,7 @@ class AtomicFile {
   void closeFolder();
 
   QString path_;
+  unsigned permissions_;
   QByteArray fileName_;  // the target's name inside folder_
   QByteArray tempName_;  // the temporary file's name inside folder_; empty when none
   int folder_ = -1;

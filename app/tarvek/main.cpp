@@ -10,6 +10,7 @@
 #include "core/engine/KelvoTransformation.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/WhatsNew.h"
+#include "core/social/FacebookPieces.h"
 #include "platform/DeviceProfile.h"
 #include "platform/TerminationSignals.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   PhotoFlowScreens::install();
   ResultViewController::installScreenFactories();
   PromotionPieces::install();
+  FacebookPieces::install();
   KelvoAppDelegate::Extras extras;
   extras.whatsNewCheck = [] { WhatsNew().check(); };
   KelvoAppDelegate::setExtras(extras);

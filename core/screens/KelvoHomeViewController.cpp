@@ -125,8 +125,8 @@ void KelvoHomeViewController::viewDidLoad() {
       libraryButton_->setCenter(PointF(screen.width / 2.0f - 65.0f, libraryButton_->center().y));
       facebookButton_->setCenter(PointF(screen.width / 2.0f + 65.0f, facebookButton_->center().y));
     }
-    // Until the Facebook albums come, their source stays off the screen rather than do
-    // nothing; the other sources close up in the middle, 130 pt apart.
+    // Without Facebook set up, its source stays off the screen rather than do nothing;
+    // the other sources close up in the middle, 130 pt apart.
     if (!KelvoImagePicker::isFacebookSourceAvailable()) {
       facebookButton_->setHidden(true);
       QList<ImageButton*> shown;

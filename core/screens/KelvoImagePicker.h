@@ -1,4 +1,4 @@
-// Gets a photo from the camera, the photo library or (later) Facebook for a base
+// Gets a photo from the camera, the photo library or Facebook for a base
 // screen, runs face detection behind a FaceDetectionView shown for at least 3 s, and
 // goes on by what was found: one face -> the markers screen on the face-centred
 // working photo; several -> the face chooser; none -> an alert offering to place the
@@ -13,6 +13,7 @@
 
 #include "core/engine/FaceDetector.h"
 #include "core/screens/FaceDetectionView.h"
+#include "core/screens/FacebookPhotoBrowserDelegate.h"
 #include "core/screens/ImagePickerControllerDelegate.h"
 #include "platform/Image.h"
 #include "platform/ui/AlertViewDelegate.h"
@@ -26,7 +27,8 @@ class Popover;
 class KelvoImagePicker : public ImagePickerControllerDelegate,
                          public FaceDetectorDelegate,
                          public AlertViewDelegate,
-                         public PopoverDelegate {
+                         public PopoverDelegate,
+                         public FacebookPhotoBrowserDelegate {
  public:
   static constexpr int kSourceCamera = 1;
   static constexpr int kSourcePhotoLibrary = 2;
@@ -40,9 +42,9 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   // Null (and a log line) when no maker is installed or it knows no such class.
   static std::shared_ptr<ViewController> screenNamed(const QString& className, const QString& nibName);
 
-  // The Facebook album browser arrives with its own module; until a maker is
-  // installed the Facebook source is unavailable. The browser reports to
-  // facebookPhotoBrowser() and facebookPhotoBrowserShouldDismiss().
+  // The Facebook album browser comes from its own module, which installs the maker
+  // when Facebook is set up; without one the Facebook source is unavailable. The
+  // browser reports to this picker as its FacebookPhotoBrowserDelegate.
   using FacebookBrowserMaker = std::function<std::shared_ptr<ViewController>(KelvoImagePicker* delegate)>;
   static void setFacebookBrowserMaker(FacebookBrowserMaker maker);
   static bool isFacebookSourceAvailable();
@@ -76,8 +78,8 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
 
   void imagePickerController(CustomImagePickerController* picker,
                              const ImagePickerMediaInfo& didFinishPickingMediaWithInfo) override;
-  void facebookPhotoBrowser(ViewController* browser, const Image& didPickImage);
-  void facebookPhotoBrowserShouldDismiss();
+  void facebookPhotoBrowser(ViewController* browser, const Image& didPickImage) override;
+  void facebookPhotoBrowserShouldDismiss() override;
 
   void startDetectionOnImage(const Image& image, ViewController* viewController);
   void faceDetectorDidFindFaces(const FaceDetectorFaces& faces) override;

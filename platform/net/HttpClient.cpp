@@ -27,9 +27,11 @@ bool isRedirectStatus(int status) {
 }
 
 // Errors where the server never gave a whole answer, as opposed to an HTTP status
-// that QtNetwork also reports as an error.
-bool isTransportError(QNetworkReply::NetworkError error) {
+// that QtNetwork also reports as an error. QtNetwork files a 400 answer under its
+// protocol errors: with a status, it is an answer like any other.
+bool isTransportError(QNetworkReply::NetworkError error, int status) {
   const int code = static_cast<int>(error);
+  if (error == QNetworkReply::ProtocolInvalidOperationError && status >= 400) return false;
   return (code > 0 && code < 200) || (code >= 300 && code < 400);
 }
 }  // namespace
@@ -268,7 +270,7 @@ void HttpClient::onFinished(int id) {
   if (call.failure != HttpResponse::Failure::None) {
     response.failure = call.failure;
     response.errorString = call.error;
-  } else if (isTransportError(reply->error()) || status < 200) {
+  } else if (isTransportError(reply->error(), status) || status < 200) {
     response.failure = HttpResponse::Failure::Network;
     // QtNetwork's texts may quote the whole URL, query and all.
     response.errorString = reply->errorString().replace(call.currentUrl.toString(), loggableUrl(call.currentUrl));

@@ -8,19 +8,11 @@
 #include "platform/LocalizedTexts.h"
 #include "platform/share/UrlOpener.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "support/RecordingUrlOpener.h"
 
 namespace {
 
-class RecordingOpener : public UrlOpener {
- public:
-  bool openURL(const QUrl& url, Completion completion) override {
-    opened.append(url);
-    if (completion) completion(true);
-    return true;
-  }
-  bool canOpenURL(const QUrl&) override { return false; }
-  QList<QUrl> opened;
-};
+using RecordingOpener = RecordingUrlOpener;
 
 class CornerButton : public KelvoInfosViewController::MoreAppsButton {
  public:

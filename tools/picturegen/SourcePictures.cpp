@@ -254,6 +254,14 @@ void instructions(QPainter& p, qreal w, qreal h) {
   p.drawPolygon(QPolygonF({QPointF(w - 74, h - 52), QPointF(w - 46, h - 50), QPointF(w - 62, h - 26)}));
 }
 
+// Stands for a Facebook thumbnail or album cover until it has loaded: a pale
+// square with a faint picture in its middle.
+void thumbnailPlaceholder(QPainter& p, qreal w, qreal h) {
+  p.fillRect(QRectF(0, 0, w, h), QColor(0xE4, 0xE1, 0xDC));
+  p.setOpacity(0.35);
+  pictureIcon(p, QPointF(w / 2, h / 2), w * 0.45);
+}
+
 struct Picture {
   QString name;  // without ".png"
   qreal w, h;    // points
@@ -281,6 +289,7 @@ std::map<QString, std::function<QImage()>> all() {
       {"face-chooser-photo-bg-120", 120, 120, faceFrame},
       {"face-chooser-photo-bg-150", 150, 150, faceFrame},
       {"home-choose-instructions-ipad", 420, 220, instructions},
+      {"thumbnail_placeholder", 75, 75, thumbnailPlaceholder},
   };
   for (int i = 1; i <= 8; ++i)
     pictures.push_back({QStringLiteral("activity-indicator%1").arg(i), 45, 45, spinnerFrame(i - 1)});

@@ -46,8 +46,13 @@ TEST_F(HttpClientTest, AnswersOfEveryStatusArriveWithTheirBody) {
   server_.serve("/doc.json", Answer::json(R"({"enabled": true})"));
   server_.serve("/missing", Answer::withStatus(404, "gone"));
   server_.serve("/broken", Answer::withStatus(500, "oops"));
-  for (const auto& [path, status, body] : {std::tuple{"/doc.json", 200, R"({"enabled": true})"},
-                                           std::tuple{"/missing", 404, "gone"}, std::tuple{"/broken", 500, "oops"}}) {
+  // Services such as the Graph API explain a refusal in the body of a 400.
+  server_.serve("/refused", Answer::json(R"({"error": {"code": 190}})", 400));
+  server_.serve("/private", Answer::withStatus(403, "no"));
+  for (const auto& [path, status, body] :
+       {std::tuple{"/doc.json", 200, R"({"enabled": true})"}, std::tuple{"/missing", 404, "gone"},
+        std::tuple{"/broken", 500, "oops"}, std::tuple{"/refused", 400, R"({"error": {"code": 190}})"},
+        std::tuple{"/private", 403, "no"}}) {
     const HttpResponse r = fetch(QString::fromLatin1(path));
     EXPECT_FALSE(r.failed()) << path << " " << r.errorString.toStdString();
     EXPECT_EQ(r.statusCode, status) << path;

@@ -1,0 +1,113 @@
+#include "core/social/FacebookAlbumViewController.h"
+
+#include "core/social/FacebookPhotoBrowser.h"
+#include "core/social/FacebookPhotoCell.h"
+#include "core/social/FacebookScreenStyle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ImageLoader.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/net/HttpClient.h"
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("CellIdentifier");
+QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
+}  // namespace
+
+FacebookAlbumViewController::FacebookAlbumViewController(QList<Photo> photos) : _photos(std::move(photos)) {
+  if (DeviceProfile::current().isTablet()) setContentSizeForViewInPopover(FacebookPhotoBrowser::kPopoverContentSize);
+}
+
+FacebookAlbumViewController::~FacebookAlbumViewController() {
+  if (download_) HttpClient::shared().cancel(download_);
+}
+
+void FacebookAlbumViewController::viewDidLoad() {
+  ViewController::viewDidLoad();
+  View* root = view();
+  root->setBackgroundColor(Qt::white);
+  bar_ = FacebookScreenStyle::addBar(this, root);
+  const RectF bounds = root->bounds();
+  gridView_ = new GridView(RectF(kInset, NavigationBar::kHeight, bounds.width() - 2.0f * kInset,
+                                 bounds.height() - NavigationBar::kHeight));
+  gridView_->setBackgroundColor(Qt::white);
+  gridView_->setContentInset(EdgeInsets{kInset, 0.0f, kInset, 0.0f});
+  gridView_->setDataSource(this);
+  gridView_->setDelegate(this);
+  root->addSubview(gridView_);
+  bar_->raise();
+  gridView_->reloadData();
+}
+
+void FacebookAlbumViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  FacebookScreenStyle::tintBar(bar_, this);
+  // Back names the screen below, as a stack's back button does.
+  NavigationController* stack = navigationController();
+  if (bar_ && stack && stack->viewControllers().size() > 1 && !bar_->leftButton()) {
+    const QString below = stack->viewControllers()[stack->viewControllers().size() - 2]->title();
+    ImageButton* backButton = bar_->setLeftButton(below, NavigationBar::ButtonStyle::Back);
+    connect(backButton, &ImageButton::touchUpInside, this, [this] { back(); });
+  }
+}
+
+void FacebookAlbumViewController::back() {
+  if (navigationController()) navigationController()->popViewControllerAnimated(true);
+}
+
+int FacebookAlbumViewController::numberOfItemsInGridView(GridView*) { return static_cast<int>(_photos.size()); }
+
+SizeF FacebookAlbumViewController::portraitGridCellSizeForGridView(GridView*) { return SizeF(kSlotSize, kSlotSize); }
+
+GridViewCell* FacebookAlbumViewController::gridViewCellForItemAtIndex(GridView* gridView, int index) {
+  auto* cell = static_cast<FacebookPhotoCell*>(gridView->dequeueReusableCellWithIdentifier(kCellIdentifier));
+  if (!cell) cell = new FacebookPhotoCell(RectF(0.0f, 0.0f, FacebookPhotoCell::kSize, FacebookPhotoCell::kSize), kCellIdentifier);
+  cell->setImageURL(QUrl(_photos.at(index).thumbnail));
+  return cell;
+}
+
+void FacebookAlbumViewController::gridViewDidSelectItemAtIndex(GridView* gridView, int index) {
+  gridView->deselectItemAtIndex(index, false);
+  if (download_) return;  // one picture at a time
+  FacebookScreenStyle::showProgress(overlay_, view(), localized("loading"));
+  // The full picture is the user's photo: fetched for this pick only, never cached.
+  download_ = HttpClient::shared().send(
+      HttpRequest::forPicture(QUrl(_photos.at(index).source)),
+      [this](const HttpResponse& response) {
+        download_ = 0;
+        if (response.failed()) {
+          Log::write(QStringLiteral("FacebookAlbumViewController: ") + response.errorString);
+          imageDownloaderDidFailWithError(localized("facebook error network"), 0);
+          return;
+        }
+        if (!response.isOk()) {
+          Log::write(QStringLiteral("FacebookAlbumViewController: the picture answered status %1").arg(response.statusCode));
+          imageDownloaderDidFailWithError(localized("facebook error server").arg(response.statusCode), response.statusCode);
+          return;
+        }
+        const ImageLoadResult decoded = ImageLoader::loadFromData(response.body, HttpClient::loggableUrl(response.url));
+        if (!decoded.ok()) {
+          Log::write(QStringLiteral("FacebookAlbumViewController: ") + decoded.error);
+          imageDownloaderDidFailWithError(localized("facebook error picture"), 0);
+          return;
+        }
+        imageDownloaderDidFinishWithImage(decoded.image);
+      },
+      this);
+}
+
+void FacebookAlbumViewController::imageDownloaderDidFinishWithImage(const Image& image) {
+  FacebookScreenStyle::hideProgress(overlay_);
+  auto* browser = qobject_cast<FacebookPhotoBrowser*>(navigationController());
+  if (!browser) return;
+  if (FacebookPhotoBrowserDelegate* delegate = browser->delegate()) delegate->facebookPhotoBrowser(browser, image);
+}
+
+void FacebookAlbumViewController::imageDownloaderDidFailWithError(const QString& description, int code) {
+  FacebookScreenStyle::hideProgress(overlay_);
+  FacebookError error;
+  error.kind = FacebookError::Kind::Network;
+  error.code = code;
+  error.localizedDescription = description;
+  FacebookScreenStyle::showRequestError(error, nullptr, 0);
+}

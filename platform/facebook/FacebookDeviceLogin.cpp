@@ -1,0 +1,211 @@
+#include "platform/facebook/FacebookDeviceLogin.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/MainThread.h"
+#include "platform/Scheduler.h"
+#include "platform/facebook/FacebookGraphClient.h"
+#include "platform/facebook/FacebookSettings.h"
+#include "platform/net/LinkPolicy.h"
+#include "platform/share/UrlOpener.h"
+
+namespace {
+QString text(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
+
+FacebookError loginError(FacebookError::Kind kind, const char* key, const QString& logText) {
+  FacebookError error;
+  error.kind = kind;
+  error.localizedDescription = text(key);
+  error.logText = logText;
+  return error;
+}
+
+double positiveOr(const QJsonValue& value, double fallback) {
+  const double v = value.toDouble(fallback);
+  return v > 0.0 ? v : fallback;
+}
+}  // namespace
+
+FacebookDeviceLogin::FacebookDeviceLogin(FacebookGraphClient& graph, QStringList permissions, Done done)
+    : graph_(graph), permissions_(std::move(permissions)), done_(std::move(done)) {}
+
+FacebookDeviceLogin::~FacebookDeviceLogin() {
+  // A finished login touches nothing: its session may be gone by now.
+  if (finished_) return;
+  finished_ = true;
+  if (pollCall_) Scheduler::current().cancel(pollCall_);
+  if (request_) graph_.cancel(request_);
+  if (panel_) panel_->close();
+}
+
+QString FacebookDeviceLogin::applicationToken() const {
+  return FacebookSettings::applicationId() + QLatin1Char('|') + FacebookSettings::clientToken();
+}
+
+void FacebookDeviceLogin::start() {
+  if (FacebookSettings::applicationId().isEmpty() || FacebookSettings::clientToken().isEmpty()) {
+    QPointer<FacebookDeviceLogin> self(this);
+    MainThread::post([self] {
+      if (!self) return;
+      self->finish({std::nullopt, loginError(FacebookError::Kind::NotConfigured, "facebook error not configured",
+                                             QStringLiteral("no Facebook application id or client token is set"))});
+    });
+    return;
+  }
+  sendAsApplication(QStringLiteral("device/login"), {QStringLiteral("scope"), permissions_.join(QLatin1Char(','))},
+                    [this](const FacebookGraphClient::Response& answer) {
+                      if (!answer.ok()) {
+                        finish({std::nullopt, answer.error});
+                        return;
+                      }
+                      codeReceived(answer.object);
+                    });
+}
+
+void FacebookDeviceLogin::sendAsApplication(const QString& path, const FacebookGraphRequest::Field& field,
+                                            std::function<void(const FacebookGraphClient::Response&)> handler) {
+  // The application's own token (id and client token) rides in the form, never the URL.
+  FacebookGraphRequest request =
+      FacebookGraphRequest::post(path, {{QStringLiteral("access_token"), applicationToken()}, field});
+  request.useSessionToken = false;
+  request.fieldsCarrySecret = true;
+  request_ = graph_.send(
+      request,
+      [this, handler = std::move(handler)](const FacebookGraphClient::Response& answer) {
+        request_ = 0;
+        handler(answer);
+      },
+      this);
+}
+
+void FacebookDeviceLogin::codeReceived(const QJsonObject& answer) {
+  code_ = answer.value(QStringLiteral("code")).toString();
+  const QString userCode = answer.value(QStringLiteral("user_code")).toString().simplified();
+  if (code_.isEmpty() || userCode.isEmpty() || userCode.size() > 32) {
+    finish({std::nullopt, loginError(FacebookError::Kind::Malformed, "facebook error malformed",
+                                     QStringLiteral("device/login: no usable code in the answer"))});
+    return;
+  }
+  interval_ = std::min(positiveOr(answer.value(QStringLiteral("interval")), kDefaultInterval), kMaxInterval);
+  deadline_ = Scheduler::current().now() + positiveOr(answer.value(QStringLiteral("expires_in")), kDefaultLifetime);
+  // The page's address comes from the network: only a web page is ever opened.
+  const QUrl page(answer.value(QStringLiteral("verification_uri")).toString(), QUrl::StrictMode);
+  page_ = LinkPolicy::openingFor(page) == LinkPolicy::Opening::Browser ? page : QUrl();
+  if (page_.isEmpty()) Log::write(QStringLiteral("FacebookDeviceLogin: the verification page is not a web address"));
+
+  panel_ = new FacebookLoginPanel(userCode, page_.toDisplayString());
+  connect(panel_, &FacebookLoginPanel::openPageRequested, this, [this] { openPage(); });
+  connect(panel_, &FacebookLoginPanel::cancelRequested, this, [this] { cancel(); });
+  if (!panel_->present()) Log::write(QStringLiteral("FacebookDeviceLogin: no window to show the code in"));
+  openPage();
+  schedulePoll();
+}
+
+void FacebookDeviceLogin::openPage() {
+  if (page_.isEmpty()) return;
+  UrlOpener::shared().openURL(page_, [](bool opened) {
+    if (!opened) Log::write(QStringLiteral("FacebookDeviceLogin: the browser did not open the verification page"));
+  });
+}
+
+void FacebookDeviceLogin::schedulePoll() {
+  QPointer<FacebookDeviceLogin> self(this);
+  pollCall_ = Scheduler::current().callAfter(interval_, [self] {
+    if (self) self->poll();
+  });
+}
+
+void FacebookDeviceLogin::poll() {
+  pollCall_ = 0;
+  if (finished_) return;
+  if (Scheduler::current().now() >= deadline_) {
+    finish({std::nullopt, loginError(FacebookError::Kind::LoginRefused, "facebook error login expired",
+                                     QStringLiteral("the login code expired unconfirmed"))});
+    return;
+  }
+  sendAsApplication(QStringLiteral("device/login_status"), {QStringLiteral("code"), code_},
+                    [this](const FacebookGraphClient::Response& answer) { pollAnswered(answer.object, answer.error); });
+}
+
+void FacebookDeviceLogin::pollAnswered(const QJsonObject& answer, const std::optional<FacebookError>& error) {
+  if (error) {
+    if (error->subcode == kPendingSubcode) {
+      schedulePoll();
+      return;
+    }
+    if (error->subcode == kSlowDownSubcode) {
+      interval_ = std::min(interval_ + 5.0, kMaxInterval);
+      schedulePoll();
+      return;
+    }
+    if (error->subcode == kCodeExpiredSubcode) {
+      finish({std::nullopt, loginError(FacebookError::Kind::LoginRefused, "facebook error login expired", error->logText)});
+      return;
+    }
+    FacebookError refused = *error;
+    if (refused.kind == FacebookError::Kind::Graph || refused.kind == FacebookError::Kind::Expired ||
+        refused.kind == FacebookError::Kind::Permission)
+      refused.kind = FacebookError::Kind::LoginRefused;
+    finish({std::nullopt, refused});
+    return;
+  }
+  const QString accessToken = answer.value(QStringLiteral("access_token")).toString();
+  if (accessToken.isEmpty()) {
+    finish({std::nullopt, loginError(FacebookError::Kind::Malformed, "facebook error malformed",
+                                     QStringLiteral("device/login_status: no token in the answer"))});
+    return;
+  }
+  const double lifetime = answer.value(QStringLiteral("expires_in")).toDouble(0.0);
+  // 0 or nothing: a token without a known end.
+  const QDateTime expires = lifetime > 0.0 ? QDateTime::currentDateTimeUtc().addSecs(qint64(lifetime)) : QDateTime();
+  if (panel_) panel_->close();
+  readPermissions(accessToken, expires);
+}
+
+void FacebookDeviceLogin::readPermissions(const QString& accessToken, const QDateTime& expires) {
+  FacebookGraphRequest request = FacebookGraphRequest::get(QStringLiteral("me/permissions"));
+  request.accessToken = accessToken;
+  request_ = graph_.send(
+      request,
+      [this, accessToken, expires](const FacebookGraphClient::Response& answer) {
+        request_ = 0;
+        if (!answer.ok()) {
+          finish({std::nullopt, answer.error});
+          return;
+        }
+        FacebookTokenStore::Token token;
+        token.accessToken = accessToken;
+        token.expirationDate = expires;
+        for (const QJsonValue& entry : answer.object.value(QStringLiteral("data")).toArray()) {
+          const QJsonObject grant = entry.toObject();
+          if (grant.value(QStringLiteral("status")).toString() == QLatin1String("granted"))
+            token.permissions.append(grant.value(QStringLiteral("permission")).toString());
+        }
+        finish({token, std::nullopt});
+      },
+      this);
+}
+
+void FacebookDeviceLogin::cancel() {
+  if (finished_) return;
+  finish({std::nullopt, loginError(FacebookError::Kind::Cancelled, "facebook error cancelled",
+                                   QStringLiteral("the user closed the login"))});
+}
+
+void FacebookDeviceLogin::finish(Outcome outcome) {
+  if (finished_) return;
+  finished_ = true;
+  if (pollCall_) Scheduler::current().cancel(pollCall_);
+  pollCall_ = 0;
+  if (request_) graph_.cancel(request_);
+  request_ = 0;
+  if (panel_) panel_->close();
+  if (outcome.error) Log::write(QStringLiteral("FacebookDeviceLogin: ") + outcome.error->logText);
+  Done done = std::move(done_);
+  if (done) done(outcome);
+}

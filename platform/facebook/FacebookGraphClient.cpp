@@ -1,0 +1,220 @@
+#include "platform/facebook/FacebookGraphClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
+#include "platform/facebook/FacebookSettings.h"
+#include "platform/net/HttpClient.h"
+
+namespace {
+// A server's own words are shown in an alert: a sentence, not a page.
+constexpr int kMaxShownMessage = 300;
+
+QString text(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
+
+FacebookError makeError(FacebookError::Kind kind, const QString& shown, const QString& logText, int code = 0,
+                        int subcode = 0) {
+  FacebookError error;
+  error.kind = kind;
+  error.code = code;
+  error.subcode = subcode;
+  error.localizedDescription = shown;
+  error.logText = logText;
+  return error;
+}
+
+FacebookError graphError(const QJsonObject& form, const QString& what) {
+  const int code = form.value(QStringLiteral("code")).toInt();
+  const int subcode = form.value(QStringLiteral("error_subcode")).toInt();
+  QString message = form.value(QStringLiteral("error_user_msg")).toString();
+  if (message.isEmpty()) message = form.value(QStringLiteral("message")).toString();
+  message = message.simplified().left(kMaxShownMessage);
+  const QString logText = QStringLiteral("%1: Graph error %2/%3 (%4): %5")
+                              .arg(what, QString::number(code), QString::number(subcode),
+                                   form.value(QStringLiteral("type")).toString(), message);
+  if (code == FacebookError::kInvalidTokenCode || code == 102)
+    return makeError(FacebookError::Kind::Expired, text("facebook error expired"), logText, code, subcode);
+  if (code == 10 || (code >= 200 && code < 300))
+    return makeError(FacebookError::Kind::Permission, text("facebook error permission"), logText, code, subcode);
+  const QString shown = message.isEmpty() ? text("facebook error server").arg(code)
+                                          : text("facebook error graph").arg(message);
+  return makeError(FacebookError::Kind::Graph, shown, logText, code, subcode);
+}
+
+QByteArray multipartBody(const FacebookGraphRequest& request, QByteArray& boundary) {
+  const FacebookGraphRequest::File& file = *request.file;
+  QByteArray body;
+  do {
+    boundary = "tarvek-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    body.clear();
+    for (const auto& field : request.fields) {
+      body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field.first.toUtf8() +
+              "\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + field.second.toUtf8() + "\r\n";
+    }
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + file.field.toUtf8() +
+            "\"; filename=\"" + file.fileName.toUtf8() + "\"\r\nContent-Type: " + file.contentType + "\r\n\r\n";
+    body += file.data;
+    body += "\r\n--" + boundary + "--\r\n";
+    // The boundary may not occur inside a part; with 128 random bits it never does
+    // in practice, but the check costs nothing.
+  } while (body.count("--" + boundary) != request.fields.size() + 2);
+  return body;
+}
+}  // namespace
+
+FacebookGraphClient::FacebookGraphClient(TokenSource token, std::function<void()> tokenRejected, HttpClient& http)
+    : token_(std::move(token)), tokenRejected_(std::move(tokenRejected)), http_(http) {}
+
+bool FacebookGraphClient::isObjectId(const QString& id) {
+  static const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z_]{1,64}$"));
+  return pattern.match(id).hasMatch();
+}
+
+QString FacebookGraphClient::objectIdOf(const QJsonValue& value) {
+  QString id;
+  if (value.isString()) id = value.toString();
+  else if (value.isObject()) id = value.toObject().value(QStringLiteral("id")).toString();
+  else if (value.isDouble()) id = QString::number(qint64(value.toDouble()));
+  return isObjectId(id) ? id : QString();
+}
+
+QByteArray FacebookGraphClient::encodeFields(const QList<FacebookGraphRequest::Field>& fields) {
+  QByteArray out;
+  for (const auto& field : fields) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(field.first) + '=' + QUrl::toPercentEncoding(field.second);
+  }
+  return out;
+}
+
+FacebookGraphClient::Response FacebookGraphClient::interpret(const HttpResponse& response, const QString& what) {
+  Response answer;
+  using Failure = HttpResponse::Failure;
+  switch (response.failure) {
+    case Failure::None: break;
+    case Failure::Timeout:
+      answer.error = makeError(FacebookError::Kind::Timeout, text("facebook error timeout"), what + ": " + response.errorString);
+      return answer;
+    case Failure::TooLarge:
+      answer.error = makeError(FacebookError::Kind::Malformed, text("facebook error malformed"), what + ": " + response.errorString);
+      return answer;
+    default:
+      answer.error = makeError(FacebookError::Kind::Network, text("facebook error network"), what + ": " + response.errorString);
+      return answer;
+  }
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+  const bool isObject = parseError.error == QJsonParseError::NoError && document.isObject();
+  const QJsonValue form = isObject ? document.object().value(QStringLiteral("error")) : QJsonValue();
+  if (form.isObject()) {
+    answer.error = graphError(form.toObject(), what);
+    return answer;
+  }
+  if (response.statusCode != 200) {
+    answer.error = makeError(FacebookError::Kind::Server, text("facebook error server").arg(response.statusCode),
+                             QStringLiteral("%1: HTTP status %2").arg(what).arg(response.statusCode), response.statusCode);
+    return answer;
+  }
+  if (!isObject) {
+    answer.error = makeError(FacebookError::Kind::Malformed, text("facebook error malformed"),
+                             QStringLiteral("%1: the answer is not a JSON object (%2)").arg(what, parseError.errorString()));
+    return answer;
+  }
+  answer.object = document.object();
+  return answer;
+}
+
+int FacebookGraphClient::send(const FacebookGraphRequest& request, Completion done, QObject* context) {
+  const QString what = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+  const QUrl base = FacebookSettings::graphServer();
+  QUrl url = base;
+  url.setPath(base.path() + QLatin1Char('/') + request.path);
+  if (!request.query.isEmpty()) url.setQuery(QString::fromLatin1(encodeFields(request.query)), QUrl::StrictMode);
+
+  HttpRequest http;
+  http.url = url;
+  http.method = request.method;
+  http.timeoutMs = request.timeoutMs;
+  http.carriesCredentials = request.fieldsCarrySecret;
+  const QString token = !request.accessToken.isEmpty() ? request.accessToken
+                        : request.useSessionToken && token_ ? token_()
+                                                             : QString();
+  const bool sessionToken = request.accessToken.isEmpty() && !token.isEmpty();
+  if (!token.isEmpty()) http.setHeader("Authorization", "Bearer " + token.toUtf8());
+  if (request.file) {
+    QByteArray boundary;
+    http.body = multipartBody(request, boundary);
+    http.setHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+  } else if (request.method != "GET") {
+    http.body = encodeFields(request.fields);
+    http.setHeader("Content-Type", "application/x-www-form-urlencoded");
+  }
+  std::function<void()> rejected = sessionToken ? tokenRejected_ : std::function<void()>();
+  std::weak_ptr<char> alive = alive_;
+  return http_.send(
+      http,
+      [done = std::move(done), what, rejected, alive](const HttpResponse& response) {
+        if (alive.expired()) return;
+        const Response answer = interpret(response, what);
+        if (answer.error) {
+          Log::write(QStringLiteral("FacebookGraphClient: ") + answer.error->logText);
+          if (answer.error->kind == FacebookError::Kind::Expired && rejected) rejected();
+        }
+        if (done) done(answer);
+      },
+      context);
+}
+
+void FacebookGraphClient::cancel(int id) { http_.cancel(id); }
+
+void FacebookGraphClient::sendForAllPages(const FacebookGraphRequest& request, Completion done, QObject* context) {
+  gatherPages(request, QJsonArray(), kMaxPages, std::move(done), context, context != nullptr);
+}
+
+void FacebookGraphClient::gatherPages(FacebookGraphRequest request, QJsonArray gathered, int pagesLeft, Completion done,
+                                      QPointer<QObject> context, bool hasContext) {
+  if (hasContext && !context) return;
+  FacebookGraphRequest page = request;
+  send(
+      page,
+      [this, request, gathered, pagesLeft, done, context, hasContext](const Response& answer) mutable {
+        if (!answer.ok()) {
+          done(answer);
+          return;
+        }
+        const QJsonValue data = answer.object.value(QStringLiteral("data"));
+        if (!data.isArray()) {
+          Response malformed;
+          malformed.error = makeError(FacebookError::Kind::Malformed, text("facebook error malformed"),
+                                      QStringLiteral("GET %1: no \"data\" list").arg(request.path));
+          Log::write(QStringLiteral("FacebookGraphClient: ") + malformed.error->logText);
+          done(malformed);
+          return;
+        }
+        for (const QJsonValue& item : data.toArray()) gathered.append(item);
+        // The next page is asked for with the cursor, never through the "next" URL,
+        // which repeats the access token in its query.
+        const QJsonObject paging = answer.object.value(QStringLiteral("paging")).toObject();
+        const QString after = paging.value(QStringLiteral("cursors")).toObject().value(QStringLiteral("after")).toString();
+        const bool more = !paging.value(QStringLiteral("next")).toString().isEmpty() && !after.isEmpty();
+        if (!more || pagesLeft <= 1) {
+          if (more) Log::write(QStringLiteral("FacebookGraphClient: GET %1: stopped after %2 pages").arg(request.path).arg(kMaxPages));
+          Response all;
+          all.object.insert(QStringLiteral("data"), gathered);
+          done(all);
+          return;
+        }
+        FacebookGraphRequest next = request;
+        next.query.erase(std::remove_if(next.query.begin(), next.query.end(),
+                                        [](const FacebookGraphRequest::Field& f) { return f.first == QLatin1String("after"); }),
+                         next.query.end());
+        next.query.append({QStringLiteral("after"), after});
+        gatherPages(next, gathered, pagesLeft - 1, done, context, hasContext);
+      },
+      context.data());
+}
