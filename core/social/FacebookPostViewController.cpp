@@ -117,14 +117,15 @@ void FacebookPostViewController::viewDidLoad() {
   postButton_->setTitle(localized("facebook post button"));
   messageField_->setPlaceholder(localized("facebook message placeholder"));
   _whosField->setPlaceholderText(localized("facebook who's placeholder"));
-  const QString name = stack() ? stack()->userInfo() : QString();
-  LibraryManager& library = LibraryManager::sharedManager();
-  imagePreview_->setImage(postsResult() ? library.getOldThumbnailForName(name) : library.getOriginalThumbnailForName(name));
 }
 
 void FacebookPostViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   FacebookScreenStyle::tintBar(bar_, this);
+  // The stack loads this screen before the result screen names the entry.
+  const QString name = stack() ? stack()->userInfo() : QString();
+  LibraryManager& library = LibraryManager::sharedManager();
+  imagePreview_->setImage(postsResult() ? library.getOldThumbnailForName(name) : library.getOriginalThumbnailForName(name));
 }
 
 void FacebookPostViewController::viewDidAppear(bool animated) {

@@ -70,7 +70,14 @@ void NavigationBar::setTitle(const QString& title) {
 
 void NavigationBar::setTintColor(const QColor& color) {
   tint_ = color;
+  if (left_) paintFace(left_, leftStyle_);
+  if (right_) paintFace(right_, rightStyle_);
   update();
+}
+
+void NavigationBar::paintFace(ImageButton* button, ButtonStyle style) {
+  if (style == ButtonStyle::Plain) return;
+  button->setBackgroundImage(buttonFace(button->frame().size, tint_, style == ButtonStyle::Back));
 }
 
 ImageButton* NavigationBar::makeButton(const QString& title, ButtonStyle style) {
@@ -83,9 +90,8 @@ ImageButton* NavigationBar::makeButton(const QString& title, ButtonStyle style) 
   const float textWidth = float(QFontMetrics(button->font()).horizontalAdvance(title));
   const float extra = style == ButtonStyle::Back ? kArrowDepth / 2.0f : 0.0f;
   const SizeF size(textWidth + 2.0f * kTextPadding + extra, kButtonHeight);
-  if (style != ButtonStyle::Plain) button->setBackgroundImage(buttonFace(size, tint_, style == ButtonStyle::Back));
-  if (style == ButtonStyle::Back) button->setImageEdgeInsets(EdgeInsets{0.0f, extra, 0.0f, 0.0f});
   button->setFrame(RectF(0.0f, (kHeight - kButtonHeight) / 2.0f, size.width, size.height));
+  paintFace(button, style);
   button->show();
   return button;
 }
@@ -93,6 +99,7 @@ ImageButton* NavigationBar::makeButton(const QString& title, ButtonStyle style) 
 ImageButton* NavigationBar::setLeftButton(const QString& title, ButtonStyle style) {
   delete left_.data();
   left_ = makeButton(title, style);
+  leftStyle_ = style;
   layOut();
   return left_.data();
 }
@@ -100,6 +107,7 @@ ImageButton* NavigationBar::setLeftButton(const QString& title, ButtonStyle styl
 ImageButton* NavigationBar::setRightButton(const QString& title, ButtonStyle style) {
   delete right_.data();
   right_ = makeButton(title, style);
+  rightStyle_ = style;
   layOut();
   return right_.data();
 }

@@ -40,6 +40,8 @@ class NavigationBar : public View {
 
  private:
   ImageButton* makeButton(const QString& title, ButtonStyle style);
+  // Gives the button the face of its style in the present tint.
+  void paintFace(ImageButton* button, ButtonStyle style);
   void layOut();
 
   QColor tint_;
@@ -47,4 +49,6 @@ class NavigationBar : public View {
   QLabel* titleLabel_;
   QPointer<ImageButton> left_;
   QPointer<ImageButton> right_;
+  ButtonStyle leftStyle_ = ButtonStyle::Plain;
+  ButtonStyle rightStyle_ = ButtonStyle::Plain;
 };

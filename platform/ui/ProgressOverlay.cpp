@@ -30,6 +30,8 @@ ProgressOverlay::ProgressOverlay(View* over) : View(over->bounds(), over), label
   label_->setPalette(palette);
   const QRectF box = boxRect(QRect(0, 0, int(frame().width()), int(frame().height())));
   label_->setGeometry(int(box.x() + 8.0), int(box.y() + 84.0), int(kBoxSize - 16.0f), 40);
+  // Made inside a shown view, the label needs showing itself; it goes with the overlay.
+  label_->show();
   hide();
 }
 
@@ -86,7 +88,7 @@ void ProgressOverlay::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = boxRect(rect());
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 170));
+  p.setBrush(QColor(0, 0, 0, 225));
   p.drawRoundedRect(box, 12.0, 12.0);
   const QPointF centre(box.center().x(), box.y() + 48.0);
   for (int i = 0; i < kSpokes; ++i) {

@@ -265,7 +265,7 @@ TEST_F(HomeTest, LongScreenCentresTheHoleAndSpreadsLogoAndButtons) {
 }
 
 // The tablet's source buttons that can do something, about the centre; a source
-// without its browser (Facebook, until it comes) is not offered at all.
+// without its browser (Facebook, until it is set up) is not offered at all.
 TEST_F(HomeTest, TabletOffersTheSourcesItHasAboutTheCentre) {
   struct Case {
     const char* what;

@@ -1,9 +1,10 @@
 // Shared set-up of the Facebook tests: the fake Graph server on 127.0.0.1 that the
 // settings point at, virtual time, private user defaults, library, picture cache
 // and token file in a temporary folder, a desktop that records the pages it is
-// asked to open, and a fresh Facebook session for each test.
+// asked to open, a fresh Facebook session for each test, and renders of the window.
 #pragma once
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/ServiceSettings.h"
 #include "platform/share/UrlOpener.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "support/RecordingUrlOpener.h"
 
@@ -76,6 +78,18 @@ class FacebookTest : public ScreenTest {
   // Lets a device login run its polls until the fake server has answered them all.
   void passLoginPolls(int polls) { advance(FakeGraphServer::kInterval * polls + 0.5); }
 
+  AlertView* shownAlert() const {
+    for (AlertView* alert : window_->findChildren<AlertView*>())
+      if (alert->isShown()) return alert;
+    return nullptr;
+  }
+  // Saves the window to $TARVEK_RENDER_DIR/<name>.png when that is set.
+  void render(const QString& name) {
+    const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(window_->savePng(QDir(dir).filePath(name + ".png")));
+    }
+  }
   // Every file under the temporary folder, other than the token's own, that holds
   // `secret`.
   QStringList filesHolding(const QString& secret) const {
