@@ -180,7 +180,7 @@ TEST_F(MoreAppsCheckerTest, TheRequestCarriesItsValuesEscapedInOrder) {
   DeviceModel::setForTesting(QString(), QString());
   QCoreApplication::setApplicationVersion(QString());
   ASSERT_EQ(server_.requests().size() >= 1, true);
-  const FakeHttpServer::Request& request = server_.requests().first();
+  const FakeHttpServer::Request request = server_.requests().first();
   EXPECT_EQ(request.path, kListPath);
   QStringList names;
   for (const auto& [name, value] : request.query.queryItems()) names.append(name);
