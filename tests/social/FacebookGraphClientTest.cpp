@@ -48,13 +48,15 @@ TEST_F(GraphClientTest, EachKindOfAnswerBecomesItsErrorWithASentenceForTheUser) 
       {"malformed JSON", R::json("{\"data\": [1, 2"), FacebookError::Kind::Malformed, 0},
       {"not an object", R::json("[\"data\"]"), FacebookError::Kind::Malformed, 0},
       {"cut off", R::cutOffAnswer("{\"name\": \"Ada Example\", \"id\": \"100\"}"), FacebookError::Kind::Network, 0},
-      {"huge answer", R::oversize(3 << 20, true), FacebookError::Kind::Malformed, 0},
+      {"huge answer", R::oversize((1 << 20) + 1, false), FacebookError::Kind::Malformed, 0},
       {"too slow", R::slow(5.0), FacebookError::Kind::Timeout, 0},
   };
   storeLogin("EAAStoredToken1");
-  HttpClient::shared().setMaxTimeoutMs(400);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Only the slow answer meets a short time limit: a loaded machine may take a while
+    // over the others.
+    HttpClient::shared().setMaxTimeoutMs(c.kind == FacebookError::Kind::Timeout ? 400 : 0);
     graph_.fail("me", c.answer);
     const FacebookGraphClient::Response answer = call(FacebookGraphRequest::get("me"));
     ASSERT_TRUE(answer.error.has_value());

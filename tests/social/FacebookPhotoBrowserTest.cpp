@@ -134,7 +134,11 @@ TEST_P(PhotoBrowserOnDevice, LoginListsTheAlbumsAndATouchedPhotoReachesThePicker
   EXPECT_EQ(first->imageView()->image().bitmap().pixelColor(5, 5), QColor(Qt::red));
   render(QStringLiteral("facebook-album-%1").arg(profile));
 
-  // A touched photo: its full picture goes to the picker, and the browser stays.
+  // A touched photo: its full picture goes to the picker, and the browser stays. The
+  // picture comes slowly enough to see the wait.
+  FakeHttpServer::Response slowPicture = FakeHttpServer::Response::bytes(green_, "image/png");
+  slowPicture.delaySeconds = 0.3;
+  graph_.http().serve("/cdn/61.png", slowPicture);
   click(first);
   EXPECT_NE(album->progressOverlay(), nullptr);
   settle();

@@ -121,6 +121,7 @@ TEST_P(PostOnDevice, TheResultGoesUpWholeWithItsMessageAndTheActionNamesThePerso
   EXPECT_FALSE(post->messageField()->shouldDrawPlaceholder());
   render(QStringLiteral("facebook-post-%1").arg(profile));
 
+  graph_.setUploadDelay(0.3);  // slow enough to see the wait
   click(post->postButton());
   ASSERT_NE(post->progressOverlay(), nullptr);
   EXPECT_TRUE(post->progressOverlay()->isVisible());
@@ -228,9 +229,9 @@ TEST_F(PostTest, AFailedUploadIsToldTheScreenClosesAndTheEntryStays) {
       {"malformed", R::json("{\"id\": "), "facebook error malformed"},
   };
   const QByteArray result = fileBytes(entryFile("old"));
-  HttpClient::shared().setMaxTimeoutMs(400);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    HttpClient::shared().setMaxTimeoutMs(QString(c.name) == "too slow" ? 400 : 0);
     storeLogin({"user_photos", "publish_actions"});
     graph_.fail("me/photos", c.answer);
     FacebookPostViewController* post = openPosting("phone", "old");

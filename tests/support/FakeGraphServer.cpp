@@ -82,7 +82,9 @@ FakeGraphServer::FakeGraphServer() {
     lastUpload_ = r;
     if (r.method != "POST" || !r.parts.contains("picture"))
       return Response::json(graphError(324, 0, "Requires upload file"), 400);
-    return Response::json(json({{"id", uploadedPhotoId()}, {"post_id", "100_" + uploadedPhotoId()}}));
+    Response answer = Response::json(json({{"id", uploadedPhotoId()}, {"post_id", "100_" + uploadedPhotoId()}}));
+    answer.delaySeconds = uploadDelay_;
+    return answer;
   });
   graph(uploadedPhotoId(), [this](const Request&) {
     return Response::json(
@@ -202,6 +204,11 @@ void FakeGraphServer::addAlbum(const QString& id, const QString& name, const QJs
 void FakeGraphServer::expireTokens() {
   std::lock_guard<std::mutex> lock(mutex_);
   validTokens_.clear();
+}
+
+void FakeGraphServer::setUploadDelay(double seconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  uploadDelay_ = seconds;
 }
 
 void FakeGraphServer::acceptToken(const QString& token, const QStringList& permissions) {

@@ -57,6 +57,8 @@ class FakeGraphServer {
   void addAlbum(const QString& id, const QString& name, const QJsonValue& cover, const QList<Photo>& photos);
   // Every token given so far stops being accepted.
   void expireTokens();
+  // The upload answers only after this many seconds (to see what shows meanwhile).
+  void setUploadDelay(double seconds);
   // Accepts a token as if a login had granted it (a login stored by an earlier run).
   void acceptToken(const QString& token, const QStringList& permissions);
   // `graphPath` (e.g. "me/albums") answers `response` until cleared.
@@ -100,6 +102,7 @@ class FakeGraphServer {
   QMap<QString, QStringList> grants_;  // token -> permissions
   QString scope_;
   int polls_ = 0;
+  double uploadDelay_ = 0.0;
   QMap<QString, FakeHttpServer::Response> failures_;
   FakeHttpServer::Request lastUpload_;
   FakeHttpServer::Request lastAction_;
