@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QShortcut>
+#include <QWindow>
 
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
@@ -81,7 +82,17 @@ void AppWindow::changeEvent(QEvent* event) {
 
 void AppWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Window systems tell an unmapped window by its exposure alone, not by a hide.
+  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
   reportVisibility();
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle()) {
+    exposed_ = windowHandle()->isExposed();
+    reportVisibility();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void AppWindow::hideEvent(QHideEvent* event) {
@@ -91,7 +102,7 @@ void AppWindow::hideEvent(QHideEvent* event) {
 
 void AppWindow::reportVisibility() {
   if (destroying_ || keyWindow() != this) return;
-  ApplicationEvents::shared().windowVisibilityChanged(isVisible() && !isMinimized());
+  ApplicationEvents::shared().windowVisibilityChanged(isVisible() && !isMinimized() && exposed_);
 }
 
 void AppWindow::addSubview(QWidget* view) {

@@ -54,6 +54,7 @@ class AppWindow : public QWidget {
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void raiseLayers();
@@ -66,4 +67,7 @@ class AppWindow : public QWidget {
   QList<QPointer<QWidget>> overlays_;
   bool keyAndVisible_ = false;
   bool destroying_ = false;
+  // Whether the window system shows the window; false once it unmaps it (minimised
+  // by a window manager, or withdrawn), until it shows it again.
+  bool exposed_ = true;
 };
