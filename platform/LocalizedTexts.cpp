@@ -37,6 +37,10 @@ QString LocalizedTexts::text(const QString& key) {
   return t.texts->value(key);
 }
 
+QString LocalizedTexts::format(const QString& key, const QString& value) {
+  return text(key).replace(QStringLiteral("%@"), value);
+}
+
 bool LocalizedTexts::loadFile(const QString& path) {
   QHash<QString, QString> loaded;
   const bool ok = read(path, loaded);

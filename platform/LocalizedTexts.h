@@ -9,6 +9,8 @@
 class LocalizedTexts {
  public:
   static QString text(const QString& key);
+  // The text of a format key with its "%@" replaced by `value`.
+  static QString format(const QString& key, const QString& value);
 
   // Replaces the table with the one in `path` (tests); false, with a log line and
   // an empty table, when it cannot be read.

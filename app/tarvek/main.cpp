@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/EffectRegistry.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   TerminationSignals::quitApplicationOnSignals();
   PhotoFlowScreens::install();
   ResultViewController::installScreenFactories();
-  PromotionPieces::install();
+  PromotionPieces::install(&EffectRegistry::create);
   FacebookPieces::install();
   KelvoAppDelegate::Extras extras;
   extras.whatsNewCheck = [] { WhatsNew().check(); };

@@ -7,7 +7,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/LibraryFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/Log.h"
 #include "platform/WallClock.h"
+#include "platform/net/HttpResponse.h"
 #include "platform/net/ServiceSettings.h"
 
 bool DailyDocument::isDue(const QString& dateKey) {
@@ -36,6 +38,21 @@ bool DailyDocument::writeCache(const QString& path, const QString& text, QString
     return false;
   }
   return AtomicFile::writeFile(path, text.toUtf8(), error);
+}
+
+bool DailyDocument::keepAnswer(const QString& path, const HttpResponse& response, const QString& label) {
+  if (response.failed() || response.statusCode != 200) return false;
+  QString error;
+  parseObject(response.text().toUtf8(), &error);
+  if (!error.isEmpty()) {
+    Log::write(QStringLiteral("Error %1 (%2)").arg(error, label));
+    return false;
+  }
+  if (!writeCache(path, response.text(), &error)) {
+    Log::write(QStringLiteral("cannot keep the %1 document: %2").arg(label, error));
+    return false;
+  }
+  return true;
 }
 
 QJsonObject DailyDocument::parseObject(const QByteArray& text, QString* error) {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QUrl>
 
+struct HttpResponse;
+
 class DailyDocument {
  public:
   static constexpr double kDay = 86400.0;
@@ -33,6 +35,10 @@ class DailyDocument {
   // The cache's JSON object; on any problem (missing, unreadable, too large,
   // malformed, not an object) an empty object and the reason in *error.
   static QJsonObject readCache(const QString& path, QString* error);
+  // A download's answer: a status 200 whose body is a well-formed document replaces
+  // the cache; a damaged one is logged as "Error ... (`label`)" and never replaces a
+  // good cache. Answers whether the cache was replaced.
+  static bool keepAnswer(const QString& path, const HttpResponse& response, const QString& label);
   // A JSON text that must hold an object, read the same way.
   static QJsonObject parseObject(const QByteArray& text, QString* error);
 };

@@ -73,19 +73,11 @@ void MoreAppsChecker::check() {
 
 void MoreAppsChecker::requestFinished(const HttpResponse& response) {
   isLoading_ = false;
-  if (response.statusCode == 200) {
-    QString error;
-    // A damaged answer must not replace a good list: it is checked before it is kept.
-    DailyDocument::parseObject(response.text().toUtf8(), &error);
-    if (!error.isEmpty()) {
-      Log::write(QStringLiteral("Error %1 (more apps)").arg(error));
-    } else if (DailyDocument::writeCache(getJsonUrl(), response.text(), &error)) {
-      UserDefaults& defaults = UserDefaults::standardUserDefaults();
-      defaults.setBool(true, QString::fromLatin1(kNotFirstMoreAppsLoad));
-      defaults.synchronize();
-    } else {
-      Log::write(QStringLiteral("MoreAppsChecker: cannot keep the product list: %1").arg(error));
-    }
+  // A damaged answer must not replace a good list: it is checked before it is kept.
+  if (DailyDocument::keepAnswer(getJsonUrl(), response, QStringLiteral("more apps"))) {
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QString::fromLatin1(kNotFirstMoreAppsLoad));
+    defaults.synchronize();
   }
   parse();
 }

@@ -2,21 +2,28 @@
 
 #include <memory>
 
+#include "core/promo/AdBannerPiece.h"
 #include "core/promo/MoreAppsBadgeSource.h"
 #include "core/promo/MoreAppsButtonPiece.h"
+#include "core/promo/ResultPromotionPiece.h"
 #include "core/promo/ReviewRequest.h"
 #include "core/promo/UpdateAlert.h"
 #include "core/screens/KelvoFiltersView.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "core/screens/KelvoInfosViewController.h"
+#include "core/screens/KelvoResultViewController.h"
 
-void PromotionPieces::install() {
+void PromotionPieces::install(SpecialAdEffects::Maker makeEffect) {
   KelvoHomeViewController::Extras extras = KelvoHomeViewController::currentExtras();
   extras.moreAppsButton = [](KelvoHomeViewController*) { return std::make_unique<MoreAppsButtonPiece>(); };
+  extras.adBanner = [](KelvoHomeViewController* home) { return std::make_unique<AdBannerPiece>(home); };
   // Both keep themselves alive while their alert or download is pending.
   extras.askForReview = [] { std::make_shared<ReviewRequest>()->askForReview(); };
   extras.checkForUpdate = [] { std::make_shared<UpdateAlert>()->check(); };
   KelvoHomeViewController::setExtras(extras);
+  KelvoResultViewController::setPromotionFactory(
+      [](KelvoResultViewController* screen) { return std::make_unique<ResultPromotionPiece>(screen); });
   KelvoInfosViewController::setMoreAppsButtonFactory([] { return std::make_unique<MoreAppsButtonPiece>(); });
+  if (makeEffect) SpecialAdEffects::setMaker(std::move(makeEffect));
   KelvoFiltersView::setBadgeSourceFactory([] { return std::make_unique<MoreAppsBadgeSource>(); });
 }

@@ -1,9 +1,14 @@
 // Plugs the promotion pieces into the screens' seams at start: the more-apps button
-// on the home screen and (phone) the infos screen, the review prompt and the update
-// check of the home screen, and the filters strip's ribbons.
+// on the home screen and (phone) the infos screen, the house-ad banners of the home
+// and result screens, the result screen's special ad, the home screen's review
+// prompt and update check, and the filters strip's ribbons. The
+// special ad's demonstrations get their effects from `makeEffect` (the
+// application's registry of effects); without it none is prepared.
 #pragma once
+
+#include "core/promo/SpecialAdEffects.h"
 
 class PromotionPieces {
  public:
-  static void install();
+  static void install(SpecialAdEffects::Maker makeEffect = {});
 };

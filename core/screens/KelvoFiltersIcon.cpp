@@ -17,10 +17,6 @@ namespace {
 
 QColor black(float alpha) { return QColor::fromRgbF(0.0f, 0.0f, 0.0f, alpha); }
 
-QString localizedFormat(const QString& key, const QString& value) {
-  return LocalizedTexts::text(key).replace(QStringLiteral("%@"), value);
-}
-
 }  // namespace
 
 QPainterPath roundedRectPath(const QRectF& rect, float radius) {
@@ -95,7 +91,7 @@ void KelvoFiltersIcon::setNewBadge(const Image& badge) {
 
 void KelvoFiltersIcon::displayLockedMessage() {
   const QString appName = infos_.value(QStringLiteral("appName")).toString();
-  auto* alert = new AlertView(localizedFormat(QStringLiteral("filters locked title"), appName),
+  auto* alert = new AlertView(LocalizedTexts::format(QStringLiteral("filters locked title"), appName),
                               LocalizedTexts::text(QStringLiteral("filters message ") + appName.toLower()), this,
                               LocalizedTexts::text(QStringLiteral("cancel")),
                               {LocalizedTexts::text(QStringLiteral("filters locked app store button"))});

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/screens/AdBannerHost.h"
 #include "core/screens/KelvoImagePicker.h"
 #include "core/screens/LibraryGridViewController.h"
 #include "core/screens/LibraryGridViewControllerDelegate.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/ViewController.h"
 
 class KelvoHomeViewController : public ViewController,
+                                public AdBannerHost,
                                 public NavigationControllerDelegate,
                                 public LibraryGridViewControllerDelegate {
   Q_OBJECT
@@ -95,7 +97,7 @@ class KelvoHomeViewController : public ViewController,
   void didTouchPhotoWithName(const QString& name) override;
   // Before the stack comes back here: with more than two results the banner looks
   // again for something to show.
-  void checkAdBanner();
+  void checkAdBanner() override;
   void adBannerIsAvailable(View* banner);
   void adBannerDidTouch(View* banner);
   void adBannerShouldClose(View* banner);

@@ -48,6 +48,11 @@ KelvoResultViewController::MarkersScreenFactory& markersScreenFactory() {
   return factory;
 }
 
+KelvoResultViewController::PromotionFactory& promotionFactory() {
+  static KelvoResultViewController::PromotionFactory factory;
+  return factory;
+}
+
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
 
 // Images are values sharing their bitmap; the screen asks whether the preview shows
@@ -64,7 +69,13 @@ void KelvoResultViewController::setMarkersScreenFactory(MarkersScreenFactory fac
   markersScreenFactory() = std::move(factory);
 }
 
-KelvoResultViewController::KelvoResultViewController(const QString& nibName) : ViewController(nibName) {}
+void KelvoResultViewController::setPromotionFactory(PromotionFactory factory) {
+  promotionFactory() = std::move(factory);
+}
+
+KelvoResultViewController::KelvoResultViewController(const QString& nibName) : ViewController(nibName) {
+  if (promotionFactory()) promotion_ = promotionFactory()(this);
+}
 
 KelvoResultViewController::~KelvoResultViewController() = default;
 
@@ -529,10 +540,26 @@ void KelvoResultViewController::startOver(bool authorizeInterstitial) {
   ViewController* home = nav->viewControllers().empty() ? nullptr : nav->viewControllers().front().get();
   if (home) {
     // The home screen looks again for a banner before it comes back on screen.
-    if (auto* host = dynamic_cast<KelvoHomeViewController*>(home)) host->checkAdBanner();
+    if (auto* host = dynamic_cast<AdBannerHost*>(home)) host->checkAdBanner();
     if (auto* delegate = dynamic_cast<NavigationControllerDelegate*>(home)) nav->setDelegate(delegate);
   }
   nav->popToRootViewControllerAnimated(true);
+}
+
+View* KelvoResultViewController::makeAdBanner() { return promotion_ ? promotion_->makeAdBanner() : nullptr; }
+
+void KelvoResultViewController::prepareSpecialAd() {
+  if (promotion_) promotion_->prepareSpecialAd();
+}
+
+bool KelvoResultViewController::specialAdIsAvailable() const { return promotion_ && promotion_->specialAdIsAvailable(); }
+
+std::shared_ptr<ViewController> KelvoResultViewController::takeSpecialAd() {
+  return promotion_ ? promotion_->takeSpecialAd() : nullptr;
+}
+
+void KelvoResultViewController::cancelSpecialAd() {
+  if (promotion_) promotion_->cancelSpecialAd();
 }
 
 void KelvoResultViewController::loadSpecialAd() {

@@ -48,6 +48,25 @@ class KelvoResultViewController : public ViewController,
                                                                            bool shouldDoFilter)>;
   static void setMarkersScreenFactory(MarkersScreenFactory factory);
 
+  // The promotion pieces of one result screen: its banner for the top bar and the
+  // special ad it prepares for the next start over.
+  class Promotion {
+   public:
+    virtual ~Promotion() = default;
+    // Made once, as the view loads; checked at once, it tells the screen through
+    // adBannerIsAvailable when it has something to show. Owned by the piece.
+    virtual View* makeAdBanner() = 0;
+    // Replaces any earlier special ad by a new one that prepares itself.
+    virtual void prepareSpecialAd() = 0;
+    virtual bool specialAdIsAvailable() const = 0;
+    virtual std::shared_ptr<ViewController> takeSpecialAd() = 0;
+    // The screen gave up waiting for the special ad.
+    virtual void cancelSpecialAd() = 0;
+  };
+  using PromotionFactory = std::function<std::unique_ptr<Promotion>(KelvoResultViewController* screen)>;
+  // Without a factory a result screen has no banner and no special ad.
+  static void setPromotionFactory(PromotionFactory factory);
+
   // Tags of the alert and the sheets.
   static constexpr int kNoMarkersAlertTag = 1;
   static constexpr int kSaveSheetTag = 1;
@@ -200,12 +219,12 @@ class KelvoResultViewController : public ViewController,
   void actionSheet(ActionSheet* actionSheet, int clickedButtonAtIndex) override;
 
  protected:
-  // Seams of the promotion pieces that come later; the defaults do nothing visible.
+  // Seams of the promotion pieces; the defaults go to the plugged-in promotion.
   virtual void requestReview() {}
-  virtual void prepareSpecialAd() {}
-  virtual bool specialAdIsAvailable() const { return false; }
-  virtual std::shared_ptr<ViewController> takeSpecialAd() { return nullptr; }
-  virtual void cancelSpecialAd() {}
+  virtual void prepareSpecialAd();
+  virtual bool specialAdIsAvailable() const;
+  virtual std::shared_ptr<ViewController> takeSpecialAd();
+  virtual void cancelSpecialAd();
   // The Facebook posting screen for the entry and the picture type ("old" or
   // "original"); none yet, so the Facebook button is not shown.
   virtual std::shared_ptr<ViewController> facebookScreen(const QString& photoName, const QString& photoType) {
@@ -215,8 +234,8 @@ class KelvoResultViewController : public ViewController,
   }
 
   virtual bool facebookAvailable() const { return false; }
-  // The product's banner for the top bar; none yet.
-  virtual View* makeAdBanner() { return nullptr; }
+  // The banner for the top bar; the plugged-in promotion's by default.
+  virtual View* makeAdBanner();
 
   // The detector of the return to the markers (tests replace it).
   virtual std::shared_ptr<FaceDetector> makeFaceDetector();
@@ -265,6 +284,7 @@ class KelvoResultViewController : public ViewController,
   bool filtersViewIsOpen_ = false;
   QPointer<KelvoFiltersMessage> filtersMessage_;
   QPointer<View> adBanner_;
+  std::unique_ptr<Promotion> promotion_;
   std::unique_ptr<Popover> popoverController_;
   std::shared_ptr<FaceDetector> faceDetector_;
   int displayCall_ = 0;

@@ -1,7 +1,8 @@
 // Shared set-up of the promotion tests: a fake maker's server on 127.0.0.1 that the
 // service settings point at, a calendar clock the test moves, private user
 // defaults, Library folder and picture cache, a desktop whose installed products
-// the test chooses, and a shown window with virtual time for the screens.
+// the test chooses, and a shown window with virtual time for the screens. The
+// promotion pieces a test plugs into the screens are taken out afterwards.
 #pragma once
 
 #include <QSet>
@@ -13,6 +14,11 @@
 #include "EventLoopWait.h"
 #include "FakeHttpServer.h"
 #include "TestPictures.h"
+#include "core/promo/SpecialAdEffects.h"
+#include "core/screens/KelvoFiltersView.h"
+#include "core/screens/KelvoHomeViewController.h"
+#include "core/screens/KelvoInfosViewController.h"
+#include "core/screens/KelvoResultViewController.h"
 #include "platform/LibraryFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
@@ -38,6 +44,15 @@ class FakeDesktop : public UrlOpener {
   QList<QUrl> opened;
 };
 
+// Takes out whatever a test plugged into the screens' promotion seams.
+inline void unplugPromotionPieces() {
+  KelvoHomeViewController::setExtras({});
+  KelvoResultViewController::setPromotionFactory({});
+  KelvoInfosViewController::setMoreAppsButtonFactory({});
+  KelvoFiltersView::setBadgeSourceFactory({});
+  SpecialAdEffects::setMaker({});
+}
+
 class PromoTest : public ScreenTest {
  protected:
   // 2024-03-01 12:00 UTC in seconds since 2001.
@@ -59,6 +74,7 @@ class PromoTest : public ScreenTest {
     useProfile("phone");
   }
   void TearDown() override {
+    unplugPromotionPieces();
     HttpClient::shared().setMaxTimeoutMs(0);
     ImageDownloadCache::setShared(nullptr);
     cache_.reset();

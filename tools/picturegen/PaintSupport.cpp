@@ -35,6 +35,21 @@ void roundBackButton(QPainter& p, qreal w, qreal h) {
   p.drawPath(chevron);
 }
 
+void crossDisc(QPainter& p, qreal w, qreal h, const QColor& disc, const QColor& cross, qreal margin, qreal arm,
+               qreal stroke, int shadeAlpha, qreal shadeDrop) {
+  p.setPen(Qt::NoPen);
+  if (shadeAlpha > 0) {
+    p.setBrush(QColor(0, 0, 0, shadeAlpha));
+    p.drawEllipse(QRectF(margin, margin + shadeDrop, w - 2 * margin, h - 2 * margin));
+  }
+  p.setBrush(disc);
+  p.drawEllipse(QRectF(margin, margin, w - 2 * margin, h - 2 * margin));
+  p.setPen(QPen(cross, w * stroke, Qt::SolidLine, Qt::RoundCap));
+  const qreal a = w * arm;
+  p.drawLine(QPointF(a, a), QPointF(w - a, h - a));
+  p.drawLine(QPointF(w - a, a), QPointF(a, h - a));
+}
+
 void addBothScales(Makers& out, const QString& name, qreal w, qreal h, const Draw& draw) {
   out.emplace(name + QStringLiteral(".png"), [=] { return paint(w, h, 1.0, draw); });
   out.emplace(name + QStringLiteral("@2x.png"), [=] { return paint(w, h, 2.0, draw); });

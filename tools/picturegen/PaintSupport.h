@@ -28,6 +28,12 @@ void creamDisc(QPainter& p, qreal w, qreal h);
 // The screens' back button: the cream disc with a brown chevron.
 void roundBackButton(QPainter& p, qreal w, qreal h);
 
+// A close button: a disc `margin` points inside the picture with a cross whose arms
+// start `arm` x w from the edges, `stroke` x w wide; with `shadeAlpha` above 0, a
+// black shade of that alpha `shadeDrop` points below the disc.
+void crossDisc(QPainter& p, qreal w, qreal h, const QColor& disc, const QColor& cross, qreal margin, qreal arm,
+               qreal stroke, int shadeAlpha = 0, qreal shadeDrop = 0);
+
 // Picture makers by file name.
 using Makers = std::map<QString, std::function<QImage()>>;
 

@@ -53,15 +53,7 @@ void panelPaper(QPainter& p, qreal w, qreal h) {
   p.drawLine(QPointF(24, 8), QPointF(w - 24, 8));
 }
 
-void closeButton(QPainter& p, qreal w, qreal h) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(kCream);
-  p.drawEllipse(QRectF(1, 1, w - 2, h - 2));
-  p.setPen(QPen(kBrown, w * 0.1, Qt::SolidLine, Qt::RoundCap));
-  const qreal a = w * 0.32;
-  p.drawLine(QPointF(a, a), QPointF(w - a, h - a));
-  p.drawLine(QPointF(w - a, a), QPointF(a, h - a));
-}
+void closeButton(QPainter& p, qreal w, qreal h) { crossDisc(p, w, h, kCream, kBrown, 1, 0.32, 0.1); }
 
 void iconTile(QPainter& p, qreal w, qreal h) {
   QPainterPath tile;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "AdPictures.h"
 #include "AgeingPictures.h"
 #include "BaldPictures.h"
 #include "ChinPictures.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
       {"triple-chin.png", ChinPictures::tripleChin},
       {"chin-shadow.png", ChinPictures::chinShadow},
   };
+  pictures.merge(AdPictures::all());
   pictures.merge(AgeingPictures::all());
   pictures.merge(MarkersPictures::all());
   pictures.merge(HomePictures::all());

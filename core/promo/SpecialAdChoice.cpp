@@ -1,0 +1,99 @@
+#include "core/promo/SpecialAdChoice.h"
+
+#include <QJsonArray>
+
+#include "core/engine/RandomSource.h"
+#include "core/promo/DailyDocument.h"
+#include "platform/net/ServiceSettings.h"
+
+QList<QVariantMap> SpecialAdChoice::products() {
+  struct Row {
+    const char* name;
+    const char* scheme;
+    const char* className;
+  };
+  static const Row rows[] = {
+      {"Ravelle", "ravelle", "RavelleTransformation"}, {"Selvik", "selvik", "SelvikTransformation"},
+      {"Tarvek", "tarvek", "TarvekTransformation"},    {"Kaplin", "kaplin", "KaplinTransformation"},
+      {"Zorvan", "zorvan", "ZorvanTransformation"},    {"Fenwix", "fenwix", "FenwixTransformation"},
+  };
+  QList<QVariantMap> out;
+  for (const Row& row : rows) {
+    const QString scheme = QString::fromLatin1(row.scheme);
+    out.append(QVariantMap{
+        {QStringLiteral("id"), ServiceSettings::value(QString::fromLatin1(kProductIdSetting).arg(scheme))},
+        {QStringLiteral("name"), QString::fromLatin1(row.name)},
+        {QStringLiteral("itunesId"), ServiceSettings::value(QString::fromLatin1(kProductStoreIdSetting).arg(scheme))},
+        {QStringLiteral("urlScheme"), scheme},
+        {QStringLiteral("class"), QString::fromLatin1(row.className)},
+        {QStringLiteral("iconURL"),
+         DailyDocument::makerUrl(QStringLiteral("/data/icons/icon_%1_57.png").arg(scheme)).toString()},
+    });
+  }
+  return out;
+}
+
+QVariantMap SpecialAdChoice::rowAfter(const QList<QVariantMap>& rows, const QString& id) {
+  if (rows.isEmpty()) return {};
+  for (int i = 0; i < rows.size(); ++i) {
+    if (!id.isNull() && rows[i].value(QStringLiteral("id")).toString() == id) return rows[(i + 1) % rows.size()];
+  }
+  return rows.first();
+}
+
+QVariantMap SpecialAdChoice::entryFor(const QJsonObject& document, const QString& id) {
+  for (const QJsonValue& value : document.value(QStringLiteral("apps")).toArray()) {
+    const QJsonObject entry = value.toObject();
+    const QJsonValue entryId = entry.value(QStringLiteral("id"));
+    if (entryId.isString() && entryId.toString() == id) return entry.toVariantMap();
+  }
+  return {};
+}
+
+SpecialAdChoice::Kind SpecialAdChoice::kindOfAd(const QJsonObject& document, const QVariant& lastAdMob) {
+  const bool specialAd = document.value(QStringLiteral("enabled-special-ad")).toBool();
+  const bool adMob = document.value(QStringLiteral("enabled-admob")).toBool();
+  const bool stored = lastAdMob.isValid();
+  if (adMob && (stored || !specialAd) && !(specialAd && lastAdMob.toBool())) return Kind::Interstitial;
+  return Kind::Demonstration;
+}
+
+SpecialAdChoice::Walk SpecialAdChoice::chooseProduct(const QList<QVariantMap>& rows, const QJsonObject& document,
+                                                     const QString& last, RandomSource& random,
+                                                     const std::function<bool(const QVariantMap& row)>& isInstalled) {
+  Walk walk;
+  if (rows.isEmpty()) return walk;
+  int enabled = 0;
+  for (const QJsonValue& value : document.value(QStringLiteral("apps")).toArray())
+    if (value.toObject().value(QStringLiteral("enabled")).toBool()) ++enabled;
+  const bool randomStart = document.value(QStringLiteral("random")).toBool();
+
+  const int n = static_cast<int>(rows.size());
+  int index = 0;
+  if (randomStart) {
+    index = static_cast<int>(random.nextUInt32() % static_cast<uint32_t>(n));
+  } else {
+    for (int i = 0; i < n; ++i) {
+      if (!last.isNull() && rows[i].value(QStringLiteral("id")).toString() == last) {
+        index = (i + 1) % n;
+        break;
+      }
+    }
+  }
+  while (walk.passes < kMaxPasses) {
+    ++walk.passes;
+    const QVariantMap& row = rows[index];
+    const QString id = row.value(QStringLiteral("id")).toString();
+    const QVariantMap entry = entryFor(document, id);
+    const bool repeat = id == last && enabled > 1 && randomStart;
+    // A row without a document entry counts as disabled; either way the walk goes
+    // on from this row, never back to the first.
+    if (repeat || !entry.value(QStringLiteral("enabled")).toBool() || isInstalled(row)) {
+      index = (index + 1) % n;
+      continue;
+    }
+    walk.row = row;
+    return walk;
+  }
+  return walk;
+}

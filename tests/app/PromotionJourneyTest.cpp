@@ -1,0 +1,185 @@
+// The promotion as a person meets it in the whole application, against a fake
+// maker's server: a photo taken through the real road (dlib finds the face, the
+// fattening runs for real), then start over: the special ad shows the user's photo
+// turned by a sibling effect, run for real in the background, in its rising speech
+// bubbles; a bubble opens the store page, the close button leads home, where the
+// house-ad banner slides down over the library. Real clicks on virtual time.
+// Screens are saved to $TARVEK_SCREENSHOT_DIR when set, then also on a tall phone and
+// a tablet, the photo reopened from the library.
+#include "PhotoRoadJourney.h"
+#include "app/EffectRegistry.h"
+#include "core/promo/AdBannerPiece.h"
+#include "core/promo/AdBannerView.h"
+#include "core/promo/KelvoSpecialAdViewController.h"
+#include "core/promo/PromotionPieces.h"
+#include "core/promo/SpecialAdChoice.h"
+#include "core/screens/LibraryGridViewController.h"
+#include "platform/ImageLoader.h"
+#include "platform/LibraryFolder.h"
+#include "platform/WallClock.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/ImageDownloadCache.h"
+#include "platform/net/ServiceSettings.h"
+#include "promo/FakeMakerServer.h"
+#include "promo/PromoTestSupport.h"
+
+namespace {
+
+using FakeMaker::app;
+
+// Share of the pixels whose grey level differs between two pictures.
+double changedShare(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32).scaled(x.size());
+  qint64 changed = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col)
+      if (qAbs(qGray(x.pixel(col, row)) - qGray(y.pixel(col, row))) > 12) ++changed;
+  return double(changed) / (double(x.width()) * x.height());
+}
+
+class PromotionJourney : public PhotoRoadJourney {
+ protected:
+  // 2024-03-01 12:00 UTC in seconds since 2001.
+  static constexpr double kStartDate = 730987200.0;
+
+  void SetUp() override {
+    PhotoRoadJourney::SetUp();
+    WallClock::setClock([this] { return kStartDate + clock_.now(); });
+    LibraryFolder::setRootForTesting(temp_.filePath("Library"));
+    ServiceSettings::setOverride(ServiceSettings::kMakerServer, server_.baseUrl());
+    cache_ = std::make_unique<ImageDownloadCache>(temp_.filePath("images"), ImageDownloadCache::kDefaultMaxBytes,
+                                                  HttpClient::shared());
+    ImageDownloadCache::setShared(cache_.get());
+    PromotionPieces::install(&EffectRegistry::create);
+
+    // A user with three results (the least for the home banner), in front long enough
+    // for a special ad.
+    const Image sample = ImageLoader::load(sample_).image;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_FALSE(LibraryManager::sharedManager().saveNewPhotoWithNormal(sample, sample).isEmpty());
+    UserDefaults::standardUserDefaults().setDouble(600.0, KelvoSpecialAdViewController::kSpecialAdTimeAccumulated);
+    maker_.setAppList(FakeMaker::appList({app("selvik"), app("zorvan", true), app("kaplin", true, true),
+                                          app("fenwix", false, true), app("dunmir")}));
+    maker_.serveAdPictures("fenwix-ad", SizeF(254, 284), SizeF(336, 560), "Fenwix\nA moustache for every face");
+    maker_.setAdBanner(QJsonObject{{"enabled-home", true},
+                                   {"ads-home", QJsonArray{FakeMaker::imageAd("fenwix-ad", server_.baseUrl())}},
+                                   {"frequency-home", 1},
+                                   {"display-position-home", 0},
+                                   {"enabled-result", true},
+                                   {"use-collection-ad-only-result", true},
+                                   {"frequency-result", 1},
+                                   {"display-position-result", 0}});
+    const auto id = [](const char* scheme) {
+      return ServiceSettings::value(QString::fromLatin1(SpecialAdChoice::kProductIdSetting).arg(scheme));
+    };
+    maker_.setSpecialAd(FakeMaker::specialAd({id("selvik"), id("fenwix")}));
+  }
+  void TearDown() override {
+    PhotoRoadJourney::TearDown();
+    unplugPromotionPieces();
+    ImageDownloadCache::setShared(nullptr);
+    cache_.reset();
+    ServiceSettings::clearOverrides();
+    LibraryFolder::setRootForTesting(QString());
+    WallClock::setClock({});
+  }
+
+  // Start over into the special ad, look at it, close it, and see the banner at home.
+  void throughTheSpecialAd(ResultViewController* result, const QImage& photo) {
+    // The result is saved, the special-ad document fetched and the effect run.
+    ASSERT_TRUE(serveUntil([&] {
+      return !result->isStoring() && HttpClient::shared().pendingCount() == 0 &&
+             !KelvoSpecialAdViewController::otherIterationIsRunning();
+    }));
+    step(0.2);
+    click(result->startOverButton());
+    step(0.5);
+    auto* ad = top<KelvoSpecialAdViewController>();
+    ASSERT_NE(ad, nullptr) << "start over did not bring the special ad";
+    step(2.0);
+    // Three bubbles in place on the screen, the photo turned by the sibling effect.
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(ad->bubble(i), nullptr);
+      EXPECT_TRUE(wholeWithinReach(ad->bubble(i))) << "bubble " << i;
+    }
+    ASSERT_NE(ad->photoView(), nullptr);
+    const QString product = ad->currentTransformationInfos().value("name").toString();
+    EXPECT_TRUE(product == "Selvik" || product == "Fenwix") << product.toStdString();
+    EXPECT_FALSE(ad->photoView()->image().isNull());
+    EXPECT_GT(changedShare(ad->photoView()->image().bitmap(), photo), 0.02) << "the photo was not turned";
+    ASSERT_TRUE(serveUntil([&] { return !ad->iconView()->image().isNull(); }));
+    shoot(("special-ad-" + product.toLower()).toUtf8().constData());
+
+    // A bubble opens the product's store page in the browser.
+    const int started = tools_.started.count("xdg-open");
+    click(ad->bubble(2));
+    step(0.1);
+    EXPECT_EQ(tools_.started.count("xdg-open"), started + 1);
+    ASSERT_NE(ad->closeButton(), nullptr);
+    click(ad->closeButton());
+    step(1.0);
+    auto* home = top<HomeViewController>();
+    ASSERT_NE(home, nullptr);
+    // Home with more than two results: the banner slides down over the library.
+    AdBannerView* banner = dynamic_cast<AdBannerPiece*>(home->adBanner())->banner();
+    ASSERT_TRUE(serveUntil(
+        [&] { return banner->isLoaded() && banner->adImageView() && !banner->adImageView()->image().isNull(); }));
+    step(1.5);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->presentedFrame().y(), 0.0f);
+    EXPECT_TRUE(wholeWithinReach(banner->closeButton()));
+    shoot("home-banner");
+  }
+
+  FakeHttpServer server_;
+  FakeMaker::Server maker_{server_};
+  std::unique_ptr<ImageDownloadCache> cache_;
+};
+
+TEST_F(PromotionJourney, StartingOverAfterAResultShowsASiblingEffectOnThePhoto) {
+  launch("phone");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  ChoosePicViewController* source = startAndPickTheSample(home);
+  ASSERT_NE(source, nullptr);
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  step(0.5);
+  ResultViewController* result = validate(marks);
+  ASSERT_NE(result, nullptr);
+  const QImage photo = ChoicesManager::sharedManager().originalImage().uprightBitmap();
+  // The result's banner: the collection of products not installed, in the top bar.
+  ASSERT_TRUE(serveUntil([&] { return result->topBar()->findChild<AdBannerView*>() != nullptr; }));
+  shoot("result-banner");
+  throughTheSpecialAd(result, photo);
+
+  // On a tall phone and a tablet, the photo reopened from the library.
+  if (qEnvironmentVariable("TARVEK_SCREENSHOT_DIR").isEmpty()) return;
+  for (const char* profile : {"phone-tall", "tablet"}) {
+    SCOPED_TRACE(profile);
+    UserDefaults::standardUserDefaults().setDouble(600.0, KelvoSpecialAdViewController::kSpecialAdTimeAccumulated);
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    launch(profile);
+    home = top<HomeViewController>();
+    GridView* grid = home->library()->gridView();
+    const RectF frame = grid->frame();
+    grid->scrollRectToVisible(RectF(0, grid->contentSize().height - frame.height(), frame.width(), frame.height()),
+                              false);
+    step(0.2);
+    // The newest entry, the one with markers, comes last: its original on the left
+    // (the more-apps corner lies over the right one's corner). The grid takes the
+    // click where the cell shows.
+    GridViewCell* cell = grid->cellForItemAtIndex(home->library()->numberOfItemsInGridView(grid) - 2);
+    ASSERT_NE(cell, nullptr);
+    click(cell);
+    step(1.0);
+    result = top<ResultViewController>();
+    ASSERT_NE(result, nullptr);
+    step(KelvoResultViewController::kBarsAfterResult + 0.6);
+    throughTheSpecialAd(result, ChoicesManager::sharedManager().originalImage().uprightBitmap());
+  }
+}
+
+}  // namespace
