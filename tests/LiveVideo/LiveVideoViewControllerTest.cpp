@@ -497,4 +497,19 @@ TEST_F(LiveScreenTest, TheSwitchButtonFlipsTheCameraWhereThereAreTwo) {
   EXPECT_EQ(live_->stabilizeMarkerLeftEye()->center(), PointF(105, 200));
 }
 
+// The guide on the other devices, for a look: TARVEK_RENDER_DIR=dir.
+TEST_F(LiveScreenTest, RenderTheGuideOnEachDevice) {
+  if (qEnvironmentVariableIsEmpty("TARVEK_RENDER_DIR")) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
+  for (const char* profile : {"phone-tall", "tablet"}) {
+    useProfile(profile);
+    openLiveScreen();
+    clock_.advance(1.0);
+    render((std::string("live-guide-") + profile).c_str());
+    live_->startStabilizing();
+    render((std::string("live-stabilizing-") + profile).c_str());
+    live_.reset();
+    window_.reset();
+  }
+}
+
 }  // namespace
