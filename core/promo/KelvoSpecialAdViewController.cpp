@@ -202,6 +202,13 @@ void KelvoSpecialAdViewController::doTransformation(const QString& className) {
     Log::write(QStringLiteral("special ad: no photo to demonstrate %1 on").arg(className));
     return;
   }
+  // An effect needs the face's markers: without eyes and mouth it would show the
+  // photo as it is (an entry saved without its markers).
+  const auto unplaced = [](PointF p) { return p.x == 0.0f && p.y == 0.0f; };
+  if (unplaced(session.eyeLPos) || unplaced(session.eyeRPos) || unplaced(session.mouthPos)) {
+    Log::write(QStringLiteral("special ad: no markers to demonstrate %1 with").arg(className));
+    return;
+  }
   std::shared_ptr<KelvoTransformation> transformation = SpecialAdEffects::make(className, photo, session);
   if (!transformation) {
     Log::write(QStringLiteral("special ad: no effect %1").arg(className));

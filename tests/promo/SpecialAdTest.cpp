@@ -236,6 +236,11 @@ TEST_F(SpecialAdTest, ALateOrEmptyDemonstrationIsNotShown) {
   effects = Effects::None;
   EXPECT_FALSE(prepare()->isAvailable());
   EXPECT_FALSE(KelvoSpecialAdViewController::otherIterationIsRunning());
+  // Nor does a photo whose markers were never placed.
+  effects = Effects::Plain;
+  ChoicesManager::sharedManager().resetMarkers();
+  EXPECT_FALSE(prepare()->isAvailable());
+  EXPECT_TRUE(made.isEmpty());
 }
 
 TEST_F(SpecialAdTest, ADamagedDocumentPreparesNothing) {

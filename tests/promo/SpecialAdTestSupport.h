@@ -50,7 +50,12 @@ class SpecialAdTest : public PromoTest {
     defaults().setDouble(600.0, KelvoSpecialAdViewController::kSpecialAdTimeAccumulated);
     maker_.setSpecialAd(FakeMaker::specialAd(allIds()));
     ChoicesManager::sharedManager().reset();
-    ChoicesManager::sharedManager().setOriginalImage(photo(QColor(200, 150, 120)));
+    ChoicesManager& session = ChoicesManager::sharedManager();
+    session.setOriginalImage(photo(QColor(200, 150, 120)));
+    session.setEyeLPos(PointF(30, 50));
+    session.setEyeRPos(PointF(66, 50));
+    session.setMouthPos(PointF(48, 95));
+    session.setChinPos(PointF(48, 125));
   }
   void TearDown() override {
     waitForDemonstration();
