@@ -239,19 +239,29 @@ TEST_F(SpecialAdPresentationTest, IconAddressesTakeTheScreensScale) {
   }
 }
 
-TEST_F(SpecialAdPresentationTest, AnInterstitialIsShownOverTheScreenAndClosingItLeadsHome) {
-  network_.fills[AdNetwork::Kind::Interstitial] = true;
-  defaults().setBool(false, KelvoSpecialAdViewController::kSpecialAdLastAdMob);
-  KelvoSpecialAdViewController* ad =
-      present(FakeMaker::specialAd({idOf("selvik")}, 300, false, true, true));
-  ASSERT_TRUE(ad->isAdMob());
-  EXPECT_EQ(network_.shown, 1);
-  EXPECT_EQ(ad->bubble(0), nullptr);
-  EXPECT_TRUE(defaults().boolForKey(KelvoSpecialAdViewController::kSpecialAdLastAdMob));
-  network_.closeInterstitial();
-  EXPECT_EQ(home_->checks, 1);
-  clock_.advance(1.0);
-  EXPECT_EQ(nav_->topViewController(), home_.get());
+TEST_F(SpecialAdPresentationTest, AnInterstitialIsShownOverTheScreenAndLeavingItLeadsHome) {
+  for (bool followed : {false, true}) {
+    SCOPED_TRACE(followed ? "followed out of the application" : "closed");
+    network_.fills[AdNetwork::Kind::Interstitial] = true;
+    defaults().setBool(false, KelvoSpecialAdViewController::kSpecialAdLastAdMob);
+    defaults().removeObjectForKey(KelvoSpecialAdViewController::kLastSpecialAdUpload);
+    defaults().setDouble(600.0, KelvoSpecialAdViewController::kSpecialAdTimeAccumulated);
+    KelvoSpecialAdViewController* ad = present(FakeMaker::specialAd({idOf("selvik")}, 300, false, true, true));
+    ASSERT_TRUE(ad->isAdMob());
+    EXPECT_EQ(network_.shown, followed ? 2 : 1);
+    EXPECT_EQ(ad->bubble(0), nullptr);
+    EXPECT_TRUE(defaults().boolForKey(KelvoSpecialAdViewController::kSpecialAdLastAdMob));
+    if (followed) {
+      network_.leaveThroughInterstitial();
+    } else {
+      network_.closeInterstitial();
+    }
+    EXPECT_EQ(home_->checks, 1);
+    clock_.advance(1.0);
+    EXPECT_EQ(nav_->topViewController(), home_.get());
+    window_.reset();
+    ad_.reset();
+  }
 }
 
 TEST_F(SpecialAdPresentationTest, AnInterstitialThatIsNotReadyClosesAtOnce) {
