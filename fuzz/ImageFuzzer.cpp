@@ -11,7 +11,7 @@
 namespace {
 // Larger pictures only cost the fuzzer memory and time; the loader's own limits on
 // them are covered by its tests.
-constexpr qint64 kLargestDecoded = 16LL * 1000 * 1000;
+constexpr qint64 kLargestDecoded = 4LL * 1000 * 1000;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

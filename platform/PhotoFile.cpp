@@ -4,6 +4,8 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 
+#include <cstring>
+
 #include "platform/RegularFile.h"
 
 namespace {
@@ -41,6 +43,24 @@ bool isComplete(const QByteArray& data, const QByteArray& format) {
     return lastData >= 0 && end > lastData;
   }
   return false;
+}
+
+// libpng takes a chunk's length from the file and allocates it before reading the
+// chunk: a small file that claims a chunk of hundreds of megabytes would make it
+// allocate them. The whole file is at hand here, so every chunk up to the end chunk
+// must lie inside it.
+bool pngChunksFit(const QByteArray& data) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+  const qsizetype size = data.size();
+  qsizetype at = 8;  // past the signature
+  while (at + 12 <= size) {
+    const quint32 length = (quint32(bytes[at]) << 24) | (quint32(bytes[at + 1]) << 16) | (quint32(bytes[at + 2]) << 8) |
+                           quint32(bytes[at + 3]);
+    if (length > static_cast<quint64>(size - at - 12)) return false;
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<qsizetype>(length);
+  }
+  return true;  // a missing end chunk is found by isComplete()
 }
 
 // Qt's own guard against huge allocations is process-wide; raise it just enough for
@@ -87,6 +107,9 @@ PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString&
   const QByteArray format = reader.format();
   if (format != "png" && format != "jpeg") return refused(QStringLiteral("Not a PNG or JPEG picture: %1").arg(name));
 
+  // Before the reader looks past the signature: it reads the chunks before the
+  // picture data to tell the size. A file shorter than its chunks say is cut short.
+  if (format == "png" && !pngChunksFit(data)) return refused(QStringLiteral("Picture file is cut short: %1").arg(name));
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty())
     return refused(QStringLiteral("Damaged picture file (no valid size): %1").arg(name));

@@ -19,7 +19,7 @@ constexpr qint64 kReferenceDateOffset = 978307200;
 // Nesting deeper than this is refused, so that hostile input cannot exhaust the stack.
 constexpr int kMaxDepth = 512;
 // Values in one binary list, counting each use of a shared object (libplist copies it).
-constexpr qint64 kMaxBinaryNodes = 1 << 20;
+constexpr qint64 kMaxBinaryNodes = 1 << 18;
 
 struct PlistDeleter {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }

@@ -2,7 +2,9 @@
 # Runs each libFuzzer target for a bounded time from its seed corpus (fuzz/corpus/),
 # built in the sanitized tree (see scripts/sanitize.sh). What the fuzzer finds on
 # the way goes to a scratch folder, never into the repository; an input that fails
-# is kept in build-sanitize/fuzz-findings/ and fails the run.
+# is kept in build-sanitize/fuzz-findings/ and fails the run. So is an input that
+# makes the code under test ask for more than 512 MB at once: a small file must
+# never cost that much memory.
 #
 #   bash scripts/fuzz.sh [SECONDS_EACH] [TARGET...]   (default: 60 s; metadata image)
 set -euo pipefail
@@ -20,15 +22,17 @@ mkdir -p "$findings"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# One thread here: leaks are looked for after each input.
-export ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=0/detect_leaks=1}"
+# One thread here: leaks are looked for after each input. A smaller quarantine of
+# freed memory keeps the decoders' large buffers from piling up towards the memory
+# limit; a use after free of the last 64 MB freed is still caught.
+export ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=0/detect_leaks=1}:quarantine_size_mb=64"
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"
   dict=()
   if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
   echo "fuzz: $t for ${seconds} s"
-  if ! "build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+  if ! "build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=512 \
        -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t-" "${dict[@]}" \
        "$scratch/$t" "fuzz/corpus/$t" 2>"$scratch/$t.log"; then
     tail -60 "$scratch/$t.log"

@@ -107,6 +107,12 @@ struct RefusalCase {
   const char* errorFragment;
 };
 
+// The PNG with a text chunk inserted at `at` whose length field says 800 MB.
+QByteArray withHugeChunk(const QByteArray& png, qsizetype at) {
+  return png.left(at) + QByteArray::fromHex("32000026") + "tEXt" + QByteArray("Comment\0x", 9) +
+         QByteArray::fromHex("00000000") + png.mid(at);
+}
+
 TEST_F(ImageLoaderTest, RefusesBadFilesWithClearErrors) {
   const QByteArray jpeg = encode(noisePicture(64, 64), "jpeg");
   const QByteArray png = encode(noisePicture(64, 64), "png");
@@ -124,6 +130,11 @@ TEST_F(ImageLoaderTest, RefusesBadFilesWithClearErrors) {
       {"png without end chunk", [&] { return png.left(png.size() - 12); }, "cut short"},
       {"png header only", [&] { return png.left(40); }, ""},
       {"png claiming 100000 x 100000", [] { return pngClaiming(100000, 100000); }, "too large"},
+      // A text chunk that claims 800 MB, before or after the picture data: libpng
+      // would allocate them.
+      {"png with a chunk longer than the file", [&] { return withHugeChunk(png, png.size() - 12); }, "cut short"},
+      {"png with a chunk longer than the file before its size is read", [&] { return withHugeChunk(png, 33); },
+       "cut short"},
       {"jpeg claiming 60000 x 60000", [] { return jpegWithSize(60000, 60000); }, "too large"},
       {"jpeg claiming 65535 x 65535", [] { return jpegWithSize(65535, 65535); }, ""},
       {"jpeg claiming 0 x 16", [] { return jpegWithSize(0, 16); }, ""},
