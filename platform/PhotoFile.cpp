@@ -53,10 +53,12 @@ bool pngChunksFit(const QByteArray& data) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
   const qsizetype size = data.size();
   qsizetype at = 8;  // past the signature
-  while (at + 12 <= size) {
+  // Each chunk: length, type, data, checksum. libpng allocates once it has read the
+  // length and the type, so a chunk cut off after them counts as well.
+  while (at + 8 <= size) {
     const quint32 length = (quint32(bytes[at]) << 24) | (quint32(bytes[at + 1]) << 16) | (quint32(bytes[at + 2]) << 8) |
                            quint32(bytes[at + 3]);
-    if (length > static_cast<quint64>(size - at - 12)) return false;
+    if (static_cast<qint64>(length) + 12 > size - at) return false;
     if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
     at += 12 + static_cast<qsizetype>(length);
   }

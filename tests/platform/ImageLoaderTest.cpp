@@ -135,6 +135,7 @@ TEST_F(ImageLoaderTest, RefusesBadFilesWithClearErrors) {
       {"png with a chunk longer than the file", [&] { return withHugeChunk(png, png.size() - 12); }, "cut short"},
       {"png with a chunk longer than the file before its size is read", [&] { return withHugeChunk(png, 33); },
        "cut short"},
+      {"png ending inside such a chunk's header", [&] { return withHugeChunk(png, 33).left(33 + 9); }, "cut short"},
       {"jpeg claiming 60000 x 60000", [] { return jpegWithSize(60000, 60000); }, "too large"},
       {"jpeg claiming 65535 x 65535", [] { return jpegWithSize(65535, 65535); }, ""},
       {"jpeg claiming 0 x 16", [] { return jpegWithSize(0, 16); }, ""},
