@@ -236,6 +236,9 @@ class PhotoRoadJourney : public ::testing::Test {
     EXPECT_TRUE(serveUntil([] { return !ChoicesManager::sharedManager().oldImage().isNull(); }));
     step(KelvoResultViewController::kCurtainMinimum + KelvoResultViewController::kCurtainSlide +
          KelvoResultViewController::kBarsAfterResult + 0.6);
+    // Home, filters and delete wait for the entry to be stored, as a person waits for
+    // them to light up; on a loaded machine the store outlasts the virtual seconds above.
+    EXPECT_TRUE(serveUntil([result] { return !result->isStoring(); }));
     return result;
   }
   // The top bar rests on screen (y 0) or off it.

@@ -82,6 +82,7 @@ TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
   ASSERT_NE(tripleChin, nullptr);
   click(tripleChin);
   ASSERT_TRUE(serveUntil([&] { return !tripleChin->activity(); }));
+  ASSERT_TRUE(serveUntil([&] { return !result->isStoring(); }));
   step(KelvoResultViewController::kBarsAfterResult + 1.5);
   ASSERT_TRUE(barsShown(result));
   EXPECT_EQ(ChoicesManager::sharedManager().filterId(), 1);
