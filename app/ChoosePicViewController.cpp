@@ -51,10 +51,10 @@ void ChoosePicViewController::loadInterface(const QString&, View* root) {
   const float left = (screen.width - 3.0f * kSourceButtonWidth - 30.0f) / 2.0f;
   cameraButton_ = sourceButton("choose-camera.png", left, root);
   libraryButton_ = sourceButton("choose-library.png", left + kSourceButtonWidth + 15.0f, root);
-  faebookButton_ = sourceButton("choose-facebook.png", left + 2.0f * (kSourceButtonWidth + 15.0f), root);
+  facebookButton_ = sourceButton("choose-facebook.png", left + 2.0f * (kSourceButtonWidth + 15.0f), root);
   connect(cameraButton_, &ImageButton::touchUpInside, this, [this] { takePhoto(cameraButton_); });
   connect(libraryButton_, &ImageButton::touchUpInside, this, [this] { choosePicture(libraryButton_); });
-  connect(faebookButton_, &ImageButton::touchUpInside, this, [this] { chooseFacebook(faebookButton_); });
+  connect(facebookButton_, &ImageButton::touchUpInside, this, [this] { chooseFacebook(facebookButton_); });
 
   tipsImageView_ = new ImageView(ResourceLoader::imageNamed(QStringLiteral("choose-tips.png")));
   const SizeF tips = tipsImageView_->frame().size;
@@ -78,13 +78,13 @@ void ChoosePicViewController::viewDidLoad() {
     RectF library = libraryButton_->frame();
     library.origin.x = screenWidth / 2.0f - library.width() - 5.0f;
     libraryButton_->setFrame(library);
-    RectF facebook = faebookButton_->frame();
+    RectF facebook = facebookButton_->frame();
     facebook.origin.x = screenWidth / 2.0f + 5.0f;
-    faebookButton_->setFrame(facebook);
+    facebookButton_->setFrame(facebook);
   }
   // Without Facebook set up, its source stays off screen rather than do nothing.
   if (!KelvoImagePicker::isFacebookSourceAvailable()) {
-    faebookButton_->setHidden(true);
+    facebookButton_->setHidden(true);
     QList<ImageButton*> shown;
     for (ImageButton* b : {cameraButton_.data(), libraryButton_.data()})
       if (!b->isHidden()) shown.append(b);
@@ -107,7 +107,7 @@ void ChoosePicViewController::viewDidUnload() {
   ViewController::viewDidUnload();
   cameraButton_ = nullptr;
   libraryButton_ = nullptr;
-  faebookButton_ = nullptr;
+  facebookButton_ = nullptr;
   backButton_ = nullptr;
   tipsImageView_ = nullptr;
   messageLabel_ = nullptr;

@@ -23,7 +23,7 @@ class ChoosePicViewController : public ViewController {
   KelvoImagePicker* picker() const { return picker_.get(); }
   ImageButton* cameraButton() const { return cameraButton_.data(); }
   ImageButton* libraryButton() const { return libraryButton_.data(); }
-  ImageButton* faebookButton() const { return faebookButton_.data(); }
+  ImageButton* faebookButton() const { return facebookButton_.data(); }
   ImageButton* backButton() const { return backButton_.data(); }
   ImageView* tipsImageView() const { return tipsImageView_.data(); }
   QLabel* messageLabel() const { return messageLabel_.data(); }
@@ -42,7 +42,7 @@ class ChoosePicViewController : public ViewController {
   std::unique_ptr<KelvoImagePicker> picker_;
   QPointer<ImageButton> cameraButton_;
   QPointer<ImageButton> libraryButton_;
-  QPointer<ImageButton> faebookButton_;
+  QPointer<ImageButton> facebookButton_;
   QPointer<ImageButton> backButton_;
   QPointer<ImageView> tipsImageView_;
   QPointer<QLabel> messageLabel_;

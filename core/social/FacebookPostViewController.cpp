@@ -83,10 +83,10 @@ void FacebookPostViewController::loadInterface(const QString&, View* root) {
   root->addSubview(imagePreview_);
 
   float y = top + preview.height + kGap;
-  _whosField = new QLineEdit;
-  _whosField->setStyleSheet(QString::fromLatin1(kFieldStyle));
-  _whosField->setGeometry(int(kMargin), int(y), int(width - 2.0f * kMargin), 36);
-  root->addSubview(_whosField);
+  whosField_ = new QLineEdit;
+  whosField_->setStyleSheet(QString::fromLatin1(kFieldStyle));
+  whosField_->setGeometry(int(kMargin), int(y), int(width - 2.0f * kMargin), 36);
+  root->addSubview(whosField_);
   y += 36.0f + 8.0f;
 
   const float messageHeight = tablet ? 220.0f : 110.0f;
@@ -116,7 +116,7 @@ void FacebookPostViewController::viewDidLoad() {
   accountLabel_->setText(QString());
   postButton_->setTitle(localized("facebook post button"));
   messageField_->setPlaceholder(localized("facebook message placeholder"));
-  _whosField->setPlaceholderText(localized("facebook who's placeholder"));
+  whosField_->setPlaceholderText(localized("facebook who's placeholder"));
 }
 
 void FacebookPostViewController::viewWillAppear(bool animated) {
@@ -146,7 +146,7 @@ void FacebookPostViewController::viewDidUnload() {
   userImage_ = nullptr;
   imagePreview_ = nullptr;
   messageField_ = nullptr;
-  _whosField = nullptr;
+  whosField_ = nullptr;
   postButton_ = nullptr;
 }
 
@@ -172,7 +172,7 @@ void FacebookPostViewController::sessionStateChanged(FacebookSession* session, F
 
 void FacebookPostViewController::activeUI() {
   retreiveAccountName();
-  if (_whosField) _whosField->setFocus();
+  if (whosField_) whosField_->setFocus();
   if (postButton_) postButton_->setEnabled(true);
 }
 
@@ -237,7 +237,7 @@ void FacebookPostViewController::showPictureError(const QString& logText) {
 }
 
 void FacebookPostViewController::publish() {
-  if (_whosField) _whosField->clearFocus();
+  if (whosField_) whosField_->clearFocus();
   if (messageField_) messageField_->clearFocus();
   const QString name = stack() ? stack()->userInfo() : QString();
   if (!LibraryManager::isValidName(name)) {
@@ -254,7 +254,7 @@ void FacebookPostViewController::publish() {
   }
   // What the action will say is taken now: the user may change the fields no more.
   postedMessage_ = messageField_ ? messageField_->toPlainText() : QString();
-  postedPerson_ = _whosField ? _whosField->text() : QString();
+  postedPerson_ = whosField_ ? whosField_->text() : QString();
 
   FacebookScreenStyle::showProgress(overlay_, stack() ? stack()->view() : view(), localized("sending image"));
   sending_ = true;

@@ -41,7 +41,7 @@ class FacebookPostViewController : public ViewController {
   ImageView* userImage() const { return userImage_.data(); }
   ImageView* imagePreview() const { return imagePreview_.data(); }
   TextViewWithPlaceholder* messageField() const { return messageField_.data(); }
-  QLineEdit* whosField() const { return _whosField.data(); }
+  QLineEdit* whosField() const { return whosField_.data(); }
   ImageButton* postButton() const { return postButton_.data(); }
   NavigationBar* navigationBar() const { return bar_.data(); }
   ProgressOverlay* progressOverlay() const { return overlay_.data(); }
@@ -87,7 +87,7 @@ class FacebookPostViewController : public ViewController {
   QPointer<ImageView> userImage_;
   QPointer<ImageView> imagePreview_;
   QPointer<TextViewWithPlaceholder> messageField_;
-  QPointer<QLineEdit> _whosField;
+  QPointer<QLineEdit> whosField_;
   QPointer<ImageButton> postButton_;
   QPointer<ProgressOverlay> overlay_;
   bool sending_ = false;
