@@ -1,4 +1,4 @@
-// tarvek [--device NAME] [--camera SPEC] [--microphone SPEC]: the application, on the
+// tarvek [--device NAME] [--camera DEVICE] [--microphone DEVICE]: the application, on the
 // chosen device profile, with stand-ins for a missing camera or microphone.
 #include <QApplication>
 #include <cstdio>

@@ -30,18 +30,18 @@ MicrophoneSource LiveStandIns::sineMicrophone() {
 
 QString LiveStandIns::applyCommandLine(const QStringList& arguments) {
   if (const auto camera = optionValue(arguments, QStringLiteral("--camera"))) {
-    QString spec = *camera;
-    if (spec == QLatin1String("portrait")) spec = QStringLiteral("lavfi:") + portraitCamera().url;
-    if (!CameraDevices::parseStandIn(spec, CameraSource::kFront))
+    QString standIn = *camera;
+    if (standIn == QLatin1String("portrait")) standIn = QStringLiteral("lavfi:") + portraitCamera().url;
+    if (!CameraDevices::parseStandIn(standIn, CameraSource::kFront))
       return QStringLiteral("--camera needs portrait, file:PATH, lavfi:GRAPH or video4linux2:DEVICE");
-    qputenv("TARVEK_CAMERA", spec.toUtf8());
+    qputenv("TARVEK_CAMERA", standIn.toUtf8());
   }
   if (const auto microphone = optionValue(arguments, QStringLiteral("--microphone"))) {
-    QString spec = *microphone;
-    if (spec == QLatin1String("sine")) spec = QStringLiteral("lavfi:") + sineMicrophone().url;
-    if (spec != QLatin1String("none") && !MicrophoneDevices::parseStandIn(spec))
+    QString standIn = *microphone;
+    if (standIn == QLatin1String("sine")) standIn = QStringLiteral("lavfi:") + sineMicrophone().url;
+    if (standIn != QLatin1String("none") && !MicrophoneDevices::parseStandIn(standIn))
       return QStringLiteral("--microphone needs sine, none, lavfi:GRAPH, pulse:SOURCE or alsa:DEVICE");
-    qputenv("TARVEK_MICROPHONE", spec.toUtf8());
+    qputenv("TARVEK_MICROPHONE", standIn.toUtf8());
   }
   return QString();
 }

@@ -24,7 +24,7 @@ class LiveStandIns {
   // A 440 Hz tone as a 44.1 kHz microphone, in real time.
   static MicrophoneSource sineMicrophone();
 
-  // Applies --camera and --microphone (also as --camera=SPEC); an error text for a
+  // Applies --camera and --microphone (also as --camera=VALUE); an error text for a
   // value that names nothing, else empty.
   static QString applyCommandLine(const QStringList& arguments);
 };
