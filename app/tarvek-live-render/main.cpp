@@ -15,10 +15,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTransform>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
+#include "core/LiveVideo/LiveFaceDetector.h"
+#include "core/LiveVideo/LiveFaceGeometry.h"
 #include "core/LiveVideo/OpenGLController.h"
 #include "core/engine/ChoicesManager.h"
 #include "platform/DeviceProfile.h"
@@ -52,38 +54,21 @@ struct TrackedFace {
   PointF eyeL, eyeR, mouth;  // view pixels, origin top left, unmirrored
 };
 
-
-// The face nearest the frame's centre, in the live view's pixels: the view shows the
-// upright frame scaled to fill it and centred, as the live screen maps detections.
+// The face nearest the frame's centre, in the live view's pixels, picked and mapped as
+// the live screen picks and maps its detections: the upright frame is the buffer
+// turned a quarter turn clockwise (orientation 6), which the view shows scaled to
+// fill it and centred.
 std::optional<TrackedFace> findFace(const QImage& upright, SizeF viewPoints, float contentScale) {
   const auto features = DlibFaceFinder::shared()->featuresInImage(upright);
   if (!features) return std::nullopt;
-  const float w = float(upright.width()), h = float(upright.height());
-  const FaceFeature* best = nullptr;
-  float bestDistance = INFINITY;
-  for (const FaceFeature& f : *features) {
-    if (!f.leftEyePosition || !f.rightEyePosition || !f.mouthPosition) continue;
-    const PointF c = (*f.leftEyePosition + *f.rightEyePosition + *f.mouthPosition) * (1.0f / 3.0f);
-    const float d = std::hypot(c.x - w / 2.0f, c.y - h / 2.0f);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = &f;
-    }
-  }
-  if (best == nullptr) return std::nullopt;
-  // The upright frame is the buffer turned: its width is the buffer's height.
-  const float bw = h, bh = w;
-  float l, offX = 0.0f, offY = 0.0f;
-  if (bw / bh > viewPoints.height / viewPoints.width) {
-    l = viewPoints.width / bh;
-    offY = (bw * l - viewPoints.height) / 2.0f;
-  } else {
-    l = viewPoints.height / bw;
-    offX = (bh * l - viewPoints.width) / 2.0f;
-  }
-  // Detector points are y-up in the upright frame.
+  const int w = upright.width(), h = upright.height();
+  const std::optional<FaceFeature> best = LiveFaceGeometry::mostCenteredFeature(*features, RectF(0, 0, w, h));
+  if (!best) return std::nullopt;
+  // Detector points are y-up in the upright frame, whose width is the buffer's height.
+  const SizeF buffer(static_cast<float>(h), static_cast<float>(w));
   const auto toView = [&](PointF p) {
-    return PointF((l * p.x - offX) * contentScale, (l * (h - p.y) - offY) * contentScale);
+    const PointF inBuffer = LiveFaceDetector::bufferPointFromUpright(p, h, w, 6);
+    return LiveFaceGeometry::viewPointForBufferPoint(inBuffer, buffer, viewPoints) * contentScale;
   };
   return TrackedFace{toView(*best->leftEyePosition), toView(*best->rightEyePosition), toView(*best->mouthPosition)};
 }
