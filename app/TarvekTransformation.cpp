@@ -82,14 +82,8 @@ void TarvekTransformation::runMeshWork(const TarvekSecondary& entry, KelvoTransf
 // --- Mesh pass -------------------------------------------------------------------
 
 void TarvekTransformation::analyzeFace() {
-  faceAnalyzer_ = std::make_unique<FaceAnalyzer>();
-  FaceAnalyzer& face = *faceAnalyzer_;
-  face.setOriginalEyeLPos(choices().eyeLPos);
-  face.setOriginalEyeRPos(choices().eyeRPos);
-  face.setOriginalMouthPos(choices().mouthPos);
-  face.setOriginalChinPos(choices().chinPos);
-  face.setImageSize(getImageSize());
-  face.runAnalyzer();
+  faceAnalyzer_ = std::make_unique<FaceAnalyzer>(analyzedFace());
+  const FaceAnalyzer& face = *faceAnalyzer_;
 
   eyeLPos_ = face.eyeLPos();
   eyeRPos_ = face.eyeRPos();

@@ -126,10 +126,7 @@ std::vector<WarpPlan::Op> RavelleTransformation::meshPlan(bool mouthOpen) const 
 }
 
 void RavelleTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {
-  const ChoicesSnapshot& session = choices();
-  frontFaceAnalyser_ = std::make_unique<FaceAnalyzer>(FaceInfosDictionary::analyzer(
-      FaceInfosDictionary::fromPoints(session.eyeLPos, session.eyeRPos, session.mouthPos, session.chinPos),
-      getImageSize()));
+  frontFaceAnalyser_ = std::make_unique<FaceAnalyzer>(analyzedFace());
   const FaceAnalyzer& face = *frontFaceAnalyser_;
 
   // Open-mouth test: teeth are much brighter than the lips around them.
