@@ -38,11 +38,8 @@ std::optional<Canvas> layerOfSize(SizeF size) {
 
 }  // namespace
 
-int FenwixTransformation::lum(RGBColor c) { return (c.red + c.green + c.blue) / 3; }
-
 RGBColor FenwixTransformation::getRgbForRed(int red, int green, int blue) {
-  const auto byte = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
-  return RGBColor{byte(red), byte(green), byte(blue)};
+  return RGBColor::clamped(red, green, blue);
 }
 
 RGBColor FenwixTransformation::rgbStringToRgb(const QString& text) {
@@ -70,8 +67,8 @@ std::optional<QVariantMap> FenwixTransformation::colorInfosForColorName(const QS
 FenwixTransformation::Tint FenwixTransformation::tintFor(RGBColor skinLeft, RGBColor skinRight, RGBColor brow,
                                                          const std::optional<QVariantMap>& infosColor) {
   Tint tint;
-  const int skinSum = lum(skinLeft) + lum(skinRight);
-  tint.contrast = skinSum / 2 - lum(brow);
+  const int skinSum = skinLeft.brightness() + skinRight.brightness();
+  tint.contrast = skinSum / 2 - brow.brightness();
   // A brow too close to the skin (but not on a very dark skin) is made 60 below it.
   if (tint.contrast <= 59 && skinSum >= 82) {
     const int shift = tint.contrast - 60;
@@ -99,11 +96,11 @@ FenwixTransformation::Tint FenwixTransformation::tintFor(RGBColor skinLeft, RGBC
     brow = getRgbForRed(towards(skinLeft.red, skinRight.red, k.red), towards(skinLeft.green, skinRight.green, k.green),
                         towards(skinLeft.blue, skinRight.blue, k.blue));
     Log::write(QStringLiteral("----- %1").arg(colorText));
-    Log::writef("diff %f", static_cast<double>(skinSum) / 2.0 - lum(brow));
+    Log::writef("diff %f", static_cast<double>(skinSum) / 2.0 - brow.brightness());
   }
   tint.brow = brow;
   // The picture's ends follow the light across the face.
-  const float t = static_cast<float>(lum(skinRight) - lum(skinLeft)) / 4.0f;
+  const float t = static_cast<float>(skinRight.brightness() - skinLeft.brightness()) / 4.0f;
   tint.hueLeft = perChannel(brow, [t](int c) { return static_cast<int>(static_cast<float>(c) - t); });
   tint.hueRight = perChannel(brow, [t](int c) { return static_cast<int>(static_cast<float>(c) + t); });
   tint.opacity = Utils::mapValue(static_cast<float>(tint.contrast), 0.0f, 255.0f, 0.2f, 0.7f);

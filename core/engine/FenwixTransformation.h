@@ -60,8 +60,6 @@ class FenwixTransformation : public KelvoTransformation {
     float opacity = 0;   // of the light layer
   };
   static Tint tintFor(RGBColor skinLeft, RGBColor skinRight, RGBColor brow, const std::optional<QVariantMap>& infosColor);
-  // (r + g + b) / 3 in integers.
-  static int lum(RGBColor c);
 
   // Builds the face model from the session's eyes, mouth and chin and the photo size.
   void analyzeFace();

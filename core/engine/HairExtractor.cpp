@@ -34,8 +34,6 @@ HairExtractor::Color sampleColor(const RawImage& buffer, PointF p) {
   return {c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0};
 }
 
-int brightness(RGBColor c) { return (c.red + c.green + c.blue) / 3; }
-
 bool insidePicture(PointF p, SizeF size) {
   // A point that is not a number lies nowhere in the picture.
   return p.x >= 0.0f && p.y >= 0.0f && p.x <= size.width && p.y <= size.height;
@@ -152,7 +150,7 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
         }
       }
       const RGBColor skin = nearest < skinColors.size() ? skinColors[nearest] : RGBColor{};
-      if (brightness(skin) - brightness(c) > kHairDarkerBy) {
+      if (skin.brightness() - c.brightness() > kHairDarkerBy) {
         hair = true;
         state = State::Hair;
       }

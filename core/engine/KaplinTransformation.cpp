@@ -23,8 +23,6 @@ constexpr PointF kMaskMouth{316.0f, 360.0f};
 // Skin more strongly coloured than this has its saturation capped to it.
 constexpr int kSaturationLimit = 110;
 
-int lum(RGBColor c) { return (c.red + c.green + c.blue) / 3; }
-
 PointF midpoint(PointF a, PointF b) { return PointF((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f); }
 
 }  // namespace
@@ -65,12 +63,12 @@ std::optional<KaplinTransformation::LightingMatch> KaplinTransformation::lightin
                                                                                      RGBColor backRight,
                                                                                      RGBColor frontLeft,
                                                                                      RGBColor frontRight) {
-  const int dB = lum(backLeft) - lum(backRight);
-  const int dF = lum(frontLeft) - lum(frontRight);
+  const int dB = backLeft.brightness() - backRight.brightness();
+  const int dF = frontLeft.brightness() - frontRight.brightness();
   // In floating point: as a quotient of integers any difference under 255 would be 0.
   const float contrast = static_cast<float>(std::abs(dB) - std::abs(dF)) / 255.0f;
   if (!(contrast < 0.0f)) return std::nullopt;
-  const int l = lum(frontLeft), r = lum(frontRight);
+  const int l = frontLeft.brightness(), r = frontRight.brightness();
   return LightingMatch{contrast, (l + r) / 2, std::min(l, r), std::max(l, r)};
 }
 

@@ -31,13 +31,6 @@ float radians(float degrees) { return degrees / 180.0f * std::numbers::pi_v<floa
 
 PointF midpoint(PointF a, PointF b) { return PointF((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f); }
 
-RGBColor byteColour(int r, int g, int b) {
-  const auto byte = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
-  return RGBColor{byte(r), byte(g), byte(b)};
-}
-
-int mean(RGBColor c) { return (c.red + c.green + c.blue) / 3; }
-
 // Degenerate markers (coinciding eyes, a mouth on the eye line) give no placement.
 bool drawable(float scale, float angle) { return std::isfinite(scale) && scale > 0.0f && std::isfinite(angle); }
 
@@ -79,7 +72,9 @@ std::pair<RectF, RectF> RavelleTransformation::teethDetectionRects(PointF mouth,
   return {around(0.225f * d, 0.1f * d), around(0.45f * d, 0.2f * d)};
 }
 
-bool RavelleTransformation::mouthIsOpen(RGBColor color1, RGBColor color2) { return mean(color1) - mean(color2) > 80; }
+bool RavelleTransformation::mouthIsOpen(RGBColor color1, RGBColor color2) {
+  return color1.brightness() - color2.brightness() > 80;
+}
 
 Image RavelleTransformation::samplingPhoto() const {
   return getOriginalImage().isNull() ? choices().originalImage : getOriginalImage();
@@ -186,14 +181,14 @@ void RavelleTransformation::drawImage(const QImage& image, PointF atPoint, Canva
 }
 
 RGBColor RavelleTransformation::rgbDataAddLuminosity(RGBColor c, int k) {
-  return byteColour(c.red + k, c.green + k, c.blue + k);
+  return RGBColor::clamped(c.red + k, c.green + k, c.blue + k);
 }
 
 RGBColor RavelleTransformation::rgbDataSetSaturation(RGBColor c, int t) {
   const float x = static_cast<float>(t) / 255.0f;
-  const int g = mean(c);
+  const int g = c.brightness();
   const auto towardsGrey = [x, g](int v) { return static_cast<int>(static_cast<float>(v) - x * static_cast<float>(v - g)); };
-  return byteColour(towardsGrey(c.red), towardsGrey(c.green), towardsGrey(c.blue));
+  return RGBColor::clamped(towardsGrey(c.red), towardsGrey(c.green), towardsGrey(c.blue));
 }
 
 FaceAnalyzer RavelleTransformation::referenceFace() {
@@ -214,7 +209,9 @@ std::optional<RavelleTransformation::Brightening> RavelleTransformation::skinBri
   return Brightening{k, 0.6f * static_cast<float>(k) / 50.0f, static_cast<int>(40.0f * static_cast<float>(k) / 50.0f)};
 }
 
-int RavelleTransformation::skinBrightness(RGBColor left, RGBColor right) { return (mean(left) + mean(right)) / 2; }
+int RavelleTransformation::skinBrightness(RGBColor left, RGBColor right) {
+  return (left.brightness() + right.brightness()) / 2;
+}
 
 std::pair<RGBColor, RGBColor> RavelleTransformation::hairColours(RGBColor skinLeft, RGBColor skinRight,
                                                                  int brightness) {
@@ -222,8 +219,8 @@ std::pair<RGBColor, RGBColor> RavelleTransformation::hairColours(RGBColor skinLe
   RGBColor hl = rgbDataSetSaturation(rgbDataAddLuminosity(skinLeft, k), 10);
   RGBColor hr = rgbDataSetSaturation(rgbDataAddLuminosity(skinRight, k), 10);
   // The darker side takes the mean of both, so the hair is not lit from one side.
-  const RGBColor both = byteColour((hl.red + hr.red) / 2, (hl.green + hr.green) / 2, (hl.blue + hr.blue) / 2);
-  if (mean(hl) < mean(hr)) hl = both;
+  const RGBColor both = RGBColor::midway(hl, hr);
+  if (hl.brightness() < hr.brightness()) hl = both;
   else hr = both;
   return {hl, hr};
 }

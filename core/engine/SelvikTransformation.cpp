@@ -170,12 +170,8 @@ void SelvikTransformation::extractHueInImage(const Image& image) {
     foreheadHair_ = true;
     return;
   }
-  const auto mean = [](RGBColor a, RGBColor b) {
-    return RGBColor{static_cast<uint8_t>((a.red + b.red) >> 1), static_cast<uint8_t>((a.green + b.green) >> 1),
-                    static_cast<uint8_t>((a.blue + b.blue) >> 1)};
-  };
-  rgbLeft_ = mean(rgbLeft_, kL);
-  rgbRight_ = mean(rgbRight_, kR);
+  rgbLeft_ = RGBColor::midway(rgbLeft_, kL);
+  rgbRight_ = RGBColor::midway(rgbRight_, kR);
   leftLuminosity_ = (leftLuminosity_ + gL) / 2;
   rightLuminosity_ = (rightLuminosity_ + gR) / 2;
 }

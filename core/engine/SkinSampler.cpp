@@ -13,11 +13,6 @@ RectF centredRect(PointF centre, float width, float height) {
   return RectF(centre.x - width / 2.0f, centre.y - height / 2.0f, width, height);
 }
 
-RGBColor halfway(RGBColor a, RGBColor b) {
-  return RGBColor{static_cast<uint8_t>((a.red + b.red) / 2), static_cast<uint8_t>((a.green + b.green) / 2),
-                  static_cast<uint8_t>((a.blue + b.blue) / 2)};
-}
-
 }  // namespace
 
 SkinSampler::Patches SkinSampler::patches(PointF eyeL, PointF eyeR) {
@@ -49,8 +44,8 @@ SkinSampler::Colors SkinSampler::sample(const Image& image, PointF eyeL, PointF 
     colors.right = k2;
     colors.foreheadHidden = true;
   } else {
-    colors.left = halfway(f1, k1);
-    colors.right = halfway(f2, k2);
+    colors.left = RGBColor::midway(f1, k1);
+    colors.right = RGBColor::midway(f2, k2);
   }
   return colors;
 }
