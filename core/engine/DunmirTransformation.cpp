@@ -7,6 +7,7 @@
 #include "core/engine/BundlePicture.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
+#include "core/engine/SkinSampler.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
 #include "platform/Log.h"
@@ -147,8 +148,7 @@ void DunmirTransformation::extractHueInImage(const Image& image) {
   const int cheekR = raw.getAverageLuminosityInRect(r.cheekRight);
   // A forehead much darker than the cheeks is under hair or in shadow: the cheeks then
   // give the skin colour.
-  const bool useCheeks =
-      cheekL - foreheadL > 27 || cheekR - foreheadR > 27 || cheekL - foreheadL < -200 || cheekR - foreheadR < -200;
+  const bool useCheeks = SkinSampler::foreheadHidden(cheekL - foreheadL, cheekR - foreheadR);
   int left, right;
   if (useCheeks) {
     rgbLeft_ = raw.getAverageHueInRect(r.cheekLeft);

@@ -9,6 +9,7 @@
 #include "core/engine/KelvoHairTransformation.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
+#include "core/engine/SkinSampler.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
 
@@ -20,11 +21,6 @@ constexpr int kPictureSkinBrightness = 190;
 constexpr float kSkinColorStrength = 0.6f;
 constexpr float kWrinkleOpacity = 0.8f;
 constexpr float kFinalDesaturation = 0.6f;
-
-// A forehead this much darker than the cheek below it (or this much lighter) is
-// taken as covered by hair.
-constexpr int kForeheadDarkerBy = 27;
-constexpr int kForeheadLighterBy = -200;
 
 // The mean lightness of the left and right halves of each picture as delivered,
 // measured with RawImage::getAverageLuminosityInRect; a test measures them again.
@@ -160,8 +156,7 @@ void SelvikTransformation::extractHueInImage(const Image& image) {
   const int gL = B.getMedianLuminosityInRect(hueFrameLeftDown_);
   const int gR = B.getMedianLuminosityInRect(hueFrameRightDown_);
 
-  const int dL = gL - leftLuminosity_, dR = gR - rightLuminosity_;
-  if (dL > kForeheadDarkerBy || dR > kForeheadDarkerBy || dL < kForeheadLighterBy || dR < kForeheadLighterBy) {
+  if (SkinSampler::foreheadHidden(gL - leftLuminosity_, gR - rightLuminosity_)) {
     // Hair over the forehead: only the cheeks tell the skin.
     rgbLeft_ = kL;
     rgbRight_ = kR;

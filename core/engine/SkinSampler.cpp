@@ -30,6 +30,14 @@ SkinSampler::Patches SkinSampler::patches(PointF eyeL, PointF eyeR) {
   return p;
 }
 
+bool SkinSampler::foreheadHidden(int leftCheekOverForehead, int rightCheekOverForehead) {
+  constexpr int kForeheadDarkerBy = 27;
+  constexpr int kForeheadLighterBy = -200;
+  for (int d : {leftCheekOverForehead, rightCheekOverForehead})
+    if (d > kForeheadDarkerBy || d < kForeheadLighterBy) return true;
+  return false;
+}
+
 SkinSampler::Colors SkinSampler::sample(const Image& image, PointF eyeL, PointF eyeR) {
   const Patches p = patches(eyeL, eyeR);
   const RawImage raw(image, 0.5f / ImageUtils::getScreenScale());
@@ -38,7 +46,7 @@ SkinSampler::Colors SkinSampler::sample(const Image& image, PointF eyeL, PointF 
   const int a = raw.getMedianLuminosityInRect(p.cheekLeft) - raw.getMedianLuminosityInRect(p.foreheadLeft);
   const int b = raw.getMedianLuminosityInRect(p.cheekRight) - raw.getMedianLuminosityInRect(p.foreheadRight);
   Colors colors;
-  if (a > 27 || b > 27 || a < -200 || b < -200) {
+  if (foreheadHidden(a, b)) {
     Log::write(QStringLiteral("FOREHEAD HAIR DETECTED !"));
     colors.left = k1;
     colors.right = k2;

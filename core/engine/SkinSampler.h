@@ -22,6 +22,9 @@ class SkinSampler {
     RectF foreheadLeft, foreheadRight, cheekLeft, cheekRight;
   };
   static Patches patches(PointF eyeL, PointF eyeR);
+  // Whether hair (or a shadow) hides the forehead, from how much lighter each cheek is
+  // than the forehead above it: much lighter on either side, or far darker.
+  static bool foreheadHidden(int leftCheekOverForehead, int rightCheekOverForehead);
   // Samples a copy at 0.5 / the screen's scale.
   static Colors sample(const Image& image, PointF eyeL, PointF eyeR);
   // "rgbLeft.red" ... "rgbRight.blue": integers 0 ... 255.
