@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/engine/ChoicesManager.h"
@@ -15,6 +16,27 @@
 #include "platform/GLES1Context.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+
+namespace {
+// A run's drawing on the context's w x h framebuffer: `photo` over all of it through a
+// fresh scene whose mesh `warp` deforms, then the framebuffer read back (null on failure).
+QImage drawThroughMesh(GLES1Context& context, const Image& photo, int32_t w, int32_t h,
+                       const std::function<void(KelvoScene&)>& warp) {
+  glViewport(0, 0, w, h);
+  {
+    KelvoScene scene;
+    scene.setImage(photo);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.setViewportRect(RectF(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
+    const float cell = 4.0f * ImageUtils::getScreenScale();
+    scene.setGridSize(SizeF(cell, cell));
+    warp(scene);
+    scene.render();
+  }
+  context.bindRenderbuffer(context.renderbuffer());
+  return context.readPixels(w, h);
+}
+}  // namespace
 
 KelvoTransformation::KelvoTransformation() { takeChoicesSnapshotIfOnMainThread(); }
 
@@ -141,22 +163,11 @@ bool KelvoTransformation::prepareRenderer() {
   const auto w = static_cast<int32_t>(std::lround(size.width));
   const auto h = static_cast<int32_t>(std::lround(size.height));
   if (context->prepareFramebuffer(w, h) != GL_FRAMEBUFFER_COMPLETE_OES) return false;
-  glViewport(0, 0, w, h);
-  {
-    // A plain photo of the working size drawn the way a run draws one (its texture's
-    // storage then serves the run's photo).
-    QImage photo(w, h, QImage::Format_ARGB32_Premultiplied);
-    photo.fill(Qt::gray);
-    KelvoScene scene;
-    scene.setImage(Image(photo));
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.setViewportRect(RectF(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
-    const float cell = 4.0f * ImageUtils::getScreenScale();
-    scene.setGridSize(SizeF(cell, cell));
-    scene.render();
-  }
-  context->bindRenderbuffer(context->renderbuffer());
-  return !context->readPixels(w, h).isNull();
+  // A plain photo of the working size drawn the way a run draws one (its texture's
+  // storage then serves the run's photo).
+  QImage photo(w, h, QImage::Format_ARGB32_Premultiplied);
+  photo.fill(Qt::gray);
+  return !drawThroughMesh(*context, Image(photo), w, h, [](KelvoScene&) {}).isNull();
 }
 
 Image KelvoTransformation::openGLPass() {
@@ -177,19 +188,8 @@ Image KelvoTransformation::openGLPass() {
     error_ = QStringLiteral("no framebuffer of %1 x %2 pixels (status 0x%3)").arg(w).arg(h).arg(status, 0, 16);
     return Image();
   }
-  glViewport(0, 0, w, h);
-  {
-    KelvoScene scene;
-    scene.setImage(originalImage_);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.setViewportRect(RectF(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h)));
-    const float cell = 4.0f * ImageUtils::getScreenScale();
-    scene.setGridSize(SizeF(cell, cell));
-    doOpenGLTransformOnScene(scene);
-    scene.render();
-  }
-  context->bindRenderbuffer(context->renderbuffer());
-  QImage pixels = context->readPixels(w, h);
+  QImage pixels =
+      drawThroughMesh(*context, originalImage_, w, h, [this](KelvoScene& scene) { doOpenGLTransformOnScene(scene); });
   if (pixels.isNull()) {
     error_ = QStringLiteral("reading the framebuffer back failed");
     return Image();
