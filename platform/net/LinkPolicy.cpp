@@ -3,15 +3,15 @@
 #include <QHostAddress>
 
 namespace {
-bool isSchemeSyntax(const QString& scheme) {
+bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
+}  // namespace
+
+bool LinkPolicy::isSchemeSyntax(const QString& scheme) {
   if (scheme.isEmpty() || !(scheme[0].unicode() < 128 && scheme[0].isLetter())) return false;
   for (QChar c : scheme)
     if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == '+' || c == '-' || c == '.'))) return false;
   return true;
 }
-
-bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
-}  // namespace
 
 bool LinkPolicy::isWebLink(const QUrl& url) {
   return url.isValid() && !url.isRelative() && isWebScheme(url.scheme().toLower()) && !url.host().isEmpty();

@@ -19,6 +19,8 @@ class LinkPolicy {
   static bool isWebLink(const QUrl& url);
   static bool isDownloadable(const QUrl& url);
 
+  // RFC 3986 scheme syntax: a letter, then letters, digits, "+", "-" or ".".
+  static bool isSchemeSyntax(const QString& scheme);
   // RFC 3986 scheme syntax, and not a scheme that reaches files, runs scripts,
   // carries its own data or is a web scheme.
   static bool isApplicationScheme(const QString& scheme);

@@ -19,15 +19,6 @@ DesktopUrlOpener::DesktopUrlOpener() : stopped_(std::make_shared<std::atomic<boo
 
 DesktopUrlOpener::~DesktopUrlOpener() { stopped_->store(true); }
 
-bool DesktopUrlOpener::isValidScheme(const QString& scheme) {
-  if (scheme.isEmpty() || !(scheme[0].isLetter() && scheme[0].unicode() < 128)) return false;
-  for (QChar c : scheme) {
-    const bool ascii = c.unicode() < 128;
-    if (!ascii || !(c.isLetterOrNumber() || c == '+' || c == '-' || c == '.')) return false;
-  }
-  return true;
-}
-
 bool DesktopUrlOpener::openURL(const QUrl& url, Completion completion) {
   // Web links go to the browser; another application only by its bare launch URL
   // and only when the desktop has a handler for it. Anything else (a local path, a
@@ -53,7 +44,7 @@ bool DesktopUrlOpener::openURL(const QUrl& url, Completion completion) {
 
 bool DesktopUrlOpener::canOpenURL(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  if (!isValidScheme(scheme)) return false;
+  if (!LinkPolicy::isSchemeSyntax(scheme)) return false;
   if (scheme == QLatin1String(kOwnScheme)) return true;
   const auto known = answers_.constFind(scheme);
   if (known != answers_.cend()) return *known;
@@ -65,7 +56,7 @@ void DesktopUrlOpener::prepareSchemes(const QStringList& schemes) {
   QStringList unknown;
   for (const QString& s : schemes) {
     const QString scheme = s.toLower();
-    if (isValidScheme(scheme) && scheme != QLatin1String(kOwnScheme) && !answers_.contains(scheme))
+    if (LinkPolicy::isSchemeSyntax(scheme) && scheme != QLatin1String(kOwnScheme) && !answers_.contains(scheme))
       unknown.append(scheme);
   }
   ask(unknown);

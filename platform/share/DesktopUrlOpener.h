@@ -36,9 +36,6 @@ class DesktopUrlOpener : public UrlOpener {
   void prepareSchemes(const QStringList& schemes) override;
   void refreshAnswers() override;
 
-  // RFC 3986 scheme syntax: a letter, then letters, digits, "+", "-" or ".".
-  static bool isValidScheme(const QString& scheme);
-
  private:
   // Queues one query per scheme not already waiting for an answer.
   void ask(const QStringList& schemes);
