@@ -1,25 +1,21 @@
 #include "platform/JsonStringTable.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "platform/Log.h"
+#include "platform/RegularFile.h"
 
 bool JsonStringTable::read(const QString& path, const QString& owner, const QString& what,
                            QHash<QString, QString>& out) {
   out.clear();
-  QFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-    Log::write(QStringLiteral("%1: cannot open the %2 \"%3\"").arg(owner, what, path));
-    return false;
-  }
-  if (file.size() > kMaxTableBytes) {
-    Log::write(QStringLiteral("%1: %2 \"%3\" is too large").arg(owner, what, path));
+  const RegularFileRead file = RegularFile::read(path, kMaxTableBytes);
+  if (!file.ok()) {
+    Log::write(QStringLiteral("%1: cannot read the %2: %3").arg(owner, what, file.error));
     return false;
   }
   QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(file.data, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) {
     Log::write(QStringLiteral("%1: %2 \"%3\" is malformed (%4 at offset %5)")
                    .arg(owner, what, path, doc.isNull() ? error.errorString() : QStringLiteral("not a JSON object"),

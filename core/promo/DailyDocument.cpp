@@ -1,11 +1,11 @@
 #include "core/promo/DailyDocument.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 
 #include "platform/AtomicFile.h"
 #include "platform/LibraryFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/Log.h"
 #include "platform/WallClock.h"
@@ -71,15 +71,11 @@ QJsonObject DailyDocument::parseObject(const QByteArray& text, QString* error) {
 }
 
 QJsonObject DailyDocument::readCache(const QString& path, QString* error) {
-  QFile file(path);
-  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-    *error = QStringLiteral("cannot read \"%1\"").arg(path);
-    return {};
-  }
-  if (file.size() > kMaxCacheBytes) {
-    *error = QStringLiteral("\"%1\" is too large").arg(path);
+  const RegularFileRead file = RegularFile::read(path, kMaxCacheBytes);
+  if (!file.ok()) {
+    *error = file.error;
     return {};
   }
   // Read as UTF-8 text, as it was written.
-  return parseObject(QString::fromUtf8(file.readAll()).toUtf8(), error);
+  return parseObject(QString::fromUtf8(file.data).toUtf8(), error);
 }
