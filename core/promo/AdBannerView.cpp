@@ -402,14 +402,7 @@ bool AdBannerView::drawCollectionBanner() {
     const bool free = product.value(QStringLiteral("free")).toBool();
     if (free || product.value(QStringLiteral("new")).toBool()) {
       const float b = layout.badgeSize;
-      const RectF badgeFrame(button->frame().x(), button->frame().y(), b, b);
-      auto* badge = free ? new MoreAppsBadge(badgeFrame, checker.getFreeColorStart(), checker.getFreeColorEnd(),
-                                             checker.getFreeTextColor(), checker.getFreeShadowOpacity(),
-                                             QStringLiteral("free"))
-                         : new MoreAppsBadge(badgeFrame, checker.getNewColorStart(), checker.getNewColorEnd(),
-                                             checker.getNewTextColor(), checker.getNewShadowOpacity(),
-                                             QStringLiteral("new"));
-      addSubview(badge);
+      addSubview(new MoreAppsBadge(RectF(button->frame().x(), button->frame().y(), b, b), checker, free));
     }
   }
 

@@ -5,15 +5,23 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "core/promo/MoreAppsChecker.h"
 #include "core/promo/ShadowedText.h"
 #include "platform/DeviceProfile.h"
 
-MoreAppsBadge::MoreAppsBadge(const RectF& frame, const QColor& colorStart, const QColor& colortEnd,
-                             const QColor& colorText, float shadowOpacity, const QString& text, QWidget* parent)
+MoreAppsBadge::MoreAppsBadge(const RectF& frame, const MoreAppsChecker& checker, bool free, QWidget* parent)
     : ImageView(parent) {
   setFrame(frame);
-  setImage(picture(frame.size, colorStart, colortEnd, colorText, shadowOpacity, text));
+  setImage(picture(frame.size, checker, free));
   setUserInteractionEnabled(false);
+}
+
+Image MoreAppsBadge::picture(const SizeF& size, const MoreAppsChecker& checker, bool free) {
+  if (free)
+    return picture(size, checker.getFreeColorStart(), checker.getFreeColorEnd(), checker.getFreeTextColor(),
+                   checker.getFreeShadowOpacity(), QStringLiteral("free"));
+  return picture(size, checker.getNewColorStart(), checker.getNewColorEnd(), checker.getNewTextColor(),
+                 checker.getNewShadowOpacity(), QStringLiteral("new"));
 }
 
 Image MoreAppsBadge::picture(const SizeF& size, const QColor& colorStart, const QColor& colorEnd,

@@ -10,12 +10,16 @@
 #include "platform/Image.h"
 #include "platform/ui/ImageView.h"
 
+class MoreAppsChecker;
+
 class MoreAppsBadge : public ImageView {
   Q_OBJECT
 
  public:
-  MoreAppsBadge(const RectF& frame, const QColor& colorStart, const QColor& colortEnd, const QColor& colorText,
-                float shadowOpacity, const QString& text, QWidget* parent = nullptr);
+  // The "free" ribbon when `free`, else the "new" one, in the product list's colours.
+  MoreAppsBadge(const RectF& frame, const MoreAppsChecker& checker, bool free, QWidget* parent = nullptr);
+
+  static Image picture(const SizeF& size, const MoreAppsChecker& checker, bool free);
 
   // The ribbon's picture for a badge of `size` points at the screen's scale.
   static Image picture(const SizeF& size, const QColor& colorStart, const QColor& colorEnd, const QColor& colorText,

@@ -12,11 +12,9 @@ KelvoFiltersView::BadgeSource::Badge MoreAppsBadgeSource::badgeForUrlScheme(cons
 }
 
 Image MoreAppsBadgeSource::freeBadge() const {
-  return MoreAppsBadge::picture(SizeF(kBadgeSize, kBadgeSize), checker_.getFreeColorStart(), checker_.getFreeColorEnd(),
-                                checker_.getFreeTextColor(), checker_.getFreeShadowOpacity(), QStringLiteral("free"));
+  return MoreAppsBadge::picture(SizeF(kBadgeSize, kBadgeSize), checker_, true);
 }
 
 Image MoreAppsBadgeSource::newBadge() const {
-  return MoreAppsBadge::picture(SizeF(kBadgeSize, kBadgeSize), checker_.getNewColorStart(), checker_.getNewColorEnd(),
-                                checker_.getNewTextColor(), checker_.getNewShadowOpacity(), QStringLiteral("new"));
+  return MoreAppsBadge::picture(SizeF(kBadgeSize, kBadgeSize), checker_, false);
 }

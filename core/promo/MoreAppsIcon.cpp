@@ -71,16 +71,12 @@ void MoreAppsIcon::placeNameLabel() {
   nameLabel_->raise();
 }
 
-void MoreAppsIcon::checkFreeOrNew() {
+void MoreAppsIcon::checkFreeOrNew(const MoreAppsChecker& checker) {
   if (isInstalled_ || infos_.isEmpty()) return;
   const bool isFree = infos_.value(QStringLiteral("free")).toBool();
   const bool isNew = infos_.value(QStringLiteral("new")).toBool();
   if (!isFree && !isNew) return;
-  const RectF frame(0.0f, 0.0f, kBadgeSize, kBadgeSize);
-  badge_ = isFree ? new MoreAppsBadge(frame, freeColorStart, freeColorEnd, freeTextColor, freeShadowOpacity,
-                                      QStringLiteral("free"))
-                  : new MoreAppsBadge(frame, newColorStart, newColorEnd, newTextColor, newShadowOpacity,
-                                      QStringLiteral("new"));
+  badge_ = new MoreAppsBadge(RectF(0.0f, 0.0f, kBadgeSize, kBadgeSize), checker, isFree);
   addSubview(badge_);
 }
 

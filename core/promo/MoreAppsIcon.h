@@ -7,7 +7,6 @@
 // follows it there. Main thread only.
 #pragma once
 
-#include <QColor>
 #include <QLabel>
 #include <QPointer>
 #include <QVariantMap>
@@ -16,6 +15,8 @@
 #include "platform/ui/View.h"
 
 #include "core/promo/MoreAppsBadge.h"
+
+class MoreAppsChecker;
 
 class MoreAppsIcon : public View {
   Q_OBJECT
@@ -34,13 +35,9 @@ class MoreAppsIcon : public View {
   QLabel* nameLabel() const { return nameLabel_.data(); }
   MoreAppsBadge* badge() const { return badge_.data(); }
 
-  QColor newColorStart, newColorEnd, newTextColor;
-  float newShadowOpacity = 0.0f;
-  QColor freeColorStart, freeColorEnd, freeTextColor;
-  float freeShadowOpacity = 0.0f;
-
-  // Adds the ribbon of a product not installed that is "free" (first) or "new".
-  void checkFreeOrNew();
+  // Adds the ribbon of a product not installed that is "free" (first) or "new", in
+  // the colours of `checker`'s list.
+  void checkFreeOrNew(const MoreAppsChecker& checker);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -109,17 +109,7 @@ float MoreAppsPannel::addIcons(const QVariantList& apps, bool installed, float t
     const int column = i % kColumns, row = i / kColumns;
     lastRowTop = top + kPitchY * row;
     icon->setFrame(RectF(18.0f + kPitchX * column, lastRowTop, MoreAppsIcon::kSize, MoreAppsIcon::kSize));
-    if (!installed && (entry.value(QStringLiteral("new")).toBool() || entry.value(QStringLiteral("free")).toBool())) {
-      icon->newColorStart = checker_->getNewColorStart();
-      icon->newColorEnd = checker_->getNewColorEnd();
-      icon->newTextColor = checker_->getNewTextColor();
-      icon->newShadowOpacity = checker_->getNewShadowOpacity();
-      icon->freeColorStart = checker_->getFreeColorStart();
-      icon->freeColorEnd = checker_->getFreeColorEnd();
-      icon->freeTextColor = checker_->getFreeTextColor();
-      icon->freeShadowOpacity = checker_->getFreeShadowOpacity();
-      icon->checkFreeOrNew();
-    }
+    icon->checkFreeOrNew(*checker_);
     column_->addSubview(icon);
     icons_.append(icon);
   }
