@@ -90,7 +90,6 @@ void MoreAppsChecker::requestFailed(const HttpResponse& response) {
 
 void MoreAppsChecker::parse() {
   appsDic_ = QJsonObject();
-  hasDocument_ = false;
   QString error;
   const QJsonObject document = DailyDocument::readCache(getJsonUrl(), &error);
   if (!error.isEmpty()) {
@@ -100,7 +99,6 @@ void MoreAppsChecker::parse() {
     return;
   }
   appsDic_ = document;
-  hasDocument_ = true;
   const bool enabled = document.value(QStringLiteral("enabled")).toBool();
   QStringList schemes;
   for (const QVariant& entry : apps()) {
@@ -120,7 +118,7 @@ void MoreAppsChecker::parse() {
   } else {
     didStopCheck();
   }
-  isLoaded_ = hasDocument_;
+  isLoaded_ = true;
 }
 
 void MoreAppsChecker::didStopCheck() {

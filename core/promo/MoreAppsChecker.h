@@ -90,7 +90,6 @@ class MoreAppsChecker {
 
   bool isLoading_ = false;
   bool isLoaded_ = false;
-  bool hasDocument_ = false;
   QJsonObject appsDic_;
   WeakDelegate<MoreAppsCheckerDelegate> delegate_;
   int requestId_ = 0;
