@@ -279,6 +279,14 @@ Image LibraryManager::getOldThumbnailForName(const QString& name) const {
 
 Image LibraryManager::createThumbnailOfImage(const Image& image) const { return thumbnailOf(image, thumbnailSizeForDevice()); }
 
+QString LibraryManager::getOriginalPathForName(const QString& name) const {
+  return refused(name, "getOriginalPathForName") ? QString() : originalPath(setup().documents, name);
+}
+
+QString LibraryManager::getOldPathForName(const QString& name) const {
+  return refused(name, "getOldPathForName") ? QString() : oldPath(setup().documents, name);
+}
+
 QString LibraryManager::getMetadataPathForName(const QString& name) const {
   if (refused(name, "getMetadataPathForName")) return {};
   const QString d = setup().documents;

@@ -78,6 +78,10 @@ class LibraryManager {
   // Removes the entry's images, thumbnails, metadata and its cache files for the ids
   // of the filter list. False only for a refused name.
   bool deleteAllForName(const QString& name);
+  // D/original/<name>.png and D/old/<name>.png, for a caller that needs the files'
+  // bytes; empty for a refused name.
+  QString getOriginalPathForName(const QString& name) const;
+  QString getOldPathForName(const QString& name) const;
   // D/metadata/<name>.plist, creating D/metadata; empty for a refused name.
   QString getMetadataPathForName(const QString& name) const;
   // C/KelvoFilters/<name>-<filter>.png, creating the folder; empty for a refused name.

@@ -244,8 +244,8 @@ void FacebookPostViewController::publish() {
     showPictureError(QStringLiteral("no library entry to post"));
     return;
   }
-  const QString path = LibraryManager::sharedManager().documentsFolder() +
-                       (postsResult() ? QStringLiteral("/old/%1.png") : QStringLiteral("/original/%1.png")).arg(name);
+  LibraryManager& library = LibraryManager::sharedManager();
+  const QString path = postsResult() ? library.getOldPathForName(name) : library.getOriginalPathForName(name);
   const RegularFileRead file =
       RegularFile::read(path, ImageLoader::kMaxFileBytes, RegularFile::NoLinks | RegularFile::OwnedOnly);
   if (!file.ok() || !ImageLoader::loadFromData(file.data, path).ok()) {
