@@ -287,6 +287,13 @@ QString LibraryManager::getOldPathForName(const QString& name) const {
   return refused(name, "getOldPathForName") ? QString() : oldPath(setup().documents, name);
 }
 
+std::optional<QVariantMap> LibraryManager::getMetadataForName(const QString& name) const {
+  if (refused(name, "getMetadataForName")) return std::nullopt;
+  const std::optional<Metadata> metadata = readMetadata(metadataPath(setup().documents, name));
+  if (!metadata || !metadata->whole) return std::nullopt;
+  return metadata->values;
+}
+
 QString LibraryManager::getMetadataPathForName(const QString& name) const {
   if (refused(name, "getMetadataPathForName")) return {};
   const QString d = setup().documents;

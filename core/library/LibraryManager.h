@@ -82,6 +82,9 @@ class LibraryManager {
   // bytes; empty for a refused name.
   QString getOriginalPathForName(const QString& name) const;
   QString getOldPathForName(const QString& name) const;
+  // The entry's metadata dictionary when its file holds a whole one; nothing for a
+  // refused name or a file that is missing, damaged or reached through a link.
+  std::optional<QVariantMap> getMetadataForName(const QString& name) const;
   // D/metadata/<name>.plist, creating D/metadata; empty for a refused name.
   QString getMetadataPathForName(const QString& name) const;
   // C/KelvoFilters/<name>-<filter>.png, creating the folder; empty for a refused name.

@@ -1,6 +1,5 @@
 #include "core/promo/KelvoSpecialAdViewController.h"
 
-#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -21,7 +20,6 @@
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
-#include "platform/PropertyList.h"
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
@@ -180,12 +178,8 @@ void KelvoSpecialAdViewController::doTransformation(const QString& className) {
     // markers of its metadata file.
     LibraryManager& library = LibraryManager::sharedManager();
     photo = library.getOriginalPhotoForName(session.photoName);
-    const QString metadataPath = library.getMetadataPathForName(session.photoName);
-    const PropertyListReadResult metadata =
-        metadataPath.isEmpty() || !QFileInfo::exists(metadataPath) ? PropertyListReadResult{}
-                                                                    : PropertyList::readFile(metadataPath);
-    const QVariantMap points = metadata.value.toMap();
-    if (photo.isNull() || !metadata.ok() || points.isEmpty()) {
+    const QVariantMap points = library.getMetadataForName(session.photoName).value_or(QVariantMap());
+    if (photo.isNull() || points.isEmpty()) {
       Log::write(QStringLiteral("special ad: no face blend without the entry's photo and markers"));
       return;
     }
