@@ -5,7 +5,6 @@
 // promotion pieces a test plugs into the screens are taken out afterwards.
 #pragma once
 
-#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "EventLoopWait.h"
 #include "FakeHttpServer.h"
+#include "RecordingUrlOpener.h"
 #include "TestPictures.h"
 #include "core/promo/SpecialAdEffects.h"
 #include "core/screens/KelvoFiltersView.h"
@@ -25,23 +25,12 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/ServiceSettings.h"
-#include "platform/share/UrlOpener.h"
 #include "platform/ui/ScreenTestSupport.h"
 
-class FakeDesktop : public UrlOpener {
+// The application's own scheme opens, as on a real desktop.
+class FakeDesktop : public RecordingUrlOpener {
  public:
-  bool openURL(const QUrl& url, Completion completion) override {
-    opened.append(url);
-    if (completion) completion(true);
-    return true;
-  }
-  bool canOpenURL(const QUrl& url) override { return installed.contains(url.scheme()); }
-  void install(const QString& scheme) {
-    installed.insert(scheme);
-    emit answersChanged();
-  }
-  QSet<QString> installed{"tarvek"};
-  QList<QUrl> opened;
+  FakeDesktop() : RecordingUrlOpener({QStringLiteral("tarvek")}) {}
 };
 
 // Takes out whatever a test plugged into the screens' promotion seams.

@@ -3,7 +3,6 @@
 // TARVEK_RENDER_DIR to also render the open strip over a photo on phone and tablet.
 #include <QApplication>
 #include <QMouseEvent>
-#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,23 +10,11 @@
 #include "core/screens/KelvoFiltersView.h"
 #include "platform/ImageLoader.h"
 #include "platform/ResourceLoader.h"
-#include "platform/share/UrlOpener.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "support/RecordingUrlOpener.h"
 
 namespace {
-
-class FakeOpener : public UrlOpener {
- public:
-  bool openURL(const QUrl& url, Completion completion) override {
-    opened.append(url);
-    if (completion) completion(true);
-    return true;
-  }
-  bool canOpenURL(const QUrl& url) override { return installed.contains(url.scheme()); }
-  QSet<QString> installed{"tarvek"};
-  QList<QUrl> opened;
-};
 
 class Receiver : public KelvoFiltersViewDelegate {
  public:
@@ -80,7 +67,7 @@ class KelvoFiltersViewTest : public ScreenTest {
     QApplication::sendEvent(w, &e);
   }
 
-  FakeOpener opener_;
+  RecordingUrlOpener opener_{{QStringLiteral("tarvek")}};
   QTemporaryDir resources_;
 };
 
