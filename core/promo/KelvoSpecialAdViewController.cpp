@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/engine/ChoicesManager.h"
+#include "core/engine/ImageUtils.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/library/LibraryManager.h"
 #include "core/library/LibraryMetadata.h"
@@ -45,11 +46,6 @@ std::shared_ptr<RandomSource>& randomSource() {
 }
 
 QString key(const char* name) { return QString::fromLatin1(name); }
-
-float screenScale() {
-  const float scale = DeviceProfile::current().scale;
-  return scale > 0.0f ? scale : 1.0f;
-}
 
 QLabel* bubbleLabel(const RectF& frame, const QString& text) {
   QLabel* label = PromoLabel::make(frame, PromoLabel::systemFont(22, true), QColor(186, 155, 123),
@@ -394,7 +390,7 @@ void KelvoSpecialAdViewController::displayClose() {
 Image KelvoSpecialAdViewController::framedPhoto(const Image& photo, float height) {
   const SizeF size = photo.size();
   if (photo.isNull() || !(size.width > 0.0f) || !(size.height > 0.0f) || !(height > 0.0f)) return Image();
-  const qreal s = screenScale();
+  const qreal s = ImageUtils::getScreenScale();
   const qreal h = height, f = height * size.width / size.height;
   const qreal w = f + 16.0, H = h + 16.0;
   QImage bitmap(QSize(static_cast<int>(std::ceil(w * s)), static_cast<int>(std::ceil(H * s))),

@@ -5,9 +5,9 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "core/engine/ImageUtils.h"
 #include "core/promo/MoreAppsChecker.h"
 #include "core/promo/ShadowedText.h"
-#include "platform/DeviceProfile.h"
 
 MoreAppsBadge::MoreAppsBadge(const RectF& frame, const MoreAppsChecker& checker, bool free, QWidget* parent)
     : ImageView(parent) {
@@ -26,8 +26,7 @@ Image MoreAppsBadge::picture(const SizeF& size, const MoreAppsChecker& checker, 
 
 Image MoreAppsBadge::picture(const SizeF& size, const QColor& colorStart, const QColor& colorEnd,
                              const QColor& colorText, float shadowOpacity, const QString& text) {
-  const float deviceScale = DeviceProfile::current().scale;
-  const qreal s = deviceScale > 0.0f ? deviceScale : 1.0f;
+  const qreal s = ImageUtils::getScreenScale();
   const qreal w = size.width, h = size.height;
   QImage bitmap(QSize(static_cast<int>(std::ceil(w * s)), static_cast<int>(std::ceil(h * s))),
                 QImage::Format_ARGB32_Premultiplied);

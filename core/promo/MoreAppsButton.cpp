@@ -8,20 +8,15 @@
 #include <QRegion>
 #include <cmath>
 
+#include "core/engine/ImageUtils.h"
 #include "core/promo/MoreAppsPannel.h"
 #include "core/promo/ShadowedText.h"
-#include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
 #include "platform/share/UrlOpener.h"
 #include "platform/ui/Animator.h"
 
 namespace {
-qreal screenScale() {
-  const float scale = DeviceProfile::current().scale;
-  return scale > 0.0f ? scale : 1.0;
-}
-
 QImage pixelCanvas(const SizeF& size, qreal s) {
   QImage bitmap(QSize(static_cast<int>(std::ceil(size.width * s)), static_cast<int>(std::ceil(size.height * s))),
                 QImage::Format_ARGB32_Premultiplied);
@@ -99,7 +94,7 @@ void MoreAppsButton::applyColors() {
 }
 
 Image MoreAppsButton::getMask(const SizeF& size) {
-  const qreal s = screenScale();
+  const qreal s = ImageUtils::getScreenScale();
   QImage bitmap = pixelCanvas(size, s);
   QPainter p(&bitmap);
   p.setRenderHint(QPainter::Antialiasing);
@@ -119,7 +114,7 @@ Image MoreAppsButton::getMask(const SizeF& size) {
 
 Image MoreAppsButton::getBackgroundImage(const QColor& startBackgroundColor, const QColor& endBackgroundColor,
                                          const QColor& textColor, float shadowOpacity) const {
-  const qreal s = screenScale();
+  const qreal s = ImageUtils::getScreenScale();
   const SizeF size = bounds().size;
   const qreal w = size.width, h = size.height;
   QImage bitmap = pixelCanvas(size, s);
