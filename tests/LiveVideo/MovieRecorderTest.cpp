@@ -77,6 +77,10 @@ TEST(MovieRecorderTest, RecordsTheStandInsIntoAMovieThatReopens) {
       const QImage frame = camera.readFrame();
       const std::int64_t t = MediaClock::nowUs();
       if (frame.isNull() || t >= stopAt) break;
+      // A loaded machine must not lose the last picture to a full writing queue, which
+      // would end the movie early: a picture is offered only when it will be taken, as
+      // only this thread adds pictures.
+      if (!recorder->isReadyForMoreMediaData()) continue;
       recorder->appendImage(frame.scaled(320, 480), t, size);
       if (!pictureStarted) firstPicture = t;
       lastPicture = t;
@@ -87,7 +91,9 @@ TEST(MovieRecorderTest, RecordsTheStandInsIntoAMovieThatReopens) {
     for (;;) {
       const AudioSampleBuffer buffer = microphone.readBuffer();
       if (!buffer.isValid() || MediaClock::nowUs() >= stopAt) break;
-      if (pictureStarted) recorder->appendAudioSampleBuffer(buffer);
+      if (!pictureStarted) continue;
+      while (!recorder->isReadyForMoreMediaData()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      recorder->appendAudioSampleBuffer(buffer);
     }
   });
   pictures.join();
