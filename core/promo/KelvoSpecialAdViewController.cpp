@@ -146,7 +146,9 @@ void KelvoSpecialAdViewController::parse() {
   const SpecialAdChoice::Walk walk =
       SpecialAdChoice::chooseProduct(availableTransformations_, document, defaults.stringForKey(key(kSpecialAdLastTransformation)),
                                      random, [](const QVariantMap& row) { return MoreAppsChecker::isInstalled(row); });
-  if (walk.passes >= SpecialAdChoice::kMaxPasses && walk.row.isEmpty())
+  // Every row leads to another, so a walk that found nothing came back to a row it
+  // had tried.
+  if (walk.row.isEmpty())
     Log::write(QStringLiteral("Infinity loop in special ad transformation choosing"));
   const QString className = walk.row.value(QStringLiteral("class")).toString();
   if (!walk.row.isEmpty()) currentTransformationInfos_ = walk.row;

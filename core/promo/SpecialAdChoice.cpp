@@ -1,6 +1,7 @@
 #include "core/promo/SpecialAdChoice.h"
 
 #include <QJsonArray>
+#include <vector>
 
 #include "core/engine/RandomSource.h"
 #include "core/promo/DailyDocument.h"
@@ -35,10 +36,7 @@ QList<QVariantMap> SpecialAdChoice::products() {
 
 QVariantMap SpecialAdChoice::rowAfter(const QList<QVariantMap>& rows, const QString& id) {
   if (rows.isEmpty()) return {};
-  for (int i = 0; i < rows.size(); ++i) {
-    if (!id.isNull() && rows[i].value(QStringLiteral("id")).toString() == id) return rows[(i + 1) % rows.size()];
-  }
-  return rows.first();
+  return rows[indexAfter(rows, id)];
 }
 
 QVariantMap SpecialAdChoice::entryFor(const QJsonObject& document, const QString& id) {
@@ -69,31 +67,31 @@ SpecialAdChoice::Walk SpecialAdChoice::chooseProduct(const QList<QVariantMap>& r
   const bool randomStart = document.value(QStringLiteral("random")).toBool();
 
   const int n = static_cast<int>(rows.size());
-  int index = 0;
-  if (randomStart) {
-    index = static_cast<int>(random.nextUInt32() % static_cast<uint32_t>(n));
-  } else {
-    for (int i = 0; i < n; ++i) {
-      if (!last.isNull() && rows[i].value(QStringLiteral("id")).toString() == last) {
-        index = (i + 1) % n;
-        break;
-      }
-    }
-  }
-  while (walk.passes < kMaxPasses) {
+  int index = randomStart ? static_cast<int>(random.nextUInt32() % static_cast<uint32_t>(n)) : indexAfter(rows, last);
+  std::vector<bool> tried(static_cast<size_t>(n), false);
+  while (!tried[static_cast<size_t>(index)]) {
+    tried[static_cast<size_t>(index)] = true;
     ++walk.passes;
     const QVariantMap& row = rows[index];
     const QString id = row.value(QStringLiteral("id")).toString();
     const QVariantMap entry = entryFor(document, id);
-    const bool repeat = id == last && enabled > 1 && randomStart;
-    // A row without a document entry counts as disabled; either way the walk goes
-    // on from this row, never back to the first.
+    // The entry's own id: none for a row the document leaves out, which leads back
+    // to the first row.
+    const QString entryId = entry.isEmpty() ? QString() : id;
+    const bool repeat = !last.isNull() && id == last && enabled > 1 && randomStart;
     if (repeat || !entry.value(QStringLiteral("enabled")).toBool() || isInstalled(row)) {
-      index = (index + 1) % n;
+      index = indexAfter(rows, entryId);
       continue;
     }
     walk.row = row;
     return walk;
   }
   return walk;
+}
+
+int SpecialAdChoice::indexAfter(const QList<QVariantMap>& rows, const QString& id) {
+  if (id.isNull()) return 0;
+  for (int i = 0; i < rows.size(); ++i)
+    if (rows[i].value(QStringLiteral("id")).toString() == id) return (i + 1) % static_cast<int>(rows.size());
+  return 0;
 }

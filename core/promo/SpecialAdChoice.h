@@ -1,8 +1,9 @@
 // The rules of the special ad that need no screen: the built-in table of the
 // maker's products that a demonstration can show, whether the special-ad document
 // asks for a network interstitial or a demonstration now, and the walk over the
-// table that picks the product. The walk always moves on to the next row, so it
-// ends even when the document leaves a product out.
+// table that picks the product. A row that the document leaves out sends the walk
+// back to the first row; a walk that comes back to a row it has already tried
+// would go round forever, so it ends there with nothing.
 #pragma once
 
 #include <QJsonObject>
@@ -16,7 +17,6 @@ class RandomSource;
 
 class SpecialAdChoice {
  public:
-  static constexpr int kMaxPasses = 50;
   // Settings (ServiceSettings) of a row, "%1" being its URL scheme.
   static constexpr const char* kProductIdSetting = "special ad %1 id";
   static constexpr const char* kProductStoreIdSetting = "special ad %1 store id";
@@ -39,11 +39,16 @@ class SpecialAdChoice {
 
   struct Walk {
     QVariantMap row;  // empty when no product qualifies
-    int passes = 0;
+    int passes = 0;   // rows tried
   };
-  // The product to demonstrate: the first row, from a random one or from the one
-  // after `last`, that the document enables, that is not installed and (with
-  // "random" and more than one enabled product) is not `last`.
+  // The product to demonstrate. The walk starts at a random row or at the one after
+  // `last`, and takes the first row that the document enables, that is not installed
+  // and (with "random" and more than one enabled product) is not `last`. From a row
+  // it passes over it goes on after that row's document entry: the next row, or the
+  // first row when the document has no entry for it.
   static Walk chooseProduct(const QList<QVariantMap>& rows, const QJsonObject& document, const QString& last,
                             RandomSource& random, const std::function<bool(const QVariantMap& row)>& isInstalled);
+
+ private:
+  static int indexAfter(const QList<QVariantMap>& rows, const QString& id);
 };

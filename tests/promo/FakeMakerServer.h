@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "FakeHttpServer.h"
+#include "core/promo/SpecialAdChoice.h"
 #include "platform/ResourceLoader.h"
 
 namespace FakeMaker {
@@ -72,13 +73,16 @@ inline QJsonObject appList(const QJsonArray& apps) {
                      {"freeShadowOpacity", 0.5}};
 }
 
-// A special-ad document: every product of `enabledIds` enabled, `isFree`/`isNew` as given.
+// A special-ad document listing every product of the table, as the server's does:
+// those of `enabledIds` enabled, `isFree`/`isNew` as given; the others disabled.
 inline QJsonObject specialAd(const QStringList& enabledIds, double interval = 300.0, bool random = false,
                              bool specialAdEnabled = true, bool adMobEnabled = false, bool isFree = true,
                              bool isNew = true) {
   QJsonArray apps;
-  for (const QString& id : enabledIds)
-    apps.append(QJsonObject{{"id", id}, {"enabled", true}, {"isFree", isFree}, {"isNew", isNew}});
+  for (const QVariantMap& row : SpecialAdChoice::products()) {
+    const QString id = row.value("id").toString();
+    apps.append(QJsonObject{{"id", id}, {"enabled", enabledIds.contains(id)}, {"isFree", isFree}, {"isNew", isNew}});
+  }
   return QJsonObject{{"enabled", true},       {"interval", interval},         {"enabled-special-ad", specialAdEnabled},
                      {"enabled-admob", adMobEnabled}, {"random", random}, {"apps", apps}};
 }

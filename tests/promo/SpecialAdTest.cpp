@@ -106,7 +106,8 @@ TEST_F(SpecialAdTest, TheWalkOverTheProductTableFindsTheProductToShow) {
   const QList<QVariantMap> rows = SpecialAdChoice::products();
   struct Case {
     const char* name;
-    QStringList enabled;  // schemes enabled in the document, the others left out
+    QStringList enabled;   // schemes enabled in the document
+    QStringList disabled;  // schemes listed as disabled; the others are left out
     bool random;
     uint32_t randomNumber;
     QString last;  // scheme
@@ -115,23 +116,30 @@ TEST_F(SpecialAdTest, TheWalkOverTheProductTableFindsTheProductToShow) {
     int passes;
   };
   const QStringList all = {"ravelle", "selvik", "tarvek", "kaplin", "zorvan", "fenwix"};
+  const QStringList ravelle = {"ravelle"};
   const Case cases[] = {
-      {"in order after this product", all, false, 0, "tarvek", {}, "kaplin", 1},
-      {"in order from the first", all, false, 0, "", {}, "ravelle", 1},
-      {"after the last row", all, false, 0, "fenwix", {}, "ravelle", 1},
-      {"installed ones are passed", all, false, 0, "", {"ravelle", "selvik"}, "tarvek", 3},
-      {"random start", all, true, 10, "", {}, "zorvan", 1},
-      {"random start on the last shown", {"selvik", "zorvan"}, true, 7, "selvik", {}, "zorvan", 4},
-      {"the only one may repeat", {"selvik"}, true, 7, "selvik", {}, "selvik", 1},
-      {"left out of the document", {"fenwix"}, false, 0, "", {}, "fenwix", 6},
-      {"all installed or disabled", {"selvik", "kaplin"}, false, 0, "", {"selvik", "kaplin"}, "", 50},
+      {"in order after this product", all, ravelle, false, 0, "tarvek", {}, "kaplin", 1},
+      {"in order from the first", all, ravelle, false, 0, "", {}, "ravelle", 1},
+      {"after the last row", all, ravelle, false, 0, "fenwix", {}, "ravelle", 1},
+      {"installed ones are passed", all, ravelle, false, 0, "", {"ravelle", "selvik"}, "tarvek", 3},
+      {"random start", all, ravelle, true, 10, "", {}, "zorvan", 1},
+      {"random start on the last shown", {"selvik", "tarvek"}, ravelle, true, 7, "selvik", {}, "tarvek", 2},
+      {"the only one may repeat", {"selvik"}, ravelle, true, 7, "selvik", {}, "selvik", 1},
+      // A row the document leaves out leads back to the first row...
+      {"back to the first row", {"ravelle", "selvik", "kaplin", "zorvan", "fenwix"}, {}, false, 0, "selvik",
+       {"ravelle"}, "selvik", 3},
+      // ... and a walk that comes back to a row it tried ends with nothing.
+      {"only a later row listed", {"zorvan"}, {}, false, 0, "", {}, "", 1},
+      {"left out after a disabled row", {"fenwix"}, ravelle, false, 0, "", {}, "", 2},
+      {"random start on the last shown, then back", {"selvik", "zorvan"}, ravelle, true, 7, "selvik", {}, "", 3},
+      {"all installed or disabled", {"selvik", "kaplin"}, ravelle, false, 0, "", {"selvik", "kaplin"}, "", 3},
+      {"every product installed", all, {}, false, 0, "", all, "", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QJsonArray apps;
     for (const QString& s : c.enabled) apps.append(QJsonObject{{"id", idOf(qPrintable(s))}, {"enabled", true}});
-    // A disabled entry counts as one not there.
-    apps.append(QJsonObject{{"id", idOf("ravelle")}, {"enabled", false}});
+    for (const QString& s : c.disabled) apps.append(QJsonObject{{"id", idOf(qPrintable(s))}, {"enabled", false}});
     const QJsonObject document{{"random", c.random}, {"apps", apps}};
     SequenceRandomSource random({c.randomNumber});
     const SpecialAdChoice::Walk walk = SpecialAdChoice::chooseProduct(
