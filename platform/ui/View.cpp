@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Animator.h"
@@ -20,7 +21,7 @@ QRect toWidgetRect(const RectF& r, float dx, float dy) {
   return QRect(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
-// Below this alpha a view no longer takes touches, as on the phone.
+// Below this alpha, shown or on its way, a view no longer takes touches, as on the phone.
 constexpr float kTouchAlpha = 0.01f;
 }  // namespace
 
@@ -49,6 +50,8 @@ void View::setAlpha(float alpha) {
   const float from = shownAlpha_;
   alpha_ = alpha;
   if (!Animator::captureAlpha(this, from, alpha)) setPresentedAlpha(alpha);
+  // A view on its way out lets touches through at once: what it uncovers is live.
+  applyMouseTransparency();
 }
 
 void View::setTransform(const ViewTransform& t) {
@@ -166,5 +169,6 @@ void View::applyGeometry() {
 }
 
 void View::applyMouseTransparency() {
-  setAttribute(Qt::WA_TransparentForMouseEvents, !userInteractionEnabled_ || shownAlpha_ < kTouchAlpha);
+  setAttribute(Qt::WA_TransparentForMouseEvents,
+               !userInteractionEnabled_ || std::min(alpha_, shownAlpha_) < kTouchAlpha);
 }

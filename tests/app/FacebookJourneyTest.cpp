@@ -85,8 +85,8 @@ class FacebookJourney : public PhotoRoadJourney {
     step(0.5);
     settle();
   }
-  // In the open browser: the album, then its photo.
-  void pickThePortrait(FacebookPhotoBrowser* browser) {
+  // In the open browser: the album, then its photo, until the detection is over.
+  void pickThePortrait(FacebookPhotoBrowser* browser, KelvoImagePicker* picker) {
     auto* albums = dynamic_cast<FacebookAlbumsListViewController*>(browser->viewControllers().front().get());
     ASSERT_NE(albums, nullptr);
     ASSERT_EQ(albums->albums().size(), 1);
@@ -104,6 +104,8 @@ class FacebookJourney : public PhotoRoadJourney {
     click(album->gridView()->cellForItemAtIndex(0));
     settle();
     ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; })) << "the photo never reached face detection";
+    // On a loaded machine the detection outlasts the virtual seconds the markers wait.
+    ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
   }
   // The result's Facebook button, a message, Post: the picture goes up.
   void postTheResult(ResultViewController* result) {
@@ -175,7 +177,7 @@ TEST_F(FacebookJourney, PhoneFromAnAlbumPhotoToAPostedResult) {
   shoot("facebook-albums");
 
   // The photo goes into face detection on the browser, then on to the markers.
-  pickThePortrait(browser);
+  pickThePortrait(browser, source->picker());
   ASSERT_TRUE(browser->view()->isAncestorOf(source->picker()->detectionView()));
   shoot("facebook-detection");
   MarksViewController* marks = waitForMarkers();
@@ -222,7 +224,7 @@ TEST_F(FacebookJourney, TabletAlbumsInAPopoverThenAPost) {
   shoot("facebook-albums");
 
   // The pick closes the popover; detection runs over the home screen.
-  pickThePortrait(browser);
+  pickThePortrait(browser, picker);
   EXPECT_FALSE(picker->popover()->isPopoverVisible());
   ASSERT_TRUE(home->view()->isAncestorOf(picker->detectionView()));
   MarksViewController* marks = waitForMarkers();

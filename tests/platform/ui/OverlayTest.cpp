@@ -2,10 +2,12 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include "RealInput.h"
 #include "ScreenTestSupport.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ProgressOverlay.h"
 
 namespace {
 
@@ -135,6 +137,28 @@ TEST_F(OverlayTest, TapOutsidePopoverAsksTheDelegate) {
   clock_.advance(1.0);
   EXPECT_FALSE(popover.isPopoverVisible());
   EXPECT_EQ(watch.dismissed, 1);
+}
+
+// A wait that ends uncovers the screen at once: a click during the fade-out reaches
+// what lies below, while a wait that is still up takes it.
+TEST_F(OverlayTest, WaitThatEndsLetsTheClickThroughWhileItFades) {
+  auto a = screen("A");
+  showStack(a);
+  auto* button = new ImageButton(a->view());
+  button->setTitle("Album");
+  button->setFrame(RectF(20, 200, 280, 60));
+  button->show();
+  int pressed = 0;
+  QObject::connect(button, &ImageButton::touchUpInside, [&] { ++pressed; });
+  auto* wait = new ProgressOverlay(a->view());
+  wait->showAnimated(true);
+  clock_.advance(ProgressOverlay::kFadeDuration + 0.05);
+  RealInput::click(button);
+  EXPECT_EQ(pressed, 0) << "the wait that is up let a click through";
+  wait->hideAnimated(true);
+  EXPECT_TRUE(wait->isVisible()) << "it fades out";
+  RealInput::click(button);
+  EXPECT_EQ(pressed, 1) << "the fading wait took the click";
 }
 
 // Renders an alert and a sheet over a screen for a person to look at, when
