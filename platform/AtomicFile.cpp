@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -64,6 +65,35 @@ QString folderError(const QString& folder) {
   return QStringLiteral("cannot open the folder %1: %2").arg(folder, errnoText());
 }
 
+// The error number an injected fault stands for.
+int injectedErrno(AtomicFile::Fault fault) {
+  switch (fault) {
+    case AtomicFile::Fault::NoSpace:
+      return ENOSPC;
+    case AtomicFile::Fault::ReadOnly:
+      return EROFS;
+    default:
+      return EIO;
+  }
+}
+
+QString injectedText(AtomicFile::Fault fault) {
+  return QStringLiteral("injected fault (%1)").arg(QString::fromLocal8Bit(std::strerror(injectedErrno(fault))));
+}
+
+bool fails(AtomicFile::Fault fault) { return fault != AtomicFile::Fault::None && fault != AtomicFile::Fault::Crash; }
+
+// Asks the injector about a step done in one call; true, with the failure in *error,
+// when it is not to happen.
+bool injectedFailure(AtomicFile::Step step, const QString& path, const char* verb, FileError* error) {
+  const AtomicFile::Fault fault = faultFor(step, path);
+  if (fault == AtomicFile::Fault::None) return false;
+  if (error) {
+    *error = FileError(injectedErrno(fault), QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(verb), path, injectedText(fault)));
+  }
+  return true;
+}
+
 size_t nameLimit(int folder) {
   const long limit = ::fpathconf(folder, _PC_NAME_MAX);
   return limit > 0 ? static_cast<size_t>(limit) : NAME_MAX;
@@ -96,6 +126,7 @@ void AtomicFile::closeFolder() {
 bool AtomicFile::write(const QByteArray& data) {
   discard();
   error_.clear();
+  errorCode_ = 0;
   const QFileInfo info(path_);
   if (info.fileName().isEmpty()) {
     error_ = QStringLiteral("no file name in \"%1\"").arg(path_);
@@ -103,12 +134,14 @@ bool AtomicFile::write(const QByteArray& data) {
   }
   folder_ = openRealFolder(info.path());
   if (folder_ < 0) {
+    errorCode_ = errno;
     error_ = QStringLiteral("cannot write %1: %2").arg(path_, folderError(info.path()));
     return false;
   }
   fileName_ = QFile::encodeName(info.fileName());
   const size_t limit = nameLimit(folder_);
   if (static_cast<size_t>(fileName_.size()) > limit) {
+    errorCode_ = ENAMETOOLONG;
     error_ = QStringLiteral("cannot write %1: the name is too long").arg(path_);
     closeFolder();
     return false;
@@ -121,6 +154,7 @@ bool AtomicFile::write(const QByteArray& data) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
+    errorCode_ = errno;
     error_ = QStringLiteral("cannot create a file in %1: %2").arg(info.path(), errnoText());
     tempName_.clear();
     closeFolder();
@@ -136,9 +170,13 @@ bool AtomicFile::write(const QByteArray& data) {
     return false;
   }
   bool ok = fault == Fault::None && writeAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
-  if (!ok) error_ = QStringLiteral("cannot write %1: %2").arg(path_, fault == Fault::Fail ? QStringLiteral("injected fault") : errnoText());
+  if (!ok) {
+    errorCode_ = fault == Fault::None ? errno : injectedErrno(fault);
+    error_ = QStringLiteral("cannot write %1: %2").arg(path_, fault == Fault::None ? errnoText() : injectedText(fault));
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
+    errorCode_ = errno;
     error_ = QStringLiteral("cannot write %1: %2").arg(path_, errnoText());
   }
   if (!ok) {
@@ -162,9 +200,9 @@ bool AtomicFile::commit() {
     closeFolder();
     return false;
   }
-  if (fault == Fault::Fail || ::renameat(folder_, tempName_.constData(), folder_, fileName_.constData()) != 0) {
-    error_ = QStringLiteral("cannot move %1 into place: %2")
-                 .arg(path_, fault == Fault::Fail ? QStringLiteral("injected fault") : errnoText());
+  if (fails(fault) || ::renameat(folder_, tempName_.constData(), folder_, fileName_.constData()) != 0) {
+    errorCode_ = fails(fault) ? injectedErrno(fault) : errno;
+    error_ = QStringLiteral("cannot move %1 into place: %2").arg(path_, fails(fault) ? injectedText(fault) : errnoText());
     discard();
     return false;
   }
@@ -197,14 +235,64 @@ bool AtomicFile::copyFile(const QString& from, const QString& to, QString* error
   return writeFile(to, source.data, error);
 }
 
-bool AtomicFile::remove(const QString& path) {
-  if (faultFor(Step::Remove, path) != Fault::None) return false;
+bool AtomicFile::remove(const QString& path, FileError* error) {
+  if (injectedFailure(Step::Remove, path, "remove", error)) return false;
   const QFileInfo info(path);
   const int folder = openRealFolder(info.path());
-  if (folder < 0) return errno == ENOENT;
+  if (folder < 0) {
+    if (errno == ENOENT) return true;
+    if (error) *error = FileError::fromErrno(QStringLiteral("cannot remove %1").arg(path));
+    return false;
+  }
   const bool gone = ::unlinkat(folder, QFile::encodeName(info.fileName()).constData(), 0) == 0 || errno == ENOENT;
+  if (!gone && error) *error = FileError::fromErrno(QStringLiteral("cannot remove %1").arg(path));
   ::close(folder);
   return gone;
+}
+
+bool AtomicFile::claim(const QString& path, FileError* error) {
+  if (injectedFailure(Step::Claim, path, "create", error)) return false;
+  const QFileInfo info(path);
+  const int folder = openRealFolder(info.path());
+  if (folder < 0) {
+    const int code = errno;
+    if (error) *error = FileError(code, QStringLiteral("cannot create %1: %2").arg(path, folderError(info.path())));
+    return false;
+  }
+  const int fd = ::openat(folder, QFile::encodeName(info.fileName()).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(kDefaultPermissions));
+  if (fd < 0 && error) *error = FileError::fromErrno(QStringLiteral("cannot create %1").arg(path));
+  if (fd >= 0) ::close(fd);
+  ::close(folder);
+  return fd >= 0;
+}
+
+void AtomicFile::unclaim(const QString& path) {
+  if (crashed()) return;
+  const QFileInfo info(path);
+  const int folder = openRealFolder(info.path());
+  if (folder < 0) return;
+  ::unlinkat(folder, QFile::encodeName(info.fileName()).constData(), 0);
+  ::close(folder);
+}
+
+bool AtomicFile::makeFolder(const QString& path, FileError* error) {
+  const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+  // Each missing component in turn, so that the cause of a failure is the system's
+  // own (a read-only or full disk), not a guess.
+  for (qsizetype end = 1; end <= native.size(); ++end) {
+    if (end < native.size() && native.at(end) != '/') continue;
+    const QByteArray part = native.left(end);
+    if (::mkdir(part.constData(), 0777) == 0 || errno == EEXIST) continue;
+    if (error) *error = FileError::fromErrno(QStringLiteral("cannot create the folder %1").arg(QFile::decodeName(part)));
+    return false;
+  }
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error) *error = FileError(ENOTDIR, QStringLiteral("%1 is no folder").arg(path));
+    return false;
+  }
+  return true;
 }
 
 bool AtomicFile::isTemporaryName(const QString& fileName) {

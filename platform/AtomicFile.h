@@ -20,6 +20,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/FileError.h"
+
 class AtomicFile {
  public:
   // Mode of new files before the umask; a private file gives 0600, which then holds
@@ -40,6 +42,9 @@ class AtomicFile {
 
   const QString& path() const { return path_; }
   const QString& error() const { return error_; }
+  // The last failure with its cause (the error number), for the plain words a
+  // person is told.
+  FileError failure() const { return FileError(errorCode_, error_); }
 
   // write() then commit(); the error (if any) goes to *error.
   static bool writeFile(const QString& path, const QByteArray& data, QString* error = nullptr,
@@ -48,8 +53,19 @@ class AtomicFile {
   // regular file of this user, neither it nor its folder a symbolic link.
   static bool copyFile(const QString& from, const QString& to, QString* error = nullptr);
   // Removes a file (a link in its place is removed, not what it points to); true
-  // when it is gone (or was never there).
-  static bool remove(const QString& path);
+  // when it is gone (or was never there). The cause of a failure goes to *error.
+  static bool remove(const QString& path, FileError* error = nullptr);
+  // Creates an empty file at `path`, only when nothing is there yet (an exclusive
+  // create, in the folder itself, never through a link): a name claimed this way is
+  // this caller's, even against another process claiming it at the same moment.
+  // False with the cause in *error (EEXIST when the name is taken).
+  static bool claim(const QString& path, FileError* error = nullptr);
+  // Removes a claim once the claimed name is used or given up. Not a step of its own
+  // for the fault injector; after an injected crash it does nothing.
+  static void unclaim(const QString& path);
+  // Creates the folder and its missing parents; the cause of a failure (a full or
+  // read-only disk) goes to *error.
+  static bool makeFolder(const QString& path, FileError* error = nullptr);
   static bool isTemporaryName(const QString& fileName);
   // Removes the temporary files in a folder (not below it); returns how many. Only
   // call it when no write into that folder can be in progress.
@@ -58,10 +74,12 @@ class AtomicFile {
   // Largest file copyFile() copies.
   static constexpr qint64 kMaxCopyBytes = 1LL << 30;
 
-  enum class Step { Write, Commit, Remove };
+  enum class Step { Write, Commit, Remove, Claim };
   enum class Fault {
     None,
-    Fail,   // the step fails and cleans up after itself
+    Fail,      // the step fails and cleans up after itself
+    NoSpace,   // as Fail, as on a full disk (ENOSPC)
+    ReadOnly,  // as Fail, as on a disk mounted read-only (EROFS)
     Crash,  // Write leaves half the data in the temporary file, Commit and Remove do
             // nothing; from then on every change fails until the injector is reset
   };
@@ -77,5 +95,6 @@ class AtomicFile {
   QByteArray tempName_;  // the temporary file's name inside folder_; empty when none
   int folder_ = -1;
   QString error_;
+  int errorCode_ = 0;
   bool written_ = false;
 };

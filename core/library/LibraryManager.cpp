@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <cmath>
@@ -38,6 +39,12 @@ QString normalThumbnailPath(const QString& d, const QString& name) {
 }
 QString oldThumbnailPath(const QString& d, const QString& name) {
   return d + QStringLiteral("/thumbnail/") + name + QStringLiteral("-old.png");
+}
+// Held by a save while it writes the entry: a hidden file beside the originals,
+// named as the temporary files are, so listings skip it and the opening of the
+// library removes one that a killed save left.
+QString claimPath(const QString& d, const QString& name) {
+  return d + QStringLiteral("/original/.") + name + QStringLiteral(".tmp-claim");
 }
 QString metadataPath(const QString& d, const QString& name) { return d + QStringLiteral("/metadata/") + name + QStringLiteral(".plist"); }
 
@@ -136,14 +143,14 @@ class EntryWriter {
   void add(const QString& path, const QByteArray& data) { files_.push_back({std::make_unique<AtomicFile>(path), data}); }
 
   // Writes every file aside; on failure nothing has changed.
-  bool write(QString* error) {
+  bool write(FileError* failure) {
     for (auto& f : files_) {
       if (f.data.isEmpty()) {
-        *error = QStringLiteral("could not encode %1").arg(f.file->path());
+        *failure = FileError(0, QStringLiteral("could not encode %1").arg(f.file->path()));
         return false;
       }
       if (!f.file->write(f.data)) {
-        *error = f.file->error();
+        *failure = f.file->failure();
         return false;
       }
     }
@@ -151,10 +158,10 @@ class EntryWriter {
   }
 
   // Moves the files into place in the order they were added; returns how many were.
-  size_t commit(QString* error) {
+  size_t commit(FileError* failure) {
     for (size_t i = 0; i < files_.size(); ++i) {
       if (!files_[i].file->commit()) {
-        *error = files_[i].file->error();
+        *failure = files_[i].file->failure();
         return i;
       }
     }
@@ -170,6 +177,19 @@ class EntryWriter {
   };
   std::vector<File> files_;
 };
+
+LibraryResult failed(const QString& name, const FileError& failure) {
+  return LibraryResult{name, failure.detail().isEmpty() ? QStringLiteral("failed") : failure.detail(),
+                       failure.plainWords()};
+}
+
+// The entry's folders, each with its parents; the first that cannot be made fails.
+bool makeFolders(const QString& d, std::initializer_list<const char*> folders, FileError* failure) {
+  for (const char* folder : folders) {
+    if (!AtomicFile::makeFolder(d + QLatin1String(folder), failure)) return false;
+  }
+  return true;
+}
 
 void reportTo(const LibraryManager::Completion& done, const LibraryResult& result) {
   if (done) MainThread::post([done, result] { done(result); });
@@ -306,43 +326,54 @@ QString LibraryManager::getCachesPathForImageName(const QString& name, int filte
   return filterCachePath(setup().caches, name, filter);
 }
 
-QString LibraryManager::reserveName(const Setup& setup, bool isImageBank) {
+QString LibraryManager::claimName(const Setup& setup, bool isImageBank, FileError* failure) {
   const QString suffix = isImageBank ? kImageBankSuffix : QString();
   // "%.0f" of the milliseconds, as printf rounds (to nearest, ties to even).
   const double ms = std::nearbyint(setup.clock() * 1000.0);
   qint64 number = std::fabs(ms) < 9e15 ? static_cast<qint64>(ms) : 0;
   const QString& d = setup.documents;
-  std::lock_guard<std::mutex> lock(mutex_);
-  // A second save within the same millisecond, or after the clock went back, takes
-  // the next free number instead of overwriting an entry.
-  for (;;) {
+  const auto taken = [&d](const QString& name) {
+    return QFileInfo::exists(originalPath(d, name)) || QFileInfo::exists(oldPath(d, name)) ||
+           QFileInfo::exists(normalThumbnailPath(d, name)) || QFileInfo::exists(oldThumbnailPath(d, name)) ||
+           QFileInfo::exists(metadataPath(d, name));
+  };
+  // A second save within the same millisecond, here or in another copy of the
+  // program, or after the clock went back, takes the next free number instead of
+  // overwriting an entry. The exclusive create of the claim settles a race between
+  // two savers. A saver lets go of its claim only once its files are in place (or
+  // gone again), so a name whose claim was just freed is seen as taken by the check
+  // that follows a successful claim.
+  for (;; ++number) {
     const QString name = QString::number(number) + suffix;
-    const bool taken = reserved_.contains(d + QLatin1Char('/') + name) || QFileInfo::exists(originalPath(d, name)) ||
-                       QFileInfo::exists(oldPath(d, name)) || QFileInfo::exists(normalThumbnailPath(d, name)) ||
-                       QFileInfo::exists(oldThumbnailPath(d, name)) || QFileInfo::exists(metadataPath(d, name));
-    if (!taken) {
-      reserved_.append(d + QLatin1Char('/') + name);
-      return name;
+    if (taken(name)) continue;
+    FileError claimFailure;
+    if (!AtomicFile::claim(claimPath(d, name), &claimFailure)) {
+      if (claimFailure.code() == EEXIST) continue;
+      *failure = claimFailure;
+      return {};
     }
-    ++number;
+    if (!taken(name)) return name;
+    AtomicFile::unclaim(claimPath(d, name));
   }
-}
-
-void LibraryManager::releaseName(const Setup& setup, const QString& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  reserved_.removeOne(setup.documents + QLatin1Char('/') + name);
 }
 
 LibraryResult LibraryManager::writeNewEntry(const Setup& setup, const Image& normal, const Image& old, bool isImageBank,
                                             const std::optional<QVariantMap>& metadata) {
   const QString& d = setup.documents;
-  for (const char* folder : {"/original", "/old", "/thumbnail"}) QDir().mkpath(d + QLatin1String(folder));
-  if (metadata) QDir().mkpath(d + QStringLiteral("/metadata"));
+  FileError failure;
+  const bool folders = makeFolders(d, {"/original", "/old", "/thumbnail"}, &failure) &&
+                       (!metadata || makeFolders(d, {"/metadata"}, &failure));
+  if (!folders) {
+    Log::write(QStringLiteral("LibraryManager: entry not saved: %1").arg(failure.detail()));
+    return failed({}, failure);
+  }
   const FolderLock writing(d, FolderLock::Mode::Shared);
 
-  LibraryResult result;
-  result.name = reserveName(setup, isImageBank);
-  const QString& name = result.name;
+  const QString name = claimName(setup, isImageBank, &failure);
+  if (name.isEmpty()) {
+    Log::write(QStringLiteral("LibraryManager: entry not saved: %1").arg(failure.detail()));
+    return failed({}, failure);
+  }
 
   // The original goes last: an entry is listed only once its other files are in place.
   std::future<QByteArray> oldPng = old.isNull() ? std::future<QByteArray>() : encodeAside(old);
@@ -354,18 +385,17 @@ LibraryResult LibraryManager::writeNewEntry(const Setup& setup, const Image& nor
   if (metadata) writer.add(metadataPath(d, name), encodeMetadata(name, *metadata));
   if (normalPng.valid()) writer.add(originalPath(d, name), normalPng.get());
 
-  QString error;
-  if (writer.write(&error)) {
-    const size_t committed = writer.commit(&error);
-    if (error.isEmpty()) {
-      releaseName(setup, name);
-      return result;
+  if (writer.write(&failure)) {
+    const size_t committed = writer.commit(&failure);
+    if (failure.isNull()) {
+      AtomicFile::unclaim(claimPath(d, name));
+      return LibraryResult{name, {}, {}};
     }
     for (size_t i = 0; i < committed; ++i) AtomicFile::remove(writer.path(i));
   }
-  releaseName(setup, name);
-  Log::write(QStringLiteral("LibraryManager: entry %1 not saved: %2").arg(name, error));
-  return LibraryResult{{}, error};
+  AtomicFile::unclaim(claimPath(d, name));
+  Log::write(QStringLiteral("LibraryManager: entry %1 not saved: %2").arg(name, failure.detail()));
+  return failed({}, failure);
 }
 
 QString LibraryManager::saveNewPhotoWithNormal(const Image& normal, const Image& andOld) {
@@ -416,7 +446,7 @@ void LibraryManager::updateCurrentChoiceManagerAndCacheFilter(bool cacheFilter, 
 }
 
 LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter) {
-  LibraryResult result{session.photoName, {}};
+  LibraryResult result{session.photoName, {}, {}};
   const QString& name = session.photoName;
   const QString& d = setup.documents;
   if (!isValidName(name)) {
@@ -428,11 +458,15 @@ LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnaps
   }
   if (!result.ok()) {
     Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, result.error));
+    result.reason = FileError::plainWords(0);
     return result;
   }
 
-  QDir().mkpath(d + QStringLiteral("/old"));
-  QDir().mkpath(d + QStringLiteral("/thumbnail"));
+  FileError failure;
+  if (!makeFolders(d, {"/old", "/thumbnail"}, &failure)) {
+    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, failure.detail()));
+    return failed(name, failure);
+  }
   const FolderLock writing(d, FolderLock::Mode::Shared);
   std::optional<Metadata> metadata = readMetadata(metadataPath(d, name));
   const int previousFilter = metadata ? LibraryMetadata::filterId(metadata->values) : 0;
@@ -456,34 +490,59 @@ LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnaps
   }
   writer.add(oldThumbnailPath(d, name), PngEncoder::encode(thumbnailOf(session.oldImage, setup.thumbnailSize)));
 
-  QString error;
-  if (writer.write(&error)) writer.commit(&error);
-  if (!error.isEmpty()) {
-    result.error = error;
-    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, error));
+  if (writer.write(&failure)) writer.commit(&failure);
+  if (!failure.isNull()) {
+    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, failure.detail()));
+    return failed(name, failure);
   }
   return result;
 }
 
-bool LibraryManager::deleteAllForName(const QString& name) {
-  if (refused(name, "deleteAllForName")) return false;
-  const Setup s = setup();
-  const QString& d = s.documents;
-  const auto remove = [](const QString& path) {
-    if (!AtomicFile::remove(path)) Log::write(QStringLiteral("LibraryManager: cannot remove %1").arg(path));
-  };
-  for (const QString& path : {originalPath(d, name), oldPath(d, name), normalThumbnailPath(d, name), oldThumbnailPath(d, name)}) {
-    remove(path);
+// A removal refused because a link or a folder stands where the entry's file
+// belongs: that is not the library's own file, and it is never removed through.
+static bool notTheLibrarysOwn(const FileError& failure) {
+  return failure.code() == ELOOP || failure.code() == ENOTDIR || failure.code() == EISDIR;
+}
+
+// Removes one file of an entry; a failure that matters is kept in *first.
+static void removeEntryFile(const QString& path, FileError* first) {
+  FileError left;
+  if (AtomicFile::remove(path, &left)) return;
+  Log::write(QStringLiteral("LibraryManager: %1").arg(left.detail()));
+  if (first->isNull() && !notTheLibrarysOwn(left)) *first = left;
+}
+
+LibraryResult LibraryManager::deleteAllForName(const QString& name) {
+  if (refused(name, "deleteAllForName")) return failed(name, FileError(0, QStringLiteral("refused entry name")));
+  const QString& d = setup().documents;
+  // The original lists the entry: while it cannot go, the entry stays whole.
+  FileError failure;
+  removeEntryFile(originalPath(d, name), &failure);
+  if (!failure.isNull()) {
+    Log::write(QStringLiteral("LibraryManager: entry %1 not deleted").arg(name));
+    return failed(name, failure);
   }
+  for (const QString& path : {oldPath(d, name), normalThumbnailPath(d, name), oldThumbnailPath(d, name)}) {
+    removeEntryFile(path, &failure);
+  }
+  const LibraryResult caches = removeCachedFiltersForName(name);
+  removeEntryFile(metadataPath(d, name), &failure);
+  if (!failure.isNull()) return failed(name, failure);
+  return caches.ok() ? LibraryResult{name, {}, {}} : caches;
+}
+
+LibraryResult LibraryManager::removeCachedFiltersForName(const QString& name) {
+  if (refused(name, "removeCachedFiltersForName")) return failed(name, FileError(0, QStringLiteral("refused entry name")));
+  const QString caches = setup().caches;
   const QString listPath = ResourceLoader::pathForResource(QStringLiteral("KelvoFilters"), QStringLiteral("plist"));
   PropertyListReadResult filters = PropertyList::readFile(listPath);
   if (!filters.ok()) Log::write(QStringLiteral("LibraryManager: %1").arg(filters.error));
+  FileError failure;
   for (const QVariant& entry : filters.value.toList()) {
-    const QString cachePath = filterCachePath(s.caches, name, LibraryMetadata::integer(entry.toMap().value(QStringLiteral("id"))));
-    if (QFileInfo::exists(cachePath) || QFileInfo(cachePath).isSymLink()) remove(cachePath);
+    const QString cachePath = filterCachePath(caches, name, LibraryMetadata::integer(entry.toMap().value(QStringLiteral("id"))));
+    if (QFileInfo::exists(cachePath) || QFileInfo(cachePath).isSymLink()) removeEntryFile(cachePath, &failure);
   }
-  remove(metadataPath(d, name));
-  return true;
+  return failure.isNull() ? LibraryResult{name, {}, {}} : failed(name, failure);
 }
 
 void LibraryManager::waitUntilIdle() { queue_.waitUntilEmpty(); }

@@ -25,12 +25,14 @@
 #include <optional>
 
 #include "core/engine/ChoicesSnapshot.h"
+#include "platform/FileError.h"
 #include "platform/Image.h"
 #include "platform/SerialQueue.h"
 
 struct LibraryResult {
-  QString name;   // the entry written (empty when a save failed)
-  QString error;  // empty on success
+  QString name;    // the entry written (empty when a save failed)
+  QString error;   // empty on success; what failed, for the log
+  QString reason;  // why, in plain words for the user (FileError::plainWords)
   bool ok() const { return error.isEmpty(); }
 };
 
@@ -70,14 +72,22 @@ class LibraryManager {
   // Writes a new entry's images and thumbnails now, on the calling thread; the name
   // ends in "-IB" when the session's isImageBank is set. Returns the new name, or an
   // empty string (logged) when a write failed, in which case nothing is left behind.
+  // A name is claimed on disk before anything is written (an exclusive create of a
+  // hidden claim file), so two copies of the program saving in the same millisecond
+  // each get a name of their own: the later takes the next number.
   QString saveNewPhotoWithNormal(const Image& normal, const Image& andOld);
   // The image stretched over 110 x 165 points (150 x 200 on a tablet) at the screen
   // scale, in pixels at scale 1; fully transparent for a null image.
   Image createThumbnailOfImage(const Image& image) const;
 
   // Removes the entry's images, thumbnails, metadata and its cache files for the ids
-  // of the filter list. False only for a refused name.
-  bool deleteAllForName(const QString& name);
+  // of the filter list. The original goes first: when it cannot be removed nothing
+  // else is, and the entry stays listed and whole. Fails for a refused name and for
+  // any file of the entry that is still there.
+  LibraryResult deleteAllForName(const QString& name);
+  // Removes the entry's cache files for the ids of the filter list, as when its
+  // markers changed and the cached pictures no longer match them.
+  LibraryResult removeCachedFiltersForName(const QString& name);
   // D/original/<name>.png and D/old/<name>.png, for a caller that needs the files'
   // bytes; empty for a refused name.
   QString getOriginalPathForName(const QString& name) const;
@@ -122,14 +132,14 @@ class LibraryManager {
   LibraryResult writeNewEntry(const Setup& setup, const Image& normal, const Image& old, bool isImageBank,
                               const std::optional<QVariantMap>& metadata);
   LibraryResult updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter);
-  QString reserveName(const Setup& setup, bool isImageBank);
-  void releaseName(const Setup& setup, const QString& name);
+  // The first free name from the clock's, claimed on disk; empty with *failure set
+  // when nothing can be created in the library.
+  QString claimName(const Setup& setup, bool isImageBank, FileError* failure);
 
   mutable std::mutex mutex_;
   QString documents_;
   QString caches_;
   Clock clock_;
-  QStringList reserved_;  // names of saves in progress, as "<documents>/<name>"
   mutable QStringList opened_;  // the documents and caches folders last opened
   SerialQueue queue_;
 };

@@ -30,6 +30,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/FailureAlert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NoticeView.h"
 #include "platform/ui/Popover.h"
@@ -294,12 +295,24 @@ void KelvoResultViewController::saveAsynchroniously() {
   LibraryManager::sharedManager().saveCurrentChoiceManager([self](const LibraryResult& stored) {
     ChoicesManager& choices = ChoicesManager::sharedManager();
     if (stored.ok()) choices.setPhotoName(stored.name);
+    // Said even when the user has left the screen meanwhile: the result is not in
+    // the library, where they will look for it.
+    if (!stored.ok()) reportStoreFailure(stored);
     if (!self) return;
     if (stored.ok()) self->photoName_ = stored.name;
-    --self->storesRunning_;
-    if (self->storesRunning_ == 0) self->enableStartOver();
+    self->storeFinished();
     self->loadSpecialAd();
   });
+}
+
+void KelvoResultViewController::storeFinished() {
+  --storesRunning_;
+  if (storesRunning_ == 0) enableStartOver();
+}
+
+void KelvoResultViewController::reportStoreFailure(const LibraryResult& stored) {
+  FailureAlert::show(localized("library save failed title"),
+                     LocalizedTexts::format(QStringLiteral("library save failed text"), stored.reason));
 }
 
 bool KelvoResultViewController::keepNewMarkers() {
@@ -323,15 +336,23 @@ bool KelvoResultViewController::keepNewMarkers() {
 }
 
 void KelvoResultViewController::saveFilteredAsynchroniously() {
+  if (photoName_.isEmpty()) {
+    // The library could not keep this screen's result before: the filter's result
+    // is stored as a new entry instead, keeping the filter it shows.
+    ChoicesManager& choices = ChoicesManager::sharedManager();
+    const int filterId = choices.filterId();
+    saveAsynchroniously();
+    choices.setFilterId(filterId);
+    return;
+  }
   // The stored result of an entry that had no markers was not made with the markers
   // just placed: it is replaced, not kept as a filter's cached picture.
   const bool cache = keepNewMarkers() ? false : cacheFilteredImage_;
   storeStarted();
   QPointer<KelvoResultViewController> self(this);
-  LibraryManager::sharedManager().updateCurrentChoiceManagerAndCacheFilter(cache, [self](const LibraryResult&) {
-    if (!self) return;
-    --self->storesRunning_;
-    if (self->storesRunning_ == 0) self->enableStartOver();
+  LibraryManager::sharedManager().updateCurrentChoiceManagerAndCacheFilter(cache, [self](const LibraryResult& stored) {
+    if (!stored.ok()) reportStoreFailure(stored);
+    if (self) self->storeFinished();
   });
 }
 
@@ -647,7 +668,9 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
   saveButton_->setEnabled(true);
   choices.setFilterId(filterId);
 
-  const QString cachePath = LibraryManager::sharedManager().getCachesPathForImageName(photoName_, filterId);
+  // An entry the library could not keep has no cached filters.
+  const QString cachePath =
+      photoName_.isEmpty() ? QString() : LibraryManager::sharedManager().getCachesPathForImageName(photoName_, filterId);
   if (!cachePath.isEmpty() && QFileInfo::exists(cachePath)) {
     const ImageLoadResult cached = ImageLoader::load(cachePath);
     if (cached.ok()) {
@@ -936,6 +959,14 @@ void KelvoResultViewController::deleteConfirmed() {
     Log::write(QStringLiteral("KelvoResultViewController: deletion refused while the entry is stored"));
     return;
   }
-  if (!photoName_.isEmpty()) LibraryManager::sharedManager().deleteAllForName(photoName_);
+  if (!photoName_.isEmpty()) {
+    const LibraryResult deleted = LibraryManager::sharedManager().deleteAllForName(photoName_);
+    if (!deleted.ok()) {
+      // The entry is still in the library: the user stays with it.
+      FailureAlert::show(localized("library delete failed title"),
+                         LocalizedTexts::format(QStringLiteral("library delete failed text"), deleted.reason));
+      return;
+    }
+  }
   startOver(true);
 }

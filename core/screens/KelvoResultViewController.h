@@ -30,6 +30,7 @@
 
 class FaceDetector;
 class KelvoTransformation;
+struct LibraryResult;
 class Popover;
 
 class KelvoResultViewController : public ViewController,
@@ -246,6 +247,9 @@ class KelvoResultViewController : public ViewController,
   ImageButton* addButton(View* bar, const char* picture, const RectF& frame, void (KelvoResultViewController::*action)());
   void setStartOverEnabled(bool enabled);
   void storeStarted();
+  void storeFinished();
+  // Tells the user that the library could not keep the result, and why.
+  static void reportStoreFailure(const LibraryResult& stored);
   // Gives an entry that had no marker metadata the markers just placed, so they
   // are kept and the user is not sent back to the markers again; answers whether
   // it wrote them.

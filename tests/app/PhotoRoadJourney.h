@@ -241,6 +241,13 @@ class PhotoRoadJourney : public ::testing::Test {
     EXPECT_TRUE(serveUntil([result] { return !result->isStoring(); }));
     return result;
   }
+  // On the phone: from the start to the result of the sample portrait.
+  ResultViewController* walkToAResult() {
+    launch("phone");
+    if (!startAndPickTheSample(top<HomeViewController>())) return nullptr;
+    MarksViewController* marks = waitForMarkers();
+    return marks ? validate(marks) : nullptr;
+  }
   // The top bar rests on screen (y 0) or off it.
   static bool barsShown(ResultViewController* result) { return result->topBar()->presentedFrame().y() >= 0.0f; }
   KelvoFiltersIcon* icon(ResultViewController* result, int filterId) {

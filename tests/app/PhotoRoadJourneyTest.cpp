@@ -174,12 +174,7 @@ TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
 // on each shows its effect over the main effect.
 TEST_F(PhotoRoadJourney, InstalledSiblingFiltersShowTheirEffects) {
   tools_.installed = {"fenwix", "zorvan"};
-  launch("phone");
-  ChoosePicViewController* source = startAndPickTheSample(top<HomeViewController>());
-  ASSERT_NE(source, nullptr);
-  MarksViewController* marks = waitForMarkers();
-  ASSERT_NE(marks, nullptr);
-  ResultViewController* result = validate(marks);
+  ResultViewController* result = walkToAResult();
   ASSERT_NE(result, nullptr);
   const QImage main = ChoicesManager::sharedManager().oldImage().uprightBitmap();
   const ChoicesSnapshot markers = ChoicesManager::sharedManager().snapshot();

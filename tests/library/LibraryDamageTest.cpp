@@ -42,17 +42,6 @@ class LibraryDamageTest : public LibraryTest {
     xml.insert(xml.lastIndexOf("</dict>"), entries);
     writeFile(metadataFile(name), xml);
   }
-  // Every file below a folder with its bytes, to show that nothing there changed.
-  static QMap<QString, QByteArray> snapshotOf(const QString& folder) {
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString file = it.next();
-      QFile f(file);
-      files.insert(file, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
-    }
-    return files;
-  }
   // The library is opened afresh, as by the next start of the application.
   void reopen() { store().setFolders(d_, caches_); }
 };
@@ -113,7 +102,7 @@ TEST_F(LibraryDamageTest, UnreadableMetadataOpensAsAnEntryWithoutMarkersAndFilte
     EXPECT_EQ(colorOf(path("old/" + name + ".png")), QColor(Qt::green));
     EXPECT_EQ(colorOf(cachePath(name, 0)), QColor(Qt::blue));
 
-    EXPECT_TRUE(store().deleteAllForName(name));
+    EXPECT_TRUE(store().deleteAllForName(name).ok());
     EXPECT_FALSE(store().getPhotosList().contains(name + ".png"));
   }
 }
@@ -200,7 +189,7 @@ TEST_F(LibraryDamageTest, LinkedFoldersAreNeverWrittenOrDeletedThrough) {
       EXPECT_EQ(colorOf(path("old/" + name + ".png")), c.updateCanFinish ? QColor(Qt::green) : QColor(Qt::blue))
           << "half an update";
     }
-    EXPECT_TRUE(store().deleteAllForName(name));
+    EXPECT_TRUE(store().deleteAllForName(name).ok());
     EXPECT_EQ(snapshotOf(outside), before);
     // What the real folders held of the entry is gone.
     for (const char* folder : {"original", "old", "thumbnail", "metadata"}) {

@@ -230,7 +230,7 @@ TEST_F(LibraryTest, DeleteRemovesTheEntryAndOnlyTheListedCacheFiles) {
   for (int id : {0, 5, 13, 99}) writeFile(cachePath(saved.name, id), "x");
   writeFile(cachePath(other.name, 0), "x");
 
-  ASSERT_TRUE(store().deleteAllForName(saved.name));
+  ASSERT_TRUE(store().deleteAllForName(saved.name).ok());
   for (const char* file : {"original/%1.png", "old/%1.png", "thumbnail/%1-normal.png", "thumbnail/%1-old.png",
                            "metadata/%1.plist"}) {
     EXPECT_FALSE(QFileInfo::exists(path(QString::fromLatin1(file).arg(saved.name)))) << file;
@@ -239,7 +239,7 @@ TEST_F(LibraryTest, DeleteRemovesTheEntryAndOnlyTheListedCacheFiles) {
   EXPECT_TRUE(QFileInfo::exists(cachePath(saved.name, 99)));
   EXPECT_TRUE(QFileInfo::exists(cachePath(other.name, 0)));
   EXPECT_EQ(store().getPhotosList(), QStringList{other.name + ".png"});
-  EXPECT_TRUE(store().deleteAllForName(saved.name));  // already gone: nothing to report
+  EXPECT_TRUE(store().deleteAllForName(saved.name).ok());  // already gone: nothing to report
 }
 
 TEST_F(LibraryTest, ListIsEmptyBeforeTheFirstSaveAndNewestFirstAfter) {
@@ -292,7 +292,7 @@ TEST_F(LibraryTest, NamesThatWouldLeaveTheirFolderAreRefusedEverywhere) {
     EXPECT_TRUE(store().getOldThumbnailForName(bad).isNull());
     EXPECT_TRUE(store().getMetadataPathForName(bad).isEmpty());
     EXPECT_TRUE(store().getCachesPathForImageName(bad, 0).isEmpty());
-    EXPECT_FALSE(store().deleteAllForName(bad));
+    EXPECT_FALSE(store().deleteAllForName(bad).ok());
     session().setPhotoName(saved.name);
     EXPECT_FALSE(store().loadCurrentChoiceManagerWithName(bad));
     EXPECT_EQ(session().photoName(), saved.name);  // session untouched

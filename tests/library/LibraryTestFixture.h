@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,6 +114,18 @@ class LibraryTest : public ::testing::Test {
       }
     }
     return found;
+  }
+
+  // Every file below a folder with its bytes, to show that nothing there changed.
+  static QMap<QString, QByteArray> snapshotOf(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      QFile f(file);
+      files.insert(file, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
   }
 
   static bool decodes(const QString& file) {
