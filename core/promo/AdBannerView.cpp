@@ -15,6 +15,7 @@
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/OutsideNumber.h"
 #include "platform/ResourceLoader.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
@@ -76,7 +77,7 @@ void AdBannerView::requestFinished(const HttpResponse& response, int generation)
   if (response.failed()) {
     Log::write(QStringLiteral("request error %1 (ad banner)").arg(response.errorString));
   } else {
-    DailyDocument::keepAnswer(getJsonUrl(), response, QStringLiteral("ad banner"));
+    DailyDocument::keepAnswer(getJsonUrl(), response, documentShape(), QStringLiteral("ad banner"));
   }
   if (generation == generation_) parse();
 }
@@ -85,7 +86,7 @@ void AdBannerView::parse() {
   bannerInfos_ = QJsonObject();
   currentBannerIndex_ = -1;
   QString error;
-  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), &error);
+  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), documentShape(), &error);
   if (!error.isEmpty()) {
     Log::write(QStringLiteral("Error %1 (ad banner)").arg(error));
     jsonFailed();
@@ -156,8 +157,36 @@ void AdBannerView::jsonFailed() {
 }
 
 bool AdBannerView::shouldDisplayBanner() {
-  return rotation_.shouldDisplayBanner(bannerInfos_.value(key("frequency-%1", type_)).toInt(),
-                                       bannerInfos_.value(key("display-position-%1", type_)).toInt());
+  // Absent, or beyond what the cycle can count with, reads as 0.
+  const auto whole = [this](const char* format, qint64 min) {
+    return static_cast<int>(OutsideNumber::integer(bannerInfos_.value(key(format, type_)), min, INT_MAX).value_or(0));
+  };
+  return rotation_.shouldDisplayBanner(whole("frequency-%1", 0), whole("display-position-%1", INT_MIN));
+}
+
+const DocumentShape& AdBannerView::documentShape() {
+  using Kind = DocumentShape::Kind;
+  static const DocumentShape shape = [] {
+    DocumentShape ad;
+    ad.field(QStringLiteral("color"), Kind::Array);
+    for (const char* name : {"id", "type", "text1", "text2", "imageUrl", "imageUrlRetina", "imageUrl-iPad",
+                             "imageUrlRetina-iPad", "urlScheme", "action"})
+      ad.field(QLatin1String(name), Kind::String);
+    DocumentShape document;
+    for (const char* type : {"home", "result"}) {
+      document.field(key("enabled-%1", type), Kind::Bool)
+          .field(key("use-collection-ad-only-%1", type), Kind::Bool)
+          .arrayOf(key("ads-%1", type), ad)
+          // The cycle's length, counted up to; a position is only compared with it.
+          .integer(key("frequency-%1", type), 0, INT_MAX)
+          .integer(key("display-position-%1", type), INT_MIN, INT_MAX);
+    }
+    for (const char* name : {"use-iad-interstitial", "use-admob", "use-iad-banner"})
+      document.field(QLatin1String(name), Kind::Bool);
+    document.arrayOf(QStringLiteral("countries-filter-result"), Kind::String);
+    return document;
+  }();
+  return shape;
 }
 
 QColor AdBannerView::getColorFromArray(const QJsonValue& value) { return MoreAppsChecker::getColorFromArray(value); }

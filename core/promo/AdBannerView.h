@@ -15,6 +15,7 @@
 
 #include "core/promo/AdBannerRotation.h"
 #include "core/promo/AdBannerViewDelegate.h"
+#include "core/promo/DocumentShape.h"
 #include "platform/ads/NetworkBannerView.h"
 #include "platform/ui/ImageButton.h"
 #include "platform/ui/ImageView.h"
@@ -99,6 +100,8 @@ class AdBannerView : public View {
 
   // The house ads of this type's rotation.
   QJsonArray ads() const;
+  // What an ad-banner document must look like to be kept and read (both types).
+  static const DocumentShape& documentShape();
   // The picture address of an image ad for this device; empty for a text ad.
   static QUrl imageUrlOf(const QJsonObject& ad);
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonDocument>
 
+#include "core/promo/DocumentShape.h"
 #include "platform/AtomicFile.h"
 #include "platform/LibraryFolder.h"
 #include "platform/RegularFile.h"
@@ -40,10 +41,11 @@ bool DailyDocument::writeCache(const QString& path, const QString& text, QString
   return AtomicFile::writeFile(path, text.toUtf8(), error);
 }
 
-bool DailyDocument::keepAnswer(const QString& path, const HttpResponse& response, const QString& label) {
+bool DailyDocument::keepAnswer(const QString& path, const HttpResponse& response, const DocumentShape& shape,
+                               const QString& label) {
   if (response.failed() || response.statusCode != 200) return false;
   QString error;
-  parseObject(response.text().toUtf8(), &error);
+  parseObject(response.text().toUtf8(), shape, &error);
   if (!error.isEmpty()) {
     Log::write(QStringLiteral("Error %1 (%2)").arg(error, label));
     return false;
@@ -55,7 +57,7 @@ bool DailyDocument::keepAnswer(const QString& path, const HttpResponse& response
   return true;
 }
 
-QJsonObject DailyDocument::parseObject(const QByteArray& text, QString* error) {
+QJsonObject DailyDocument::parseObject(const QByteArray& text, const DocumentShape& shape, QString* error) {
   QJsonParseError parseError{};
   const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
@@ -66,16 +68,21 @@ QJsonObject DailyDocument::parseObject(const QByteArray& text, QString* error) {
     *error = QStringLiteral("the document is not a JSON object");
     return {};
   }
+  const QString problem = shape.problemWith(doc.object());
+  if (!problem.isEmpty()) {
+    *error = QStringLiteral("the document's %1").arg(problem);
+    return {};
+  }
   error->clear();
   return doc.object();
 }
 
-QJsonObject DailyDocument::readCache(const QString& path, QString* error) {
+QJsonObject DailyDocument::readCache(const QString& path, const DocumentShape& shape, QString* error) {
   const RegularFileRead file = RegularFile::read(path, kMaxCacheBytes);
   if (!file.ok()) {
     *error = file.error;
     return {};
   }
   // Read as UTF-8 text, as it was written.
-  return parseObject(QString::fromUtf8(file.data).toUtf8(), error);
+  return parseObject(QString::fromUtf8(file.data).toUtf8(), shape, error);
 }

@@ -5,7 +5,9 @@
 //     counts as old rather than as "fetched today" until the clock catches up;
 //   - the date is stored when a download starts, whatever its outcome;
 //   - an answer with status 200 is written atomically, as UTF-8, to the cache file;
-//   - a cache is read back as one JSON object, or an error text.
+//   - a document, downloaded or cached, counts only when it is one JSON object of
+//     the shape its reader expects (DocumentShape); anything else is an error text,
+//     and a downloaded one never replaces the cache.
 // Dates are seconds since 2001-01-01 on WallClock. Main thread only.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+class DocumentShape;
 struct HttpResponse;
 
 class DailyDocument {
@@ -33,12 +36,13 @@ class DailyDocument {
   // Writes the text as UTF-8 over the cache, whole or not at all.
   static bool writeCache(const QString& path, const QString& text, QString* error = nullptr);
   // The cache's JSON object; on any problem (missing, unreadable, too large,
-  // malformed, not an object) an empty object and the reason in *error.
-  static QJsonObject readCache(const QString& path, QString* error);
-  // A download's answer: a status 200 whose body is a well-formed document replaces
-  // the cache; a damaged one is logged as "Error ... (`label`)" and never replaces a
-  // good cache. Answers whether the cache was replaced.
-  static bool keepAnswer(const QString& path, const HttpResponse& response, const QString& label);
-  // A JSON text that must hold an object, read the same way.
-  static QJsonObject parseObject(const QByteArray& text, QString* error);
+  // malformed, not an object of `shape`) an empty object and the reason in *error.
+  static QJsonObject readCache(const QString& path, const DocumentShape& shape, QString* error);
+  // A download's answer: a status 200 whose body is a well-formed document of
+  // `shape` replaces the cache; any other is logged as "Error ... (`label`)" and
+  // never replaces a good cache. Answers whether the cache was replaced.
+  static bool keepAnswer(const QString& path, const HttpResponse& response, const DocumentShape& shape,
+                         const QString& label);
+  // A JSON text that must hold an object of `shape`, read the same way.
+  static QJsonObject parseObject(const QByteArray& text, const DocumentShape& shape, QString* error);
 };

@@ -107,7 +107,7 @@ void KelvoSpecialAdViewController::requestFinished(const HttpResponse& response)
   if (response.failed()) {
     Log::write(QStringLiteral("request error %1 (special ad)").arg(response.errorString));
   } else {
-    DailyDocument::keepAnswer(getJsonUrl(), response, QStringLiteral("special ad"));
+    DailyDocument::keepAnswer(getJsonUrl(), response, SpecialAdChoice::documentShape(), QStringLiteral("special ad"));
   }
   parse();
 }
@@ -115,7 +115,7 @@ void KelvoSpecialAdViewController::requestFinished(const HttpResponse& response)
 void KelvoSpecialAdViewController::parse() {
   specialAdInfos_ = QJsonObject();
   QString error;
-  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), &error);
+  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), SpecialAdChoice::documentShape(), &error);
   if (!error.isEmpty()) {
     Log::write(QStringLiteral("Error %1 (special ad)").arg(error));
     return;

@@ -36,6 +36,24 @@ QString MoreAppsChecker::getJsonUrl() const {
 
 void MoreAppsChecker::saveDateDownload() { DailyDocument::saveDateDownload(QString::fromLatin1(kLastAppListUpload)); }
 
+const DocumentShape& MoreAppsChecker::documentShape() {
+  using Kind = DocumentShape::Kind;
+  static const DocumentShape shape = [] {
+    DocumentShape app;
+    for (const char* key : {"icon", "urlScheme", "name", "itunesLink"}) app.field(QLatin1String(key), Kind::String);
+    app.field(QStringLiteral("new"), Kind::Bool).field(QStringLiteral("free"), Kind::Bool);
+    DocumentShape list;
+    list.field(QStringLiteral("enabled"), Kind::Bool, DocumentShape::Presence::Required)
+        .arrayOf(QStringLiteral("apps"), app);
+    // A colour of any other length than three is read as no colour.
+    for (const char* key : {"newColorStart", "newColorEnd", "newTextColor", "freeColorStart", "freeColorEnd", "freeTextColor"})
+      list.field(QLatin1String(key), Kind::Array);
+    list.field(QStringLiteral("newShadowOpacity"), Kind::Number).field(QStringLiteral("freeShadowOpacity"), Kind::Number);
+    return list;
+  }();
+  return shape;
+}
+
 QUrl MoreAppsChecker::requestUrl() {
   const bool notFirst = UserDefaults::standardUserDefaults().boolForKey(QString::fromLatin1(kNotFirstMoreAppsLoad));
   const DeviceProfile device = DeviceProfile::current();
@@ -74,7 +92,7 @@ void MoreAppsChecker::check() {
 void MoreAppsChecker::requestFinished(const HttpResponse& response) {
   isLoading_ = false;
   // A damaged answer must not replace a good list: it is checked before it is kept.
-  if (DailyDocument::keepAnswer(getJsonUrl(), response, QStringLiteral("more apps"))) {
+  if (DailyDocument::keepAnswer(getJsonUrl(), response, documentShape(), QStringLiteral("more apps"))) {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.setBool(true, QString::fromLatin1(kNotFirstMoreAppsLoad));
     defaults.synchronize();
@@ -91,7 +109,7 @@ void MoreAppsChecker::requestFailed(const HttpResponse& response) {
 void MoreAppsChecker::parse() {
   appsDic_ = QJsonObject();
   QString error;
-  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), &error);
+  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), documentShape(), &error);
   if (!error.isEmpty()) {
     Log::write(QStringLiteral("Error %1 (more apps)").arg(error));
     isLoaded_ = false;

@@ -16,6 +16,7 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "core/promo/DocumentShape.h"
 #include "core/promo/MoreAppsCheckerDelegate.h"
 #include "platform/ui/WeakDelegate.h"
 
@@ -80,6 +81,8 @@ class MoreAppsChecker {
   // "icon" as one path segment, with "@2x" before its extension on a screen of
   // scale above 1.
   static QUrl iconUrl(const QVariantMap& entry);
+  // What a product list must look like to be kept and read.
+  static const DocumentShape& documentShape();
   // The list's address with its query (product, language, first load, version,
   // platform, system version, device model, tablet), each value escaped.
   static QUrl requestUrl();

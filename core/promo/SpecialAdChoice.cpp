@@ -7,6 +7,23 @@
 #include "core/promo/DailyDocument.h"
 #include "platform/net/ServiceSettings.h"
 
+const DocumentShape& SpecialAdChoice::documentShape() {
+  using Kind = DocumentShape::Kind;
+  static const DocumentShape shape = [] {
+    DocumentShape product;
+    product.field(QStringLiteral("id"), Kind::String);
+    for (const char* name : {"enabled", "isFree", "isNew"}) product.field(QLatin1String(name), Kind::Bool);
+    DocumentShape document;
+    document.field(QStringLiteral("enabled"), Kind::Bool, DocumentShape::Presence::Required)
+        .field(QStringLiteral("interval"), Kind::Number)
+        .arrayOf(QStringLiteral("apps"), product);
+    for (const char* name : {"enabled-special-ad", "enabled-admob", "random"})
+      document.field(QLatin1String(name), Kind::Bool);
+    return document;
+  }();
+  return shape;
+}
+
 QList<QVariantMap> SpecialAdChoice::products() {
   struct Row {
     const char* name;

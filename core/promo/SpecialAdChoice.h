@@ -13,6 +13,8 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "core/promo/DocumentShape.h"
+
 class RandomSource;
 
 class SpecialAdChoice {
@@ -23,6 +25,8 @@ class SpecialAdChoice {
 
   enum class Kind { Interstitial, Demonstration };
 
+  // What a special-ad document must look like to be kept and read.
+  static const DocumentShape& documentShape();
   // The six products in order, each with "id", "name", "itunesId", "urlScheme",
   // "class" and "iconURL" (the full address on the maker's server).
   static QList<QVariantMap> products();

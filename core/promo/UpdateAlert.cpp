@@ -35,6 +35,14 @@ void UpdateAlert::requestFailed(const HttpResponse& response) {
   Log::write(QStringLiteral("request error %1 (update alert)").arg(response.errorString));
 }
 
+const DocumentShape& UpdateAlert::documentShape() {
+  using Kind = DocumentShape::Kind;
+  // The texts objects are looked up by language; a text of another kind reads as empty.
+  static const DocumentShape shape =
+      DocumentShape().field(QStringLiteral("enabled"), Kind::Bool).field(QStringLiteral("lastVersion"), Kind::String);
+  return shape;
+}
+
 QJsonObject UpdateAlert::textsFor(const QJsonObject& document) {
   const QStringList languages = QLocale::system().uiLanguages();
   if (!languages.isEmpty()) {
@@ -49,14 +57,14 @@ QJsonObject UpdateAlert::textsFor(const QJsonObject& document) {
 void UpdateAlert::requestFinished(const HttpResponse& response) {
   if (response.statusCode != 200) return;
   QString error;
-  const QJsonObject document = DailyDocument::parseObject(response.text().toUtf8(), &error);
+  const QJsonObject document = DailyDocument::parseObject(response.text().toUtf8(), documentShape(), &error);
   if (!error.isEmpty()) {
     Log::write(QStringLiteral("Error %1 (update alert)").arg(error));
     return;
   }
   const QJsonValue last = document.value(QStringLiteral("lastVersion"));
-  if (last.isUndefined() || last.isNull() || !document.value(QStringLiteral("enabled")).toBool()) return;
-  const QString lastVersion = last.toVariant().toString();
+  if (!last.isString() || !document.value(QStringLiteral("enabled")).toBool()) return;
+  const QString lastVersion = last.toString();
   UserDefaults& defaults = UserDefaults::standardUserDefaults();
   const QString shownKey = QString::fromLatin1(kLastUpdateAlertShown);
   if (lastVersion == QCoreApplication::applicationVersion() || lastVersion == defaults.stringForKey(shownKey)) return;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/promo/DocumentShape.h"
 #include "platform/ui/AlertViewDelegate.h"
 
 struct HttpResponse;
@@ -31,6 +32,8 @@ class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_thi
   void requestFailed(const HttpResponse& response);
   void alertView(AlertView* alertView, int clickedButtonAtIndex) override;
 
+  // What an update notice must look like to be read.
+  static const DocumentShape& documentShape();
   // The texts object for the user's first preferred language, else "en".
   static QJsonObject textsFor(const QJsonObject& document);
 

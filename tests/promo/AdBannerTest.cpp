@@ -386,6 +386,32 @@ TEST_F(AdBannerTest, AnUnreadableDocumentShowsNothingButTheNetworkBannerInChina)
   EXPECT_EQ(network_.count(AdNetwork::Kind::Banner), 1);
 }
 
+TEST_F(AdBannerTest, ADocumentOfAnotherShapeKeepsTheCache) {
+  maker_.setAdBanner(document({textAd("a", "", "")}));
+  AdBannerView& home = banner();
+  ASSERT_EQ(checkAndSettle(home), "a");
+  QFile cache(home.getJsonUrl());
+  ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+  const QByteArray kept = cache.readAll();
+  cache.close();
+  const QByteArray shapes[] = {
+      R"({"enabled-home": true, "ads-home": "notalist", "frequency-home": 1})",
+      R"({"enabled-home": true, "ads-home": [{"id": "b", "type": "text"}], "frequency-home": -2147483648})",
+      R"({"enabled-home": true, "ads-home": [{"id": "b", "type": "text", "action": 5}], "frequency-home": 1})",
+  };
+  for (const QByteArray& text : shapes) {
+    SCOPED_TRACE(text.toStdString());
+    maker_.setAdBannerText(text);
+    passTime(86401);
+    LogCapture log;
+    EXPECT_EQ(checkAndSettle(home), "a");
+    EXPECT_TRUE(log.contains("Error the document's") && log.contains("(ad banner)")) << log.lines().join("|").toStdString();
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.readAll(), kept);
+    cache.close();
+  }
+}
+
 TEST_F(AdBannerTest, AFailedDownloadKeepsTheCacheAndWaitsADay) {
   maker_.setAdBanner(document({textAd("a", "", "")}));
   AdBannerView& home = banner();

@@ -129,6 +129,8 @@ TEST_F(MoreAppsCheckerTest, AFailedDownloadKeepsTheCachedList) {
       {"status 500", Answer::withStatus(500, "{\"enabled\": false}"), nullptr},
       {"malformed JSON", Answer::json("{\"enabled\": tru"), "Error "},
       {"not an object", Answer::json("[1, 2]"), "Error "},
+      {"apps not a list", Answer::json("{\"enabled\": true, \"apps\": \"notalist\"}"), "Error "},
+      {"no master switch", Answer::json("{\"apps\": []}"), "Error "},
       {"oversize", Answer::oversize(HttpRequest::kDocumentMaxBytes + 10, true), "request error "},
       {"slow", Answer::slow(20.0), "request error "},
       {"cut off", Answer::cutOffAnswer(kDocument), "request error "},
@@ -198,7 +200,7 @@ TEST_F(MoreAppsCheckerTest, TheRequestCarriesItsValuesEscapedInOrder) {
 TEST_F(MoreAppsCheckerTest, IconsArePrefetchedUnderTheirNameForTheScreen) {
   const QByteArray icons = R"({"enabled": true, "apps": [
       {"icon": "selvik.png", "urlScheme": "selvik"}, {"icon": "dunmir", "urlScheme": "dunmir"},
-      {"icon": "../../secret.png", "urlScheme": "x"}, {"icon": 5, "urlScheme": "y"}]})";
+      {"icon": "../../secret.png", "urlScheme": "x"}, {"icon": "", "urlScheme": "y"}, {"urlScheme": "z"}]})";
   server_.serve(kListPath, Answer::json(icons));
   struct Case {
     const char* profile;

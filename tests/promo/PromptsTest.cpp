@@ -232,6 +232,8 @@ TEST_F(UpdateAlertTest, ADisabledDamagedOrUnreachableNoticeShowsNothing) {
       {"disabled", Answer::json(R"({"enabled": false, "lastVersion": "3.0", "en": {}})"), nullptr},
       {"no version", Answer::json(R"({"enabled": true, "en": {}})"), nullptr},
       {"damaged", Answer::json(R"({"enabled": true, "lastVersion": )"), "Error "},
+      {"switch not a boolean", Answer::json(R"({"enabled": "yes", "lastVersion": "3.0", "en": {}})"), "Error "},
+      {"version not a string", Answer::json(R"({"enabled": true, "lastVersion": 3, "en": {}})"), "Error "},
       {"status 500", Answer::withStatus(500, R"({"enabled": true, "lastVersion": "3.0"})"), nullptr},
       {"slow", Answer::slow(20.0), "request error "},
   };

@@ -251,6 +251,26 @@ TEST_F(SpecialAdTest, ALateOrEmptyDemonstrationIsNotShown) {
   EXPECT_TRUE(made.isEmpty());
 }
 
+TEST_F(SpecialAdTest, ADocumentOfAnotherShapeLeavesTheCachedOneInUse) {
+  addEntries(2);
+  maker_.setSpecialAd(FakeMaker::specialAd({idOf("selvik")}));
+  ASSERT_TRUE(prepare()->isAvailable());
+  const QByteArray shapes[] = {R"({"enabled": true, "interval": 0, "enabled-special-ad": true, "apps": {}})",
+                               R"({"enabled": "true", "apps": []})", R"({"interval": 0})"};
+  for (const QByteArray& text : shapes) {
+    SCOPED_TRACE(text.toStdString());
+    server_.serve(FakeMaker::kSpecialAdPath, FakeHttpServer::Response::json(text));
+    passTime(86401);
+    LogCapture log;
+    const int downloads = maker_.downloads(FakeMaker::kSpecialAdPath);
+    KelvoSpecialAdViewController* ad = prepare();
+    EXPECT_EQ(maker_.downloads(FakeMaker::kSpecialAdPath), downloads + 1);
+    EXPECT_TRUE(log.contains("Error the document's") && log.contains("(special ad)")) << log.lines().join("|").toStdString();
+    EXPECT_TRUE(ad->isAvailable());
+    EXPECT_EQ(made, QStringList{"SelvikTransformation"});
+  }
+}
+
 TEST_F(SpecialAdTest, ADamagedDocumentPreparesNothing) {
   addEntries(2);
   server_.serve(FakeMaker::kSpecialAdPath, FakeHttpServer::Response::json("{\"enabled\": true, "));
