@@ -4,10 +4,12 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
 #include "core/engine/ChoicesManager.h"
+#include "platform/OutsideNumber.h"
 #include "platform/PropertyList.h"
 
 namespace {
@@ -114,9 +116,8 @@ void LibraryMetadata::applyToSession(const QVariantMap& metadata, ChoicesManager
 int LibraryMetadata::filterId(const QVariantMap& metadata) { return integer(metadata.value(kFilterId)); }
 
 float LibraryMetadata::number(const QVariant& value) {
-  double v = doubleValue(value);
   // Beyond the float range a coordinate is garbage, not a position.
-  return std::fabs(v) <= 3.4e38 ? static_cast<float>(v) : 0.0f;
+  return static_cast<float>(OutsideNumber::real(doubleValue(value), -FLT_MAX, FLT_MAX).value_or(0.0));
 }
 
 int LibraryMetadata::integer(const QVariant& value) {
@@ -124,8 +125,8 @@ int LibraryMetadata::integer(const QVariant& value) {
     qint64 v = value.toLongLong();
     return static_cast<int>(std::clamp<qint64>(v, INT_MIN, INT_MAX));
   }
-  double v = std::trunc(doubleValue(value));
-  return static_cast<int>(std::clamp<double>(v, INT_MIN, INT_MAX));
+  const double v = doubleValue(value);
+  return static_cast<int>(OutsideNumber::integer(v, INT_MIN, INT_MAX).value_or(v < 0.0 ? INT_MIN : INT_MAX));
 }
 
 QString LibraryMetadata::string(const QVariant& value) {

@@ -5,12 +5,14 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <algorithm>
+#include <cfloat>
 
 #include "core/promo/DailyDocument.h"
 #include "platform/DeviceModel.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/OutsideNumber.h"
 #include "platform/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
@@ -212,13 +214,14 @@ QColor MoreAppsChecker::getFreeColorStart() const { return colorForKey("freeColo
 QColor MoreAppsChecker::getFreeColorEnd() const { return colorForKey("freeColorEnd"); }
 QColor MoreAppsChecker::getFreeTextColor() const { return colorForKey("freeTextColor"); }
 
-float MoreAppsChecker::getNewShadowOpacity() const {
-  return static_cast<float>(appsDic_.value(QStringLiteral("newShadowOpacity")).toDouble());
+float MoreAppsChecker::opacityForKey(const char* key) const {
+  // An opacity beyond 0 ... 1 is taken at the nearer end.
+  const std::optional<double> value = OutsideNumber::real(appsDic_.value(QLatin1String(key)), -DBL_MAX, DBL_MAX);
+  return static_cast<float>(std::clamp(value.value_or(0.0), 0.0, 1.0));
 }
 
-float MoreAppsChecker::getFreeShadowOpacity() const {
-  return static_cast<float>(appsDic_.value(QStringLiteral("freeShadowOpacity")).toDouble());
-}
+float MoreAppsChecker::getNewShadowOpacity() const { return opacityForKey("newShadowOpacity"); }
+float MoreAppsChecker::getFreeShadowOpacity() const { return opacityForKey("freeShadowOpacity"); }
 
 QUrl MoreAppsChecker::iconUrl(const QVariantMap& entry) {
   const QVariant iconValue = entry.value(QStringLiteral("icon"));

@@ -90,6 +90,7 @@ class MoreAppsChecker {
  private:
   QVariantList apps() const;
   QColor colorForKey(const char* key) const;
+  float opacityForKey(const char* key) const;
 
   bool isLoading_ = false;
   bool isLoaded_ = false;

@@ -4,10 +4,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <cfloat>
 
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/OutsideNumber.h"
 #include "platform/Scheduler.h"
 #include "platform/facebook/FacebookGraphClient.h"
 #include "platform/facebook/FacebookSettings.h"
@@ -25,9 +27,10 @@ FacebookError loginError(FacebookError::Kind kind, const char* key, const QStrin
   return error;
 }
 
-double positiveOr(const QJsonValue& value, double fallback) {
-  const double v = value.toDouble(fallback);
-  return v > 0.0 ? v : fallback;
+// A number of seconds above 0, taken as `most` beyond it; the fallback otherwise.
+double secondsOr(const QJsonValue& value, double most, double fallback) {
+  const std::optional<double> v = OutsideNumber::real(value, 0.0, DBL_MAX);
+  return v && *v > 0.0 ? std::min(*v, most) : fallback;
 }
 }  // namespace
 
@@ -91,8 +94,9 @@ void FacebookDeviceLogin::codeReceived(const QJsonObject& answer) {
                                      QStringLiteral("device/login: no usable code in the answer"))});
     return;
   }
-  interval_ = std::min(positiveOr(answer.value(QStringLiteral("interval")), kDefaultInterval), kMaxInterval);
-  deadline_ = Scheduler::current().now() + positiveOr(answer.value(QStringLiteral("expires_in")), kDefaultLifetime);
+  interval_ = secondsOr(answer.value(QStringLiteral("interval")), kMaxInterval, kDefaultInterval);
+  deadline_ = Scheduler::current().now() +
+              secondsOr(answer.value(QStringLiteral("expires_in")), kMaxCodeLifetime, kDefaultLifetime);
   // The page's address comes from the network: only a web page is ever opened.
   const QUrl page(answer.value(QStringLiteral("verification_uri")).toString(), QUrl::StrictMode);
   page_ = LinkPolicy::openingFor(page) == LinkPolicy::Opening::Browser ? page : QUrl();
@@ -160,9 +164,14 @@ void FacebookDeviceLogin::pollAnswered(const QJsonObject& answer, const std::opt
                                      QStringLiteral("device/login_status: no token in the answer"))});
     return;
   }
-  const double lifetime = answer.value(QStringLiteral("expires_in")).toDouble(0.0);
   // 0 or nothing: a token without a known end.
-  const QDateTime expires = lifetime > 0.0 ? QDateTime::currentDateTimeUtc().addSecs(qint64(lifetime)) : QDateTime();
+  const QJsonValue lifetimeValue = answer.value(QStringLiteral("expires_in"));
+  const std::optional<qint64> lifetime = OutsideNumber::integer(lifetimeValue, 0, kMaxTokenLifetime);
+  if (!lifetime && !lifetimeValue.isUndefined() && !lifetimeValue.isNull())
+    Log::write(QStringLiteral("device/login_status: the token's lifetime is no number of seconds we can use; its end is "
+                              "left open"));
+  const QDateTime expires =
+      lifetime.value_or(0) > 0 ? QDateTime::currentDateTimeUtc().addSecs(*lifetime) : QDateTime();
   if (panel_) panel_->close();
   readPermissions(accessToken, expires);
 }

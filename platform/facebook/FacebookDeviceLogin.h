@@ -39,6 +39,10 @@ class FacebookDeviceLogin : public QObject {
   static constexpr double kDefaultInterval = 5.0;
   static constexpr double kDefaultLifetime = 420.0;
   static constexpr double kMaxInterval = 60.0;
+  // No code is waited for longer than a day; a token said to last longer than ten
+  // years has no end we can take for real.
+  static constexpr double kMaxCodeLifetime = 86400.0;
+  static constexpr qint64 kMaxTokenLifetime = 10LL * 365 * 86400;
 
   FacebookDeviceLogin(FacebookGraphClient& graph, QStringList permissions, Done done);
   ~FacebookDeviceLogin() override;

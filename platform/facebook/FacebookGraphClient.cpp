@@ -7,6 +7,7 @@
 
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
+#include "platform/OutsideNumber.h"
 #include "platform/facebook/FacebookSettings.h"
 #include "platform/net/HttpClient.h"
 
@@ -28,8 +29,11 @@ FacebookError makeError(FacebookError::Kind kind, const QString& shown, const QS
 }
 
 FacebookError graphError(const QJsonObject& form, const QString& what) {
-  const int code = form.value(QStringLiteral("code")).toInt();
-  const int subcode = form.value(QStringLiteral("error_subcode")).toInt();
+  const auto number = [&form](const char* key) {
+    return static_cast<int>(OutsideNumber::integer(form.value(QLatin1String(key)), INT_MIN, INT_MAX).value_or(0));
+  };
+  const int code = number("code");
+  const int subcode = number("error_subcode");
   QString message = form.value(QStringLiteral("error_user_msg")).toString();
   if (message.isEmpty()) message = form.value(QStringLiteral("message")).toString();
   message = message.simplified().left(kMaxShownMessage);
@@ -79,7 +83,7 @@ QString FacebookGraphClient::objectIdOf(const QJsonValue& value) {
   QString id;
   if (value.isString()) id = value.toString();
   else if (value.isObject()) id = value.toObject().value(QStringLiteral("id")).toString();
-  else if (value.isDouble()) id = QString::number(qint64(value.toDouble()));
+  else if (const std::optional<qint64> number = OutsideNumber::integer(value, 0, INT64_MAX)) id = QString::number(*number);
   return isObjectId(id) ? id : QString();
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
+#include "platform/OutsideNumber.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -45,7 +46,14 @@ std::optional<FacebookTokenStore::Token> FacebookTokenStore::load() {
     return std::nullopt;
   }
   const QJsonValue expires = object.value(QStringLiteral("expires"));
-  if (expires.isDouble()) token.expirationDate = QDateTime::fromSecsSinceEpoch(qint64(expires.toDouble()), Qt::UTC);
+  if (!expires.isUndefined()) {
+    const std::optional<qint64> end = OutsideNumber::integer(expires, 0, kLatestExpiry);
+    if (!end) {
+      Log::write(QStringLiteral("FacebookTokenStore: the stored login in %1 has no usable end and is not used").arg(file));
+      return std::nullopt;
+    }
+    token.expirationDate = QDateTime::fromSecsSinceEpoch(*end, Qt::UTC);
+  }
   for (const QJsonValue& permission : object.value(QStringLiteral("permissions")).toArray())
     if (permission.isString()) token.permissions.append(permission.toString());
   return token;

@@ -23,6 +23,9 @@ class FacebookTokenStore {
   static constexpr unsigned kFilePermissions = 0600;
   // The file is a few hundred bytes; anything far larger is not ours.
   static constexpr qint64 kMaxFileBytes = 64 * 1024;
+  // The end of a login is stored in seconds since 1970; the last second of 9999 is
+  // as far as a date here goes.
+  static constexpr qint64 kLatestExpiry = 253402300799LL;
 
   // "Tarvek/facebook-token.json" in the user's configuration folder, unless a test
   // chose another path.

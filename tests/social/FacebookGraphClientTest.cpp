@@ -130,6 +130,8 @@ TEST_F(GraphClientTest, IdsFromAnswersAreCheckedBeforeTheyEnterAPath) {
       {QJsonValue("10150146071791729"), "10150146071791729"},
       {QJsonObject{{"id", "12_34"}, {"name", "Cover"}}, "12_34"},
       {QJsonValue(1234567.0), "1234567"},
+      {QJsonValue(1e300), ""},
+      {QJsonValue(-12.0), ""},
       {QJsonValue("../me/photos"), ""},
       {QJsonValue("1/photos"), ""},
       {QJsonValue("1?fields=x"), ""},

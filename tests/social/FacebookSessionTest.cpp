@@ -153,6 +153,35 @@ TEST_F(SessionTest, ALoginThatEndsWithoutATokenFailsAndKeepsNothing) {
   }
 }
 
+TEST_F(SessionTest, ATokenLifetimeBeyondAnyDateLeavesItsEndOpen) {
+  using R = FakeHttpServer::Response;
+  struct Case {
+    const char* lifetime;
+    bool logged;
+    bool hasEnd;
+  };
+  const Case cases[] = {
+      {"1e300", true, false}, {"-5", true, false}, {"\"5183944\"", true, false}, {"5183944", false, true}, {"0", false, false},
+  };
+  graph_.acceptToken("EAAFarFuture", {"user_photos"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lifetime);
+    FacebookSession::resetActiveSession();
+    QFile::remove(tokenFile());
+    graph_.fail("device/login_status",
+                R::json(QStringLiteral(R"j({"access_token": "EAAFarFuture", "expires_in": %1})j").arg(c.lifetime).toUtf8()));
+    LogCapture log;
+    std::shared_ptr<Outcome> outcome = open({"user_photos"});
+    passLoginPolls(1);
+    ASSERT_TRUE(outcome->called);
+    EXPECT_EQ(outcome->state, State::Open);
+    EXPECT_EQ(log.contains("the token's lifetime is no number of seconds we can use"), c.logged);
+    QFile file(tokenFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().contains("\"expires\""), c.hasEnd);
+  }
+}
+
 TEST_F(SessionTest, SlowDownWidensThePollInterval) {
   graph_.fail("device/login_status",
               FakeHttpServer::Response::json(FakeGraphServer::graphError(17, 1349172, "Slow down"), 400));
@@ -228,32 +257,25 @@ TEST_F(SessionTest, AStoredLoginThatIsDamagedOrALinkIsNotUsed) {
   QDir().mkpath(QFileInfo(tokenFile()).path());
   struct Case {
     const char* name;
-    std::function<void()> make;
+    const char* text;
+    bool link;  // the file is a link to one elsewhere
+  };
+  const Case cases[] = {
+      {"damaged", R"({"access_token": )", false},
+      {"no token", R"({"permissions": []})", false},
+      {"an end beyond any date", R"({"access_token": "EAAStored", "expires": 1e300})", false},
+      {"an end that is no number", R"({"access_token": "EAAStored", "expires": "soon"})", false},
+      {"a link to another file", R"({"access_token": "EAAPlanted"})", true},
   };
   const QString elsewhere = dir_.filePath("elsewhere.json");
-  const Case cases[] = {
-      {"damaged", [&] {
-         QFile f(tokenFile());
-         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         f.write("{\"access_token\": ");
-       }},
-      {"no token", [&] {
-         QFile f(tokenFile());
-         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         f.write("{\"permissions\": []}");
-       }},
-      {"a link to another file", [&] {
-         QFile f(elsewhere);
-         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-         f.write("{\"access_token\": \"EAAPlanted\"}");
-         f.close();
-         ASSERT_TRUE(QFile::link(elsewhere, tokenFile()));
-       }},
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QFile::remove(tokenFile());
-    c.make();
+    QFile f(c.link ? elsewhere : tokenFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.text);
+    f.close();
+    if (c.link) ASSERT_TRUE(QFile::link(elsewhere, tokenFile()));
     LogCapture log;
     FacebookSession::resetActiveSession();
     EXPECT_EQ(session().state(), State::Created);
