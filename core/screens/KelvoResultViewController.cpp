@@ -251,7 +251,10 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
   }
 
   showAppearAnimWithDelay(animationDelay_);
+  lowerCurtain();
+}
 
+void KelvoResultViewController::lowerCurtain() {
   if (rideau_) {
     QPointer<Rideau> curtain = rideau_;
     AnimationOptions options;
@@ -325,6 +328,8 @@ bool KelvoResultViewController::keepNewMarkers() {
   // update that follows records the new filter over it.
   ChoicesSnapshot stored = choices.snapshot();
   stored.filterId = 0;
+  // The entry's cached filters were made with the markers it lost.
+  library.removeCachedFiltersForName(photoName_);
   QString error;
   const QByteArray xml = PropertyList::toXml(LibraryMetadata::fromSession(stored), &error);
   if (xml.isEmpty() || !AtomicFile::writeFile(path, xml, &error)) {
@@ -668,15 +673,21 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
   saveButton_->setEnabled(true);
   choices.setFilterId(filterId);
 
-  // An entry the library could not keep has no cached filters.
-  const QString cachePath =
-      photoName_.isEmpty() ? QString() : LibraryManager::sharedManager().getCachesPathForImageName(photoName_, filterId);
+  // An entry the library could not keep has no cached filters; after new markers
+  // (the rerun that follows the markers screen) the cached pictures were made with
+  // the markers of before, so the filter is computed again.
+  const bool newMarkers = shouldDoProcess_ && shouldDoFilter_;
+  const QString cachePath = photoName_.isEmpty() || newMarkers
+                                ? QString()
+                                : LibraryManager::sharedManager().getCachesPathForImageName(photoName_, filterId);
   if (!cachePath.isEmpty() && QFileInfo::exists(cachePath)) {
     const ImageLoadResult cached = ImageLoader::load(cachePath);
     if (cached.ok()) {
       displayImage(cached.image, kFilterFlashDelay, true);
       saveFilteredAsynchroniously();
       hideBarsAnimated(true, kFilterHideBarsDelay);
+      // No effect runs: nothing else would lift a curtain that is up.
+      lowerCurtain();
       return;
     }
     // A damaged cache file only means the filter is computed again.

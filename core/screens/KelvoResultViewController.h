@@ -178,6 +178,9 @@ class KelvoResultViewController : public ViewController,
   void startOver(bool authorizeInterstitial);
   void loadSpecialAd();
   void createRideau();
+  // The curtain, when up, slides out after animationDelay; the screen takes touches
+  // again and the process it was opened for counts as done.
+  void lowerCurtain();
 
   // Banner seam: the product's ad banner, once it has something to show, sits in a
   // band added above the top bar.

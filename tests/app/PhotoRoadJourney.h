@@ -248,6 +248,16 @@ class PhotoRoadJourney : public ::testing::Test {
     MarksViewController* marks = waitForMarkers();
     return marks ? validate(marks) : nullptr;
   }
+  // Clicks the newest entry of the home screen's grid and waits for its bars.
+  ResultViewController* reopenNewestEntry(HomeViewController* home) {
+    GridViewCell* cell = home->library()->gridView()->cellForItemAtIndex(3);
+    if (!cell) return nullptr;
+    click(cell);
+    step(1.0);
+    ResultViewController* reopened = top<ResultViewController>();
+    if (reopened) step(KelvoResultViewController::kBarsAfterResult + 0.6);
+    return reopened;
+  }
   // The top bar rests on screen (y 0) or off it.
   static bool barsShown(ResultViewController* result) { return result->topBar()->presentedFrame().y() >= 0.0f; }
   KelvoFiltersIcon* icon(ResultViewController* result, int filterId) {

@@ -148,14 +148,8 @@ TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
   shoot("home-with-entry");
 
   // Reopen the entry's result from the grid, then delete it, confirmed.
-  GridView* grid = home->library()->gridView();
-  GridViewCell* cell = grid->cellForItemAtIndex(3);
-  ASSERT_NE(cell, nullptr);
-  click(cell);
-  step(1.0);
-  ResultViewController* reopened = top<ResultViewController>();
+  ResultViewController* reopened = reopenNewestEntry(home);
   ASSERT_NE(reopened, nullptr);
-  step(KelvoResultViewController::kBarsAfterResult + 0.6);
   ASSERT_TRUE(barsShown(reopened));
   EXPECT_TRUE(reopened->previewShowsResult());
   click(reopened->deleteButton());
