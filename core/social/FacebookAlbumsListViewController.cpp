@@ -175,7 +175,9 @@ void FacebookAlbumsListViewController::alertView(AlertView* alertView, int click
       cancel();
     }
   } else if (alertView->tag() == kRequestErrorAlertTag) {
-    logout();
+    // A glitch on the way is no reason to forget the login: only Facebook's refusal
+    // of the token is, and the session forgets it when that answer comes.
+    cancel();
   }
 }
 

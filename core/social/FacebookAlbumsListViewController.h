@@ -1,8 +1,9 @@
 // The album list, first screen of the FacebookPhotoBrowser: logs in with the
 // permission to read photos, lists the user's albums (every page) with their
 // covers, and on a touched album reads its photos and pushes the album's grid.
-// A failed request ends, once its alert is answered, with the login forgotten and
-// the browser closed; a failed login closes the browser and keeps any login.
+// A failed request ends, once its alert is answered, with the browser closed; the
+// login stays unless Facebook refused it. A failed login closes the browser and
+// keeps any login.
 // Main thread only.
 #pragma once
 

@@ -181,28 +181,33 @@ TEST_F(PhotoBrowserTest, AnAccountWithoutAlbumsOffersLogoutOrCancel) {
   }
 }
 
-TEST_F(PhotoBrowserTest, ARequestErrorIsToldThenLogsOutAndCloses) {
+// A failed request is told, with Facebook's code or the HTTP status when there is
+// one, and closes the browser; only Facebook's refusal of the token forgets the login.
+TEST_F(PhotoBrowserTest, ARequestErrorIsToldAndClosesKeepingTheLoginUnlessFacebookRefusedIt) {
   struct Case {
     const char* name;
     const char* path;
     FakeHttpServer::Response answer;
     QString title;
+    bool loginKept;
   };
   using R = FakeHttpServer::Response;
   const QString error = LocalizedTexts::text("error");
   const Case cases[] = {
-      {"server error", "me/albums", R::withStatus(500, "<html>oops</html>"), error + " 500"},
-      {"malformed list", "me/albums", R::json("{\"data\": {\"not\": \"a list\"}"), error},
+      {"connection cut", "me/albums", R::cutOffAnswer("{\"data\": []}"), error, true},
+      {"server error", "me/albums", R::withStatus(500, "<html>oops</html>"), error + " 500", true},
+      {"malformed list", "me/albums", R::json("{\"data\": {\"not\": \"a list\"}"), error, true},
       {"expired login", "me/albums", R::json(FakeGraphServer::graphError(190, 460, "Password changed"), 400),
-       error + " 190"},
+       error + " 190", false},
       {"photos refused", "501/photos", R::json(FakeGraphServer::graphError(200, 0, "Permissions error"), 403),
-       error + " 200"},
+       error + " 200", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     graph_.clearFailures();
     graph_.fail(c.path, c.answer);
     FacebookSession::resetActiveSession();
+    QFile::remove(tokenFile());
     std::shared_ptr<FacebookPhotoBrowser> browser = openBrowser("phone");
     confirmLogin();
     FacebookAlbumsListViewController* albums = list(browser.get());
@@ -222,8 +227,8 @@ TEST_F(PhotoBrowserTest, ARequestErrorIsToldThenLogsOutAndCloses) {
     click(alert->buttonAtIndex(alert->cancelButtonIndex()));
     advance(0.5);
     EXPECT_FALSE(browserShown(browser.get()));
-    EXPECT_FALSE(session().isOpen());
-    EXPECT_FALSE(QFile::exists(tokenFile()));
+    EXPECT_EQ(session().isOpen(), c.loginKept);
+    EXPECT_EQ(QFile::exists(tokenFile()), c.loginKept);
   }
 }
 
