@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
+
+#include "platform/PicturesFolder.h"
 
 namespace {
 class QtFileDialog : public FileDialog {
@@ -37,8 +38,8 @@ FileDialog*& installed() {
 }  // namespace
 
 QString FileDialog::picturesFolder() {
-  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (!pictures.isEmpty() && QDir(pictures).exists()) return pictures;
+  const QString pictures = PicturesFolder::path();
+  if (QDir(pictures).exists()) return pictures;
   return QDir::homePath();
 }
 

@@ -1,5 +1,6 @@
-// tarvek [--device NAME] [--camera DEVICE] [--microphone DEVICE]: the application, on the
-// chosen device profile, with stand-ins for a missing camera or microphone.
+// tarvek [--device NAME] [--camera DEVICE] [--microphone DEVICE] | --help: the
+// application, on the chosen device profile, with stand-ins for a missing camera or
+// microphone.
 #include <QApplication>
 #include <cstdio>
 
@@ -7,7 +8,7 @@
 #include "app/KelvoAppDelegate.h"
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
-#include "core/LiveVideo/LiveStandIns.h"
+#include "app/TarvekCommandLine.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/WhatsNew.h"
@@ -18,14 +19,15 @@
 int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  // Checked before the window system is reached, so a bad option is told plainly.
-  QString error = DeviceProfile::applyCommandLine(arguments);
-  if (error.isEmpty()) error = LiveStandIns::applyCommandLine(arguments);
-  if (!error.isEmpty()) {
-    std::fprintf(stderr,
-                 "tarvek: %s\nusage: tarvek [--device %s] [--camera portrait|file:PATH|lavfi:GRAPH|video4linux2:DEVICE]"
-                 " [--microphone sine|none|lavfi:GRAPH|pulse:SOURCE|alsa:DEVICE]\n",
-                 qPrintable(error), qPrintable(DeviceProfile::names().join(QLatin1Char('|'))));
+  // Checked before the window system is reached, so a bad option is told plainly and
+  // help needs no display.
+  const TarvekCommandLine::Result line = TarvekCommandLine::apply(arguments);
+  if (line.outcome == TarvekCommandLine::Outcome::Help) {
+    std::fputs(qPrintable(TarvekCommandLine::usage()), stdout);
+    return 0;
+  }
+  if (line.outcome == TarvekCommandLine::Outcome::Refused) {
+    std::fprintf(stderr, "tarvek: %s\n%s", qPrintable(line.error), qPrintable(TarvekCommandLine::usage()));
     return 2;
   }
   QApplication app(argc, argv);

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QStandardPaths>
 #include <functional>
 
 #include "platform/Log.h"
+#include "platform/PicturesFolder.h"
 
 namespace {
 
@@ -50,9 +50,7 @@ AlbumSaveResult writeUnderFreshName(const QString& folder, const QString& base, 
 FolderPhotoAlbum::FolderPhotoAlbum(const QString& root) : root_(root.isEmpty() ? defaultRoot() : root) {}
 
 QString FolderPhotoAlbum::defaultRoot() {
-  // Qt reads XDG_PICTURES_DIR from the user's user-dirs.dirs.
-  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  return pictures.isEmpty() ? QDir::homePath() : pictures;
+  return PicturesFolder::path();
 }
 
 bool FolderPhotoAlbum::isAcceptableAlbumName(const QString& album) {
