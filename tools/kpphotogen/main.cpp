@@ -6,9 +6,6 @@
 // The points are measured with dlib's face detector and 68-point shape model, as the
 // application's detector measures them: each eye the mean of its six contour points,
 // the mouth the mean of its twenty; the chin is the jaw's lowest contour point.
-#include <dlib/image_processing.h>
-#include <dlib/image_processing/frontal_face_detector.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -16,20 +13,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/DlibFaceFinder.h"
 #include "platform/PropertyList.h"
+#include "tools/faceshape/FaceShape.h"
 
 namespace {
-
-QPointF meanOf(const dlib::full_object_detection& shape, unsigned from, unsigned to) {
-  double x = 0, y = 0;
-  for (unsigned i = from; i <= to; ++i) {
-    x += shape.part(i).x();
-    y += shape.part(i).y();
-  }
-  const double n = to - from + 1;
-  return QPointF(x / n, y / n);
-}
 
 int fail(const char* what) {
   std::fprintf(stderr, "tarvek-kpphotogen: %s\n", what);
@@ -44,22 +31,13 @@ int main(int argc, char** argv) {
   const QImage portrait(resources.filePath(QStringLiteral("sample/grace_hopper.jpg")));
   if (portrait.isNull()) return fail("cannot read sample/grace_hopper.jpg");
 
-  const QImage grey = portrait.convertToFormat(QImage::Format_Grayscale8);
-  dlib::array2d<unsigned char> pixels(grey.height(), grey.width());
-  for (int y = 0; y < grey.height(); ++y)
-    for (int x = 0; x < grey.width(); ++x) pixels[y][x] = grey.constScanLine(y)[x];
-  dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-  const std::vector<dlib::rectangle> faces = detector(pixels);
-  if (faces.size() != 1) return fail("expected exactly one face");
-  dlib::shape_predictor predictor;
-  dlib::deserialize(DlibFaceFinder::defaultModelPath().toStdString()) >> predictor;
-  const dlib::full_object_detection shape = predictor(pixels, faces.front());
-  if (shape.num_parts() != 68) return fail("the shape model gave no 68 points");
+  const std::optional<std::vector<QPointF>> shape = FaceShape::measure(portrait);
+  if (!shape) return fail("expected exactly one face, measured by the 68-point shape model");
 
-  QPointF eyeL = meanOf(shape, 36, 41), eyeR = meanOf(shape, 42, 47);
+  QPointF eyeL = FaceShape::meanOf(*shape, 36, 41), eyeR = FaceShape::meanOf(*shape, 42, 47);
   if (eyeR.x() < eyeL.x()) std::swap(eyeL, eyeR);
-  const QPointF mouth = meanOf(shape, 48, 67);
-  const QPointF chin(shape.part(8).x(), shape.part(8).y());
+  const QPointF mouth = FaceShape::meanOf(*shape, 48, 67);
+  const QPointF chin = (*shape)[8];
 
   // 2:3 at the portrait's full height, the eyes' middle centred.
   const int height = portrait.height();
