@@ -3,6 +3,7 @@
 #include "app/TarvekSecondaries.h"
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -243,7 +244,10 @@ RectF TarvekTransformation::zoomSourceRect(SizeF size, float topSpace) {
   float N = 1.0f;
   // A top space of the whole picture or more leaves nothing to zoom into: near
   // 1.01 H the factor blows up, beyond it the picture would turn over.
-  if (topSpace > 0.0f && topSpace < H) N = H / (H - topSpace + 0.01f * H);
+  // Between those, the zoom neither shrinks the picture (a top space under the 1 %
+  // margin would leave an empty band at the top) nor enlarges it more than twice (a
+  // scalp ending low in the picture comes from markers far off).
+  if (topSpace > 0.0f && topSpace < H) N = std::clamp(H / (H - topSpace + 0.01f * H), 1.0f, kMaxZoom);
   return RectF((W - N * W) / 2.0f, 0.0f, N * W, N * H);
 }
 

@@ -95,8 +95,10 @@ class TarvekTransformation : public KelvoTransformation {
   // whose placement is not finite or has no area (degenerate markers) are left out.
   std::vector<Overlay> chinOverlays() const;
   // The source rectangle of the zoom crop that pushes `topSpace` pixels above the
-  // head out of a picture of `size`, keeping a margin of 1 % of the height. A top
-  // space that is not between 0 and the height gives no zoom.
+  // head out of a picture of `size`, keeping a margin of 1 % of the height, between
+  // 1 and kMaxZoom times. A top space that is not between 0 and the height gives no
+  // zoom.
+  static constexpr float kMaxZoom = 2.0f;
   static RectF zoomSourceRect(SizeF size, float topSpace);
 
   // Face model fields, filled by the mesh pass.

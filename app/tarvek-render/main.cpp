@@ -24,6 +24,7 @@
 #include "app/EffectRunner.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
+#include "core/engine/FaceMarkersCheck.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/VectorUtils.h"
 #include "core/engine/KelvoTransformation.h"
@@ -123,7 +124,10 @@ QString markersProblem(const std::vector<PointF>& given, const FaceMarkers& mark
           .arg(photo.height);
     }
   }
-  if (!(pointDistance(markers.eyeL, markers.eyeR) >= 1.0f)) return QStringLiteral("the two eye markers are at the same place");
+  // Markers that cannot describe a face (swapped eyes, a mouth above them...) would
+  // warp the photo inside out or blow a few pixels up to the whole frame.
+  const FaceMarkersCheck::Result face = FaceMarkersCheck::check(markers.eyeL, markers.eyeR, markers.mouth, markers.chin);
+  if (!face.ok()) return QStringLiteral("--markers: %1").arg(face.reason);
   return {};
 }
 

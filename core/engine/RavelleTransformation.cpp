@@ -26,6 +26,8 @@ constexpr RGBColor kHairLeftHue{238, 202, 192};
 constexpr RGBColor kHairRightHue{224, 183, 175};
 // How far below the hair picture's top edge its hair starts being worth keeping.
 constexpr float kHairTopMargin = 55.0f;
+// The most the picture is enlarged to make room for the hair.
+constexpr float kMaxHairZoom = 2.0f;
 
 float radians(float degrees) { return degrees / 180.0f * std::numbers::pi_v<float>; }
 
@@ -251,7 +253,10 @@ std::optional<RectF> RavelleTransformation::zoomRect(SizeF canvas, float topLine
   // The factor H / topLine: a line at or below the bottom edge would give no finite
   // or no upright picture, one at or above the top edge needs no zoom.
   if (!(topLine > 0.0f && topLine < H)) return std::nullopt;
-  const float f = H / topLine;
+  // A line low on the canvas comes from a face placed far off; zooming it to the top
+  // would blow a few pixels up to the whole picture. Faces found in a photo need
+  // about 1.2 at most.
+  const float f = std::min(H / topLine, kMaxHairZoom);
   return RectF(-(W * f - W) / 2.0f, 0.0f, W * f, H * f);
 }
 

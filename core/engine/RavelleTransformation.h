@@ -97,7 +97,8 @@ class RavelleTransformation : public KelvoTransformation {
   // face: the user's face on the canvas; hair: the hair picture's face model.
   static HairPlacement hairPlacement(const FaceAnalyzer& face, const FaceAnalyzer& hair, float hairPixelHeight);
   // The rectangle the canvas is drawn into again to bring the hair's top line to the
-  // canvas top; none unless the line lies strictly inside the canvas.
+  // canvas top, enlarging twice at most; none unless the line lies strictly inside
+  // the canvas.
   static std::optional<RectF> zoomRect(SizeF canvas, float topLine);
 
   // One make-up picture: where its centre goes, mirrored or not, how it is blended.

@@ -5,6 +5,7 @@
 
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
+#include "core/engine/FaceMarkersCheck.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/ScreenUtils.h"
 #include "core/engine/VectorUtils.h"
@@ -19,6 +20,7 @@
 #include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/FailureAlert.h"
 #include "platform/ui/NavigationController.h"
 
 struct KelvoMarksViewController::MarkerType {
@@ -371,7 +373,29 @@ void KelvoMarksViewController::hideMessageView() {
   if (helpView_) helpView_->closeMessage();
 }
 
-void KelvoMarksViewController::validPointers() { startProcessImage(); }
+void KelvoMarksViewController::validPointers() {
+  // Markers that cannot describe a face would give a picture turned inside out: the
+  // user is told why and stays here to move them.
+  const FaceMarkersCheck::Result face = faceCheck();
+  if (!face.ok()) {
+    FailureAlert::show(localized("markers not a face title"), face.reason);
+    return;
+  }
+  startProcessImage();
+}
+
+FaceMarkersCheck::Result KelvoMarksViewController::faceCheck() const {
+  const ChoicesManager& choices = ChoicesManager::sharedManager();
+  // Where a marker is on screen it counts; the others are the session's, in pixels
+  // of the same photo (the ears and eyebrows pass shows no eyes, mouth or chin).
+  const auto at = [this](const QPointer<Pointer>& p, bool shown, PointF session) {
+    return shown && p ? PointF(p->center().x / imageScale_, p->center().y / imageScale_) : session;
+  };
+  const bool eyes = shows("eyes") && pointerEyeL_ && pointerEyeR_;
+  return FaceMarkersCheck::check(at(pointerEyeL_, eyes, choices.eyeLPos()), at(pointerEyeR_, eyes, choices.eyeRPos()),
+                                 at(pointerMouth_, shows("mouth"), choices.mouthPos()),
+                                 at(pointerChin_, shows("chin"), choices.chinPos()));
+}
 
 void KelvoMarksViewController::back() {
   if (NavigationController* nav = navigationController()) nav->popViewControllerAnimated(true);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/engine/FaceMarkersCheck.h"
 #include "core/screens/HelpView.h"
 #include "core/screens/MarkerLoupeView.h"
 #include "core/screens/Pointer.h"
@@ -80,7 +81,8 @@ class KelvoMarksViewController : public ViewController, public PointerDelegate {
 
   // Closes the help banner (a loupe asks for it on a short screen).
   void hideMessageView();
-  // Actions of the validate and back buttons.
+  // Actions of the validate and back buttons. Validation refuses markers that cannot
+  // describe a face with an alert, and stays.
   void validPointers();
   void back();
   void startProcessImage();
@@ -96,6 +98,8 @@ class KelvoMarksViewController : public ViewController, public PointerDelegate {
   void setUpHelp();
   void setBarsAlpha(float alpha, double duration);
   void recropAroundEyes();
+  // The eyes, mouth and chin as validation would write them, checked.
+  FaceMarkersCheck::Result faceCheck() const;
 
   QStringList markersType_;
   bool shouldDoFilter_ = false;

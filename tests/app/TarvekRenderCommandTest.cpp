@@ -213,7 +213,14 @@ TEST_F(TarvekRenderCommandTest, MarkersThatCannotFrameAFaceSayWhy) {
       {{"--markers", "160,120,240,120,200,-4"}, "outside the photo"},
       {{"--markers", "160,120,240,120,200,200,200,99999"}, "outside the photo"},
       {{"--markers", "160,120,240,120,200,200", "--ears", "-500,140,270,140"}, "outside the photo"},
-      {{"--markers", "160,120,160.2,120,200,200"}, "the two eye markers are at the same place"},
+      {{"--markers", "160,120,160.2,120,200,200"}, "The eye markers are 0.2 pixels apart"},
+      // Markers that lie in the photo but cannot describe a face.
+      {{"--markers", "240,120,160,120,200,200", "--filter", "13"}, "The eye markers are swapped"},
+      {{"--markers", "199,120,201,120,200,200"}, "The eye markers are 2.0 pixels apart"},
+      {{"--markers", "160,120,240,120,200,60"}, "The mouth marker (200, 60) is not below the eyes"},
+      {{"--markers", "160,120,240,120,200,125"}, "is not below the eyes"},
+      {{"--markers", "160,120,240,120,200,200,200,150"}, "The chin marker (200, 150) is not below the mouth"},
+      {{"--markers", "0,0,240,120,200,200"}, "The left eye marker is not placed (a marker at pixel (0, 0)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -186,6 +186,11 @@ TEST(TarvekZoomTest, SourceRectangleOfTheZoomCrop) {
   // A top space as large as the picture would flip or blow up the zoom: none.
   for (float t : {960.0f, 969.6f, 2000.0f, NAN, -5.0f})
     expectRect(TarvekTransformation::zoomSourceRect(size, t), RectF(0, 0, 640, 960));
+  // Under the 1 % margin the formula would shrink the picture and leave an empty band
+  // at the top; near the whole height it would blow a strip up: 1 and 2 at most.
+  for (float t : {0.5f, 9.0f}) expectRect(TarvekTransformation::zoomSourceRect(size, t), RectF(0, 0, 640, 960));
+  for (float t : {500.0f, 900.0f, 959.0f})
+    expectRect(TarvekTransformation::zoomSourceRect(size, t), RectF(-320, 0, 1280, 1920));
 }
 
 TEST(TarvekZoomTest, CropKeepsTheBottomEdgeAndPushesTheTopOut) {

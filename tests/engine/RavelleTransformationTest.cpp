@@ -204,6 +204,13 @@ TEST_F(RavelleTest, ZoomOnlyWhenTheHairsTopLineIsInsideTheCanvas) {
   const auto near = RavelleTransformation::zoomRect(canvas, 800);
   ASSERT_TRUE(near.has_value());
   EXPECT_NEAR(near->height(), 960 * 960 / 800.0f, 1e-3);
+  // A line low on the canvas (a face far off) enlarges twice at most, not H / line.
+  for (float low : {479.0f, 100.0f, 1.0f, 0.001f}) {
+    SCOPED_TRACE(low);
+    const auto capped = RavelleTransformation::zoomRect(canvas, low);
+    ASSERT_TRUE(capped.has_value());
+    EXPECT_EQ(*capped, RectF(-320, 0, 1280, 1920));
+  }
   for (float top : {960.0f, 1200.0f, 0.0f, -30.0f, NAN, INFINITY}) {
     SCOPED_TRACE(top);
     EXPECT_FALSE(RavelleTransformation::zoomRect(canvas, top).has_value());

@@ -15,6 +15,8 @@
 #include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
 #include "MarkersTestClock.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/RealInput.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -403,19 +405,23 @@ TEST_F(RecropTest, CropsTheFullPhotoAroundThePlacedEyes) {
   EXPECT_EQ(choices.originalImage().bitmap().cacheKey(), recropped);
 }
 
-TEST_F(RecropTest, CoincidingEyesKeepThePhotoAndThePoints) {
+TEST_F(RecropTest, CoincidingEyesAreRefusedBeforeAnythingIsWritten) {
   ChoicesManager& choices = ChoicesManager::sharedManager();
   KelvoMarksViewController* marks = show(kMain);
   const qint64 before = choices.originalImage().bitmap().cacheKey();
+  const PointF eyeR = choices.eyeRPos();
   marks->pointerEyeL()->setCenter(PointF(150, 200));
   marks->pointerEyeR()->setCenter(PointF(150, 200));
   marks->validPointers();
+  // Two eyes on one spot give no face: the user is told, and the photo, the full
+  // photo for a later re-crop and the session stay as they were.
+  const QList<AlertView*> alerts = window_->findChildren<AlertView*>();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_TRUE(alerts.front()->message().contains("0.0 pixels apart")) << alerts.front()->message().toStdString();
   EXPECT_EQ(choices.originalImage().bitmap().cacheKey(), before);
-  EXPECT_EQ(choices.eyeLPos(), PointF(300, 400));
-  EXPECT_EQ(choices.eyeRPos(), PointF(300, 400));
-  EXPECT_TRUE(std::isfinite(choices.mouthPos().x));
-  EXPECT_FALSE(QFile::exists(PrivateTempFolder::filePath("original.jpg")));
-  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(choices.eyeRPos(), eyeR);
+  EXPECT_TRUE(QFile::exists(PrivateTempFolder::filePath("original.jpg")));
+  EXPECT_TRUE(requests_.empty());
 }
 
 TEST_F(RecropTest, MissingOrBrokenFullPhotoKeepsThePointsAsPlaced) {
@@ -429,6 +435,8 @@ TEST_F(RecropTest, MissingOrBrokenFullPhotoKeepsThePointsAsPlaced) {
       f.write("not a photo");
     }
     ChoicesManager& choices = ChoicesManager::sharedManager();
+    // Each pass starts from a session without points, as the photo flow leaves it.
+    choices.resetMarkers();
     KelvoMarksViewController* marks = show(kMain);
     const qint64 before = choices.originalImage().bitmap().cacheKey();
     marks->pointerEyeL()->setCenter(PointF(125, 200));
@@ -437,6 +445,48 @@ TEST_F(RecropTest, MissingOrBrokenFullPhotoKeepsThePointsAsPlaced) {
     EXPECT_EQ(choices.eyeLPos(), PointF(250, 400));
   }
   EXPECT_EQ(requests_.size(), 2u);
+}
+
+// A person drags the left eye marker over to the right of the right eye and taps
+// validate: an alert says the eyes are swapped, its OK closes it, the screen stays;
+// once the marker is back on the left eye, validation goes on to the result.
+TEST_F(MarksTest, SwappedEyesAreRefusedUntilTheMarkerIsMovedBack) {
+  using namespace RealInput;
+  setPhoto("phone", 640, 960);
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  choices.setFaceRect(RectF(100, 150, 300, 300));
+  KelvoMarksViewController* marks = show(kMain);
+  QWidget* window = marks->validButton()->window();
+  const auto drag = [window](Pointer* pointer, QPoint by) {
+    const QPoint from = centreInWindow(pointer);
+    press(window, from);
+    for (int step = 1; step <= 4; ++step) moveTo(window, from + by * step / 4);
+    release(window, from + by);
+  };
+  const PointF eyeL = marks->pointerEyeL()->center(), eyeR = marks->pointerEyeR()->center();
+  const QPoint across(static_cast<int>(eyeR.x - eyeL.x) + 30, 0);
+  drag(marks->pointerEyeL(), across);
+  ASSERT_GT(marks->pointerEyeL()->center().x, eyeR.x);
+  click(marks->validButton());
+
+  QList<AlertView*> alerts = window->findChildren<AlertView*>();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts.front()->title(), LocalizedTexts::text("markers not a face title"));
+  EXPECT_TRUE(alerts.front()->message().contains("swapped")) << alerts.front()->message().toStdString();
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_EQ(nav_->viewControllers().size(), 2u);
+  clock_.advance(ButtonPanel::kFadeDuration + 0.05);  // the alert fades in before it takes taps
+  ASSERT_NE(alerts.front()->buttonAtIndex(0), nullptr);
+  click(alerts.front()->buttonAtIndex(0));
+  clock_.advance(ButtonPanel::kFadeDuration + 0.05);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window->findChildren<AlertView*>().isEmpty());
+
+  drag(marks->pointerEyeL(), -across);
+  click(marks->validButton());
+  EXPECT_TRUE(window->findChildren<AlertView*>().isEmpty());
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_LT(choices.eyeLPos().x, choices.eyeRPos().x);
 }
 
 TEST_F(MarksTest, BackPopsTheScreen) {
