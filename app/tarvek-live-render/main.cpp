@@ -1,7 +1,8 @@
 // tarvek-live-render: the live mode without a camera or a screen. Reads a video file
 // as the camera's pictures, finds the face in each frame as the live screen tracks
 // it, draws every frame through the fitted morph mesh with the live renderer and
-// writes some of the drawn frames as PNG.
+// writes some of the drawn frames as PNG. A face that leaves the picture is let go as
+// the live screen lets it go: after half a second unseen.
 //
 // The video is taken as a phone camera delivers its frames: landscape, the upright
 // scene turned a quarter turn anticlockwise (ffmpeg's transpose=2 makes such a video
@@ -21,6 +22,7 @@
 
 #include "core/LiveVideo/LiveFaceDetector.h"
 #include "core/LiveVideo/LiveFaceGeometry.h"
+#include "core/LiveVideo/LiveTrackingStateMachine.h"
 #include "core/LiveVideo/OpenGLController.h"
 #include "core/engine/ChoicesManager.h"
 #include "platform/DeviceProfile.h"
@@ -181,7 +183,11 @@ int main(int argc, char** argv) {
   // Frames are timed as the capture delivers them, 15 a second.
   constexpr std::int64_t kFrameUs = 1000000 / 15;
   int frames = 0, written = 0, faces = 0;
+  // The face followed, and the frame it was last seen in. As on the live screen, a
+  // face unseen for longer than the lost delay is gone: the picture is drawn
+  // undeformed again until a face comes back.
   std::optional<TrackedFace> face;
+  int lastSeen = -1;
   if (!DlibFaceFinder::shared()->waitUntilLoaded()) fail(QStringLiteral("the face model cannot be read"));
   while (frames < *maxFrames) {
     const QImage picture = capture.readFrame(&error);
@@ -193,9 +199,15 @@ int main(int argc, char** argv) {
     }
     // The first frame of a size builds the mesh, which resets the session's face.
     if (frames == 0) renderer.displayVideo(buffer);
-    if (auto found = findFace(picture.transformed(QTransform().rotate(90)), viewPoints, contentScale)) {
+    const std::optional<TrackedFace> found = findFace(picture.transformed(QTransform().rotate(90)), viewPoints, contentScale);
+    if (found) {
       face = found;
+      lastSeen = frames;
       ++faces;
+    } else if (face && (frames - lastSeen) * kFrameUs > LiveTrackingStateMachine::kLostDelay * 1e6) {
+      face.reset();
+      renderer.resetFacePosition();
+      say(QStringLiteral("frame %1: the face is lost").arg(frames));
     }
     const bool chosen = frames % *every == 0;
     if (chosen && parser.isSet(QStringLiteral("plain"))) {
@@ -215,10 +227,14 @@ int main(int argc, char** argv) {
       return kFailed;
     }
     if (chosen) {
-      if (face)
+      if (found) {
         say(QStringLiteral("frame %1: left eye %2, right eye %3, mouth %4")
                 .arg(frames)
                 .arg(pointText(face->eyeL), pointText(face->eyeR), pointText(face->mouth)));
+      } else {
+        say(face ? QStringLiteral("frame %1: no face seen, deformed where it was last seen in frame %2").arg(frames).arg(lastSeen)
+                 : QStringLiteral("frame %1: no face").arg(frames));
+      }
       if (!writePng(renderer.snapshot(), QDir(outDir).filePath(QStringLiteral("live-%1.png").arg(frames, 3, 10, QLatin1Char('0')))))
         return kFailed;
       ++written;

@@ -29,6 +29,7 @@ bool MediaInput::open(const QString& format, const QString& url, const QString& 
                       QString* error) {
   close();
   interrupted_.store(false);
+  draining_ = false;
   name_ = name;
   static std::once_flag registered;
   std::call_once(registered, [] { avdevice_register_all(); });
@@ -95,6 +96,18 @@ AVFrame* MediaInput::readFrame(QString* error) {
       return nullptr;
     }
     rc = av_read_frame(format_, packet_);
+    if (rc == AVERROR_EOF && !draining_) {
+      // The decoder still holds the last pictures it was given (a video codec keeps
+      // a frame or two to reorder): an empty packet asks for them, and the loop
+      // takes them before the decoder says it is at its end.
+      draining_ = true;
+      rc = avcodec_send_packet(codec_, nullptr);
+      if (rc < 0) {
+        fail(error, QStringLiteral("The %1 stopped: %2").arg(noun_, ffmpegErrorText(rc)));
+        return nullptr;
+      }
+      continue;
+    }
     if (rc < 0) {
       fail(error, QStringLiteral("The %1 stopped: %2").arg(noun_, ffmpegErrorText(rc)));
       return nullptr;

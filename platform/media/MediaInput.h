@@ -33,7 +33,8 @@ class MediaInput {
             QString* error = nullptr);
   bool isOpen() const { return format_ != nullptr; }
   // The next decoded frame, owned by the input and valid until the next call; null
-  // (and *error) at the end of the source, on a failure, or after interrupt().
+  // (and *error) at the end of the source (once the decoder has given out every
+  // frame), on a failure, or after interrupt().
   AVFrame* readFrame(QString* error = nullptr);
   // The decoded stream; null while closed.
   const AVStream* stream() const;
@@ -52,5 +53,7 @@ class MediaInput {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   int stream_ = -1;
+  // The source has ended and the decoder is giving out what it still holds.
+  bool draining_ = false;
   std::atomic<bool> interrupted_{false};
 };

@@ -162,6 +162,44 @@ TEST_F(TarvekLiveRenderCommandTest, TheFrontCameraShowsTheMirror) {
   expectOnTheLowerFace(change, reportedFace(r.out, 0), true);
 }
 
+// A second of the portrait, then a second of a moving test pattern with no face, in
+// H.264 with B-frames (its decoder holds frames back until it is drained). The face
+// is held for half a second, as the live screen holds it, and then let go: the
+// pattern is no longer bulged where the face was. Every frame of the file is drawn.
+TEST_F(TarvekLiveRenderCommandTest, AFaceThatLeavesIsLetGoAndEveryFrameIsDrawn) {
+  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  QProcess p;
+  p.start(ffmpeg, {"-v", "error", "-y", "-loop", "1", "-t", "1", "-framerate", "15", "-i",
+                   TARVEK_RESOURCES_DIR "/sample/astronaut.png", "-f", "lavfi", "-t", "1", "-i",
+                   "testsrc2=size=480x640:rate=15", "-filter_complex",
+                   "[0]scale=640:640,pad=640:800:0:80:color=gray,crop=480:640:80:40,setsar=1,format=yuv420p[a];"
+                   "[1]setsar=1,format=yuv420p[b];[a][b]concat=n=2,transpose=2",
+                   "-c:v", "libx264", "-bf", "2", "-r", "15", path("leave.mp4")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  const Run r = run({"--device", "phone", "--every", "1", "--plain", "-o", "frames", path("leave.mp4")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("30 frames drawn, a face in 15, 30 written")) << r.out.toStdString();
+  const auto changed = [this](int frame) {
+    const QString name = QStringLiteral("frames/live-%1").arg(frame, 3, 10, QLatin1Char('0'));
+    return compare(QImage(path(name + ".png")).convertToFormat(QImage::Format_RGB32),
+                   QImage(path(name + "-plain.png")).convertToFormat(QImage::Format_RGB32))
+        .changed;
+  };
+  EXPECT_GT(changed(14), 0.005);  // the last frame with the face
+  // Unseen for up to half a second (7 frames at 15 a second): still deformed there.
+  EXPECT_TRUE(r.out.contains("frame 18: no face seen, deformed where it was last seen in frame 14")) << r.out.toStdString();
+  EXPECT_GT(changed(18), 0.001);
+  EXPECT_FALSE(r.out.contains(QRegularExpression("frame 1[5-9]: left eye")));
+  // Then let go: the pattern is drawn as it is, and no face is reported.
+  EXPECT_TRUE(r.out.contains("frame 22: the face is lost")) << r.out.toStdString();
+  for (int frame : {22, 25, 29}) {
+    EXPECT_TRUE(r.out.contains(QStringLiteral("frame %1: no face\n").arg(frame))) << frame;
+    EXPECT_EQ(changed(frame), 0.0) << frame;
+  }
+}
+
 TEST_F(TarvekLiveRenderCommandTest, RefusesBadInputWithoutWritingAnything) {
   QFile notVideo(path("notes.mp4"));
   ASSERT_TRUE(notVideo.open(QIODevice::WriteOnly));

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "platform/camera/CameraCapture.h"
@@ -40,6 +43,35 @@ TEST(CameraCaptureTest, ReadsUprightPicturesOfTheSourceSize) {
   capture.close();
   EXPECT_FALSE(capture.isOpen());
   EXPECT_TRUE(capture.readFrame(&error).isNull());
+}
+
+// A video file whose codec keeps frames back to reorder them (H.264 with B-frames,
+// and MPEG-4 without them): every frame comes out before the end is reported.
+TEST(CameraCaptureTest, AVideoFileGivesEveryFrameBeforeItsEnd) {
+  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  ASSERT_FALSE(ffmpeg.isEmpty()) << "ffmpeg is missing; scripts/setup.sh installs it";
+  QTemporaryDir dir;
+  for (const char* codec : {"libx264", "mpeg4"}) {
+    SCOPED_TRACE(codec);
+    const QString file = dir.filePath(QStringLiteral("%1.mp4").arg(QLatin1String(codec)));
+    QProcess p;
+    p.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-frames:v", "12",
+                     "-c:v", codec, "-bf", "2", file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    CameraSource source;
+    source.format = QStringLiteral("mov");
+    source.url = file;
+    source.name = QStringLiteral("video");
+    CameraCapture capture;
+    QString error;
+    ASSERT_TRUE(capture.open(source, &error)) << error.toStdString();
+    int frames = 0;
+    while (!capture.readFrame(&error).isNull()) ++frames;
+    EXPECT_EQ(frames, 12);
+    EXPECT_TRUE(error.contains(QStringLiteral("End of file"))) << error.toStdString();
+    EXPECT_TRUE(capture.readFrame(&error).isNull());  // and it stays at its end
+  }
 }
 
 TEST(CameraCaptureTest, RefusesMissingCamerasWithAReadableError) {
