@@ -327,7 +327,6 @@ TEST_F(AdBannerTest, ACheckRacingARunningDownloadDecidesOnceAndTheTouchKeepsToTh
     slow.delaySeconds = 0.3;
     return slow;
   });
-  HttpClient::shared().setMaxTimeoutMs(5000);
   home.check();
   home.check();
   waitUntil([] { return HttpClient::shared().pendingCount() == 0; });

@@ -104,7 +104,6 @@ TEST_F(MoreAppsCheckerTest, ADateInTheFutureCountsAsOldAndANewDateIsStored) {
 
 TEST_F(MoreAppsCheckerTest, ACheckDuringADownloadParsesTheCacheInstead) {
   server_.serve(kListPath, Answer::slow(0.2, kDocument));
-  HttpClient::shared().setMaxTimeoutMs(5000);
   checker_.check();
   ASSERT_TRUE(checker_.isLoading());
   defaults().setDouble(0.0, MoreAppsChecker::kLastAppListUpload);  // due again, but one runs
@@ -137,6 +136,9 @@ TEST_F(MoreAppsCheckerTest, AFailedDownloadKeepsTheCachedList) {
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.what);
+    // Only the slow answer meets a short time limit; it comes far later than the
+    // limit, so a loaded machine reaches the limit first all the same.
+    HttpClient::shared().setMaxTimeoutMs(f.answer.delaySeconds > 0 ? 300 : 0);
     server_.serve(kListPath, f.answer);
     passTime(86401.0);
     LogCapture log;

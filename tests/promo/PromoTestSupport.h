@@ -59,7 +59,6 @@ class PromoTest : public ScreenTest {
     cache_ = std::make_unique<ImageDownloadCache>(dir_.filePath("images"), ImageDownloadCache::kDefaultMaxBytes,
                                                   HttpClient::shared());
     ImageDownloadCache::setShared(cache_.get());
-    HttpClient::shared().setMaxTimeoutMs(300);
     useProfile("phone");
   }
   void TearDown() override {

@@ -239,6 +239,9 @@ TEST_F(UpdateAlertTest, ADisabledDamagedOrUnreachableNoticeShowsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Only the slow answer meets a short time limit; it comes far later than the
+    // limit, so a loaded machine reaches the limit first all the same.
+    HttpClient::shared().setMaxTimeoutMs(c.answer.delaySeconds > 0 ? 300 : 0);
     server_.serve(kUpdatePath, c.answer);
     passTime(86401);
     LogCapture log;
