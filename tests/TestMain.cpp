@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/BackgroundThreads.h"
 #include "platform/UserDefaults.h"
 
 int main(int argc, char** argv) {
@@ -22,5 +23,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   UserDefaults::setStandardUserDefaultsFile(home.filePath("defaults.ini"));
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // As the programs do: work a test left running (a late detection) ends before the
+  // application object and the libraries' finalisers, which it still draws with.
+  BackgroundThreads::waitForAll();
+  return status;
 }

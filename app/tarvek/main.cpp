@@ -9,10 +9,10 @@
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
 #include "app/TarvekCommandLine.h"
-#include "core/engine/KelvoTransformation.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/WhatsNew.h"
 #include "core/social/FacebookPieces.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
 #include "platform/TerminationSignals.h"
 
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   delegate.applicationDidFinishLaunching();
   delegate.observeApplication();
   const int status = app.exec();
-  // A transformation still running reports to screens that are going away: let it end
-  // before the application objects do.
-  KelvoTransformation::waitForBackgroundRuns();
+  // A detection or a transformation still running reports to screens that are going
+  // away and draws with what the application object holds: let it end before they do.
+  BackgroundThreads::waitForAll();
   return status;
 }

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 #include <cmath>
-#include <thread>
 
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/ImageUtils.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
 #include "platform/Log.h"
@@ -200,8 +200,7 @@ void FaceDetector::detectFacesInImage(const Image& image, QSize photoStoredSize)
     report({});
     return;
   }
-  std::thread([self = shared_from_this(), image, photoStoredSize] { self->runDetection(image, photoStoredSize); })
-      .detach();
+  BackgroundThreads::start([self = shared_from_this(), image, photoStoredSize] { self->runDetection(image, photoStoredSize); });
 }
 
 void FaceDetector::runDetection(const Image& image, QSize photoStoredSize) {

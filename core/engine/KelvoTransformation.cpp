@@ -6,13 +6,12 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <cmath>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/KelvoScene.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/GLES1Context.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -90,19 +89,6 @@ void KelvoTransformation::takeChoicesSnapshotIfOnMainThread() {
     choices_ = ChoicesManager::sharedManager().snapshot();
 }
 
-std::atomic<int>& KelvoTransformation::backgroundRuns() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-void KelvoTransformation::waitForBackgroundRuns() {
-  // The runs end with a hand-off to this thread, so it keeps serving events meanwhile.
-  while (backgroundRuns().load() > 0) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 void KelvoTransformation::startTransformation() {
   bool idle = false;
   if (!running_.compare_exchange_strong(idle, true)) {
@@ -120,16 +106,14 @@ void KelvoTransformation::startTransformation() {
     MainThread::postAndWait([this] { finish(); });
     return;
   }
-  backgroundRuns().fetch_add(1);
-  std::thread([self = std::move(self)]() mutable {
+  // The run's reference is normally the last one: the transformation ends on the
+  // run's thread, once the callback has returned.
+  BackgroundThreads::start([self = std::move(self)] {
     self->run();
     self->running_ = false;
     KelvoTransformation* t = self.get();
     MainThread::postAndWait([t] { t->finish(); });
-    // Normally the last reference: the transformation ends here, on its own thread.
-    self.reset();
-    backgroundRuns().fetch_sub(1);
-  }).detach();
+  });
 }
 
 Image KelvoTransformation::runSynchronously() {

@@ -48,12 +48,9 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   // returns the result; the base returns its argument.
   virtual Image doImageTransformOnImage(const Image& image);
 
-  // Starts the run on a new thread and returns at once. Call on the main thread.
+  // Starts the run on a new thread (BackgroundThreads, which a program waits for
+  // before it ends) and returns at once. Call on the main thread.
   void startTransformation();
-  // For a program about to exit, on the main thread: serves main-thread events until
-  // every run started with startTransformation() has finished, so none outlives the
-  // application objects it reports to.
-  static void waitForBackgroundRuns();
   // The same run on the calling thread; no delegate callback. Returns getImage().
   Image runSynchronously();
   // Readies a pooled context for the first run of the process, on the calling thread:
@@ -104,7 +101,6 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   }
 
  private:
-  static std::atomic<int>& backgroundRuns();
   void run();
   // Renders the photo through the mesh hook; null image (and error_) on failure.
   Image openGLPass();

@@ -27,6 +27,7 @@
 #include "core/screens/KelvoFaceChooserViewController.h"
 #include "core/screens/KelvoImagePicker.h"
 #include "platform/ServeUntil.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/DlibFaceFinder.h"
 #include "platform/FileDialog.h"
 #include "platform/LocalizedTexts.h"
@@ -137,7 +138,7 @@ class PhotoRoadJourney : public ::testing::Test {
   }
   void TearDown() override {
     LibraryManager::sharedManager().waitUntilIdle();
-    KelvoTransformation::waitForBackgroundRuns();
+    BackgroundThreads::waitForAll();
     QCoreApplication::processEvents();
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -12,6 +12,7 @@
 #include "core/engine/SecondaryTransformation.h"
 #include "engine/SequenceRandomSource.h"
 #include "engine/DeviceScope.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
@@ -274,7 +275,7 @@ TEST(KelvoTransformationTest, WaitingForBackgroundRunsLetsEveryRunReport) {
     t->setDelegate(&r);
     t->startTransformation();
   }
-  KelvoTransformation::waitForBackgroundRuns();
+  BackgroundThreads::waitForAll();
   for (const Recorder& r : recorders) {
     EXPECT_EQ(r.calls, 1);
     EXPECT_FALSE(r.image.isNull());

@@ -18,6 +18,7 @@
 #include "core/promo/KelvoSpecialAdViewController.h"
 #include "core/promo/SpecialAdChoice.h"
 #include "core/promo/SpecialAdEffects.h"
+#include "platform/BackgroundThreads.h"
 
 // A run that ends without a picture.
 class EmptyEffect : public KelvoTransformation {
@@ -59,7 +60,7 @@ class SpecialAdTest : public PromoTest {
   }
   void TearDown() override {
     waitForDemonstration();
-    KelvoTransformation::waitForBackgroundRuns();
+    BackgroundThreads::waitForAll();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ad_.reset();

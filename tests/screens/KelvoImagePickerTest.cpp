@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <future>
@@ -9,6 +8,8 @@
 #include "core/screens/FaceDetectionView.h"
 #include "core/screens/KelvoFaceChooserViewController.h"
 #include "core/screens/KelvoImagePicker.h"
+#include "platform/BackgroundThreads.h"
+#include "platform/ServeUntil.h"
 #include "platform/FileDialog.h"
 #include "platform/FaceFinder.h"
 #include "platform/ImageLoader.h"
@@ -104,13 +105,12 @@ class KelvoImagePickerTest : public ScreenTest {
     clock_.advance(0.0);
     clock_.advance(ViewController::kTransitionDuration + 0.05);
   }
-  // Waits (real time, a hang guard) for the detector's report on the main thread.
-  void waitForReport(int calls = 1) {
-    QElapsedTimer timer;
-    timer.start();
-    // Every outcome lets go of the picked photo.
-    while ((finder_->calls.load() < calls || !picker_->originalImage().isNull()) && timer.elapsed() < 10000)
-      QCoreApplication::processEvents();
+  // Waits for the detector's report on the main thread: the detection's thread ends
+  // once its report has been handled. Every outcome lets go of the picked photo.
+  void waitForReport() {
+    BackgroundThreads::waitForAll();
+    EXPECT_GE(finder_->calls.load(), 1);
+    EXPECT_TRUE(picker_->originalImage().isNull());
   }
   ViewController* modal() const { return base_->navigationController()->modalViewController(); }
   ViewController* top(NavigationController* nav) { return nav->topViewController(); }
@@ -210,6 +210,7 @@ TEST_F(KelvoImagePickerTest, NoFaceAlertThenTryOpensTheMarkersOnTheDefaultRectan
     SCOPED_TRACE(c.profile);
     useProfile(c.profile);
     made_.clear();
+    finder_->calls = 0;
     NavigationController* nav = start();
     KelvoImagePicker::resetSession();
     if (QString::fromLatin1(c.profile) == QLatin1String("tablet")) {
@@ -222,7 +223,6 @@ TEST_F(KelvoImagePickerTest, NoFaceAlertThenTryOpensTheMarkersOnTheDefaultRectan
     } else {
       pickFromLibrary();
     }
-    finder_->calls = 0;
     waitForReport();
     EXPECT_EQ(picker_->detectionView(), nullptr);
     EXPECT_TRUE(ChoicesManager::sharedManager().noFaceDetected());
@@ -301,10 +301,7 @@ TEST_F(KelvoImagePickerTest, CameraStartsFrontThenRemembersTheLastDevice) {
   tap(camera->switchButton());
   EXPECT_EQ(camera->cameraDevice(), CameraSource::kRear);
 
-  QElapsedTimer timer;
-  timer.start();
-  while (camera->preview()->image().isNull() && timer.elapsed() < 10000) QCoreApplication::processEvents();
-  ASSERT_FALSE(camera->preview()->image().isNull());
+  ASSERT_TRUE(serveUntil([&] { return !camera->preview()->image().isNull(); }));
   tap(camera->shutterButton());
   waitForReport();
   EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastCameraDevice")), CameraSource::kRear);
@@ -343,11 +340,11 @@ TEST_F(KelvoImagePickerTest, AnAnswerAfterThePickerIsGoneChangesNothing) {
   pickFromLibrary();
   ASSERT_NE(picker_->detectionView(), nullptr);
   picker_.reset();
+  // The detection goes on without its picker, and a program waits for it at its end.
+  EXPECT_GE(BackgroundThreads::running(), 1);
   gate.set_value();
-  QElapsedTimer timer;
-  timer.start();
-  while (finder_->calls.load() < 1 && timer.elapsed() < 10000) QCoreApplication::processEvents();
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  BackgroundThreads::waitForAll();
+  EXPECT_EQ(finder_->calls.load(), 1);
   clock_.advance(5.0);
   EXPECT_TRUE(made_.isEmpty());
   EXPECT_TRUE(ChoicesManager::sharedManager().originalImage().isNull());
