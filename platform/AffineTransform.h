@@ -1,7 +1,8 @@
 // A 2-D affine transform in the usual (a, b, c, d, tx, ty) layout:
-// x' = a·x + c·y + tx, y' = b·x + d·y + ty, in 32-bit floats. The builders add a step
-// applied after the transform so far: identity().translatedBy(..).scaledBy(..)
-// first translates, then scales.
+// x' = a·x + c·y + tx, y' = b·x + d·y + ty, in 32-bit floats: for points (the live
+// morph's fitting) and for how a movie's video track tells players to turn the picture.
+// The builders add a step applied after the transform so far:
+// identity().translatedBy(..).scaledBy(..) first translates, then scales.
 #pragma once
 
 #include <cmath>
@@ -12,6 +13,8 @@ struct AffineTransform {
   float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, tx = 0.0f, ty = 0.0f;
 
   static AffineTransform identity() { return {}; }
+  bool isIdentity() const { return *this == AffineTransform(); }
+  friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
 
   PointF apply(PointF p) const { return PointF(a * p.x + c * p.y + tx, b * p.x + d * p.y + ty); }
 

@@ -20,10 +20,10 @@
 #include <optional>
 
 #include "core/LiveVideo/MovieRecorderDelegate.h"
+#include "platform/AffineTransform.h"
 #include "platform/ErrorInfo.h"
 #include "platform/Geometry.h"
 #include "platform/SerialQueue.h"
-#include "platform/media/AffineTransform.h"
 #include "platform/media/AudioFormatDescription.h"
 #include "platform/media/AudioSampleBuffer.h"
 #include "platform/media/VideoFormatDescription.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/media/AffineTransform.h"
+#include "platform/AffineTransform.h"
 #include "platform/media/AudioFormatDescription.h"
 #include "platform/media/AudioSampleBuffer.h"
 

@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -25,6 +26,8 @@ struct MovieStreamInfo {
   int channels = 0;
   long long frames = 0;
   std::string firstPacket;  // bytes of the first packet (H.264: the encoder's settings SEI)
+  bool turned = false;      // the track carries a display matrix
+  double rotation = 0;      // its turn in degrees, as FFmpeg reads it (counterclockwise)
 };
 
 struct MovieInfo {
@@ -66,6 +69,10 @@ inline MovieInfo probeMovie(const QString& path) {
     s.sampleRate = st->codecpar->sample_rate;
     s.channels = st->codecpar->ch_layout.nb_channels;
     s.frames = st->nb_frames;
+    if (const uint8_t* matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+      s.turned = true;
+      s.rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    }
     info.streams.push_back(s);
   }
   AVPacket* packet = av_packet_alloc();

@@ -115,6 +115,45 @@ TEST(MovieWriterTest, OddSizesLoseALineAndRepeatedTimesAreDropped) {
   EXPECT_GT(qRed(last.pixel(160, 120)), 200);
 }
 
+// The track's transform tells players how to turn the picture; none is written for
+// the identity.
+TEST(MovieWriterTest, TheTrackTransformReachesTheMovieAsItsTurn) {
+  struct Case {
+    const char* what;
+    AffineTransform transform;
+    bool turned;
+    double rotation;
+  };
+  const Case cases[] = {
+      {"identity", AffineTransform::identity(), false, 0.0},
+      {"quarter turn", AffineTransform::identity().rotatedBy(float(M_PI / 2)), true, 90.0},
+      {"half turn", AffineTransform::identity().rotatedBy(float(M_PI)), true, 180.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("turned.MOV");
+    MovieWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(path, &error));
+    MovieWriter::VideoSettings settings = videoSettings(64, 48);
+    settings.transform = c.transform;
+    ASSERT_TRUE(writer.addVideoInput(settings, &error)) << error.toStdString();
+    ASSERT_TRUE(writer.startWriting(&error));
+    writer.startSessionAtSourceTime(0);
+    ASSERT_TRUE(writer.appendPicture(picture(64, 48, qRgb(0, 0, 255)), 0, &error));
+    ASSERT_TRUE(writer.finishWriting(&error)) << error.toStdString();
+
+    const MovieInfo info = probeMovie(path);
+    const MovieStreamInfo* video = info.first(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->turned, c.turned);
+    if (c.turned) {
+      EXPECT_NEAR(std::fabs(video->rotation), c.rotation, 0.01);
+    }
+  }
+}
+
 TEST(MovieWriterTest, RefusesWhatItCannotWrite) {
   QTemporaryDir dir;
   MovieWriter writer;
