@@ -7,6 +7,7 @@
 #include "core/screens/KelvoFiltersView.h"
 #include "platform/DeviceProfile.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/share/MailAttachmentFolder.h"
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/share/UrlOpener.h"
@@ -40,6 +41,8 @@ void KelvoAppDelegate::applicationDidFinishLaunching() {
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEK_VERSION));
   // A copy of the program that was killed left its temporary files (a whole photo).
   PrivateTempFolder::removeLeftovers();
+  // Pictures of mails written in the client a day ago and more are no longer read.
+  MailAttachmentFolder::removeOld();
   window_->setRootViewController(navigationController_);
   window_->makeKeyAndVisible();
   if (extras().whatsNewCheck) extras().whatsNewCheck();

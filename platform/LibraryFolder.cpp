@@ -2,34 +2,23 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <mutex>
 
+#include "platform/FolderSetting.h"
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 
 namespace {
-std::mutex& rootMutex() {
-  static std::mutex m;
-  return m;
-}
-QString& rootOverride() {
-  static QString folder;
-  return folder;
+FolderSetting& rootSetting() {
+  static FolderSetting setting([] {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tarvek/Library");
+  });
+  return setting;
 }
 }  // namespace
 
-QString LibraryFolder::root() {
-  {
-    std::lock_guard<std::mutex> lock(rootMutex());
-    if (!rootOverride().isEmpty()) return rootOverride();
-  }
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tarvek/Library");
-}
+QString LibraryFolder::root() { return rootSetting().path(); }
 
-void LibraryFolder::setRootForTesting(const QString& folder) {
-  std::lock_guard<std::mutex> lock(rootMutex());
-  rootOverride() = folder;
-}
+void LibraryFolder::setRootForTesting(const QString& folder) { rootSetting().setOverride(folder); }
 
 QString LibraryFolder::path(const QString& subfolder) {
   if (!ResourceLoader::isAcceptableName(subfolder)) {

@@ -1,5 +1,5 @@
 // The application's own folder for temporary files (such as the picked photo's copy
-// "original.jpg" and the attachments of mails): a folder of this process, named after
+// "original.jpg"; mail attachments outlive the program, see MailAttachmentFolder): a folder of this process, named after
 // its process id, inside "tarvek-tmp" under the XDG runtime (or cache) folder, both
 // created with mode 0700 so other users cannot read or replace their files. Two
 // running copies of the program never share files. Names are plain file names only.

@@ -1,15 +1,12 @@
 #include "core/screens/BrowserLink.h"
 
+#include "core/screens/ToolActivity.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/share/UrlOpener.h"
-#include "platform/ui/AlertView.h"
 
-void BrowserLink::open(const QUrl& url) {
-  UrlOpener::shared().openURL(url, [](bool opened) {
-    if (opened) return;
-    auto* alert = new AlertView(LocalizedTexts::text(QStringLiteral("link not available title")),
-                                LocalizedTexts::text(QStringLiteral("link not available text")), nullptr,
-                                LocalizedTexts::text(QStringLiteral("ok")));
-    alert->show();
-  });
+void BrowserLink::open(const QUrl& url, QWidget* control) {
+  ToolActivity::run(QStringLiteral("link ") + url.toString(), control,
+                    LocalizedTexts::text(QStringLiteral("tool opening in browser")),
+                    LocalizedTexts::text(QStringLiteral("link not available title")),
+                    [url](ToolReport report) { UrlOpener::shared().openURL(url, std::move(report)); });
 }

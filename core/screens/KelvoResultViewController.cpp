@@ -14,6 +14,7 @@
 #include "core/library/LibraryManager.h"
 #include "core/library/LibraryMetadata.h"
 #include "core/screens/KelvoHomeViewController.h"
+#include "core/screens/ToolActivity.h"
 #include "platform/AtomicFile.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ImageLoader.h"
@@ -43,6 +44,8 @@ constexpr double kFlashOut = 0.05;
 constexpr double kFlashIn = 0.2;
 constexpr double kFilterFlashDelay = 0.8;
 constexpr double kFilterHideBarsDelay = 0.4;
+const QString kMailActivity = QStringLiteral("mail");
+const QString kTweetActivity = QStringLiteral("tweet");
 
 KelvoResultViewController::MarkersScreenFactory& markersScreenFactory() {
   static KelvoResultViewController::MarkersScreenFactory factory;
@@ -898,23 +901,20 @@ void KelvoResultViewController::reportSaveResult(bool ok) {
 }
 
 void KelvoResultViewController::sendByMail() {
-  const auto unavailable = [] {
-    auto* alert = new AlertView(localized("email not available title"), localized("email not available text"),
-                                nullptr, localized("ok"));
-    alert->show();
-  };
+  const QString title = localized("email not available title");
   Mailer& mailer = Mailer::shared();
   if (!mailer.canSendMail()) {
-    unavailable();
+    FailureAlert::show(title, localized("email not available text"));
     return;
   }
+  if (ToolActivity::isRunning(kMailActivity)) return;
   const QImage sharable = ImageUtils::getSharableVersionOfImage(shownImage()).uprightBitmap();
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   if (sharable.isNull() || !sharable.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90)) {
     Log::write(QStringLiteral("KelvoResultViewController: no picture to mail"));
-    unavailable();
+    FailureAlert::show(title, LocalizedTexts::format(QStringLiteral("mail attachment not written"), QString()));
     return;
   }
   MailMessage message;
@@ -922,22 +922,14 @@ void KelvoResultViewController::sendByMail() {
   message.body = localized("mail header");
   message.attachment = jpeg;
   message.attachmentName = QStringLiteral("Tarvek.jpg");
-  // The desktop may find no client only after a moment: the alert comes then, even if
-  // the user has left this screen meanwhile.
-  mailer.sendMail(message, [unavailable](bool handedOver, const QString& error) {
-    if (handedOver) return;
-    Log::write(QStringLiteral("KelvoResultViewController: mail not handed over: %1").arg(error));
-    unavailable();
-  });
+  ToolActivity::run(kMailActivity, mailButton_, QString(), title,
+                    [message](ToolReport report) { Mailer::shared().sendMail(message, std::move(report)); });
 }
 
 void KelvoResultViewController::showTwitter() {
-  TweetComposer::compose(localized("twitter final hashtag"), [](bool opened) {
-    if (opened) return;
-    auto* alert = new AlertView(localized("twitter not available title"), localized("twitter not available text"),
-                                nullptr, localized("ok"));
-    alert->show();
-  });
+  const QString text = localized("twitter final hashtag");
+  ToolActivity::run(kTweetActivity, twitterButton_, QString(), localized("twitter not available title"),
+                    [text](ToolReport report) { TweetComposer::compose(text, std::move(report)); });
 }
 
 void KelvoResultViewController::showFacebook() {

@@ -112,8 +112,8 @@ void FacebookDeviceLogin::codeReceived(const QJsonObject& answer) {
 
 void FacebookDeviceLogin::openPage() {
   if (page_.isEmpty()) return;
-  UrlOpener::shared().openURL(page_, [](bool opened) {
-    if (!opened) Log::write(QStringLiteral("FacebookDeviceLogin: the browser did not open the verification page"));
+  UrlOpener::shared().openURL(page_, [](const ToolOutcome& outcome) {
+    if (outcome.isFailure()) Log::write(QStringLiteral("FacebookDeviceLogin: the browser did not open the verification page"));
   });
 }
 

@@ -1,14 +1,14 @@
 #include "platform/share/DesktopMailer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
+#include "platform/AtomicFile.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
+#include "platform/share/MailAttachmentFolder.h"
 #include "platform/share/ProcessRunner.h"
 
 namespace {
@@ -25,45 +25,40 @@ QStringList DesktopMailer::arguments(const MailMessage& message, const QString& 
   return args;
 }
 
-void DesktopMailer::sendMail(const MailMessage& message, Completion completion) {
-  const auto refuse = [&completion](const QString& why) {
-    Log::write("Mailer: " + why);
-    if (completion) MainThread::post([completion, why] { completion(false, why); });
+void DesktopMailer::sendMail(const MailMessage& message, ToolReport report) {
+  const auto refuse = [&report](const QString& reason, const QString& detail) {
+    Log::write("Mailer: " + detail);
+    if (report) MainThread::post([report, reason, detail] { report(ToolOutcome::failed(reason, detail)); });
   };
   QString attachmentPath;
   if (!message.attachment.isEmpty()) {
+    const auto notAttached = [](const QString& why) {
+      return LocalizedTexts::format(QStringLiteral("mail attachment not written"), why);
+    };
     // The same rule as for resources: a plain file name, nothing that leaves the folder.
-    if (!ResourceLoader::isAcceptableName(message.attachmentName))
-      return refuse(QStringLiteral("refused attachment name \"%1\"").arg(message.attachmentName));
-    const QString tempRoot = PrivateTempFolder::path();
-    if (tempRoot.isEmpty()) return refuse(QStringLiteral("no private temporary folder"));
-    // Each mail gets its own folder, kept after we return: the client reads the file later.
-    QTemporaryDir folder(QDir(tempRoot).filePath(QStringLiteral("mail-XXXXXX")));
-    if (!folder.isValid()) return refuse(QStringLiteral("cannot create a folder for the attachment"));
-    folder.setAutoRemove(false);
-    attachmentPath = folder.filePath(message.attachmentName);
-    QFile file(attachmentPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(message.attachment) != message.attachment.size() || !file.flush()) {
-      const QString why = file.errorString();
-      file.remove();
-      QDir(folder.path()).removeRecursively();
-      return refuse(QStringLiteral("cannot write the attachment: %1").arg(why));
+    if (!ResourceLoader::isAcceptableName(message.attachmentName)) {
+      return refuse(notAttached(FileError::plainWords(0)),
+                    QStringLiteral("refused attachment name \"%1\"").arg(message.attachmentName));
+    }
+    FileError failure;
+    const QString folder = MailAttachmentFolder::makeMailFolder(&failure);
+    attachmentPath = folder.isEmpty() ? QString() : QDir(folder).filePath(message.attachmentName);
+    AtomicFile file(attachmentPath);
+    if (folder.isEmpty() || !file.write(message.attachment) || !file.commit()) {
+      if (!folder.isEmpty()) {
+        failure = file.failure();
+        QDir(folder).removeRecursively();
+      }
+      return refuse(notAttached(failure.plainWords()),
+                    QStringLiteral("cannot write the attachment: %1").arg(failure.detail()));
     }
   }
-  ProcessRunner::current().startWatched(
+  const QString mailFolder = attachmentPath.isEmpty() ? QString() : QFileInfo(attachmentPath).path();
+  ProcessRunner::current().startTool(
       kProgram, arguments(message, attachmentPath), kGraceSeconds,
-      [attachmentPath, completion](const ProcessOutcome& outcome) {
-        if (outcome.succeeded()) {
-          if (completion) completion(true, QString());
-          return;
-        }
+      LocalizedTexts::text(QStringLiteral("email not available text")), [mailFolder, report](const ToolOutcome& outcome) {
         // The attachment of a mail that never left is not left behind.
-        if (!attachmentPath.isEmpty()) QDir(QFileInfo(attachmentPath).path()).removeRecursively();
-        const QString why = outcome.started
-                                ? QStringLiteral("%1 found no mail client (exit code %2)").arg(kProgram).arg(outcome.exitCode)
-                                : QStringLiteral("cannot start %1").arg(kProgram);
-        Log::write("Mailer: " + why);
-        if (completion) completion(false, why);
+        if (outcome.isFailure() && !mailFolder.isEmpty()) QDir(mailFolder).removeRecursively();
+        if (report) report(outcome);
       });
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/net/HttpClient.h"
@@ -19,26 +20,23 @@ DesktopUrlOpener::DesktopUrlOpener() : stopped_(std::make_shared<std::atomic<boo
 
 DesktopUrlOpener::~DesktopUrlOpener() { stopped_->store(true); }
 
-bool DesktopUrlOpener::openURL(const QUrl& url, Completion completion) {
+bool DesktopUrlOpener::openURL(const QUrl& url, ToolReport report) {
+  const QString notOpened = LocalizedTexts::text(QStringLiteral("link not available text"));
   // Web links go to the browser; another application only by its bare launch URL
   // and only when the desktop has a handler for it. Anything else (a local path, a
   // script or data URL, an option-like text) never reaches xdg-open.
   const LinkPolicy::Opening opening = LinkPolicy::openingFor(url);
   if (opening == LinkPolicy::Opening::Refused ||
       (opening == LinkPolicy::Opening::Application && !canOpenURL(url))) {
-    Log::writef("UrlOpener: refused URL \"%s\"", qPrintable(HttpClient::loggableUrl(url)));
-    if (completion) MainThread::post([completion] { completion(false); });
+    const QString shown = HttpClient::loggableUrl(url);
+    Log::writef("UrlOpener: refused URL \"%s\"", qPrintable(shown));
+    if (report) {
+      MainThread::post([report, notOpened, shown] { report(ToolOutcome::failed(notOpened, "refused URL " + shown)); });
+    }
     return false;
   }
-  const QString shown = url.toString();
-  ProcessRunner::current().startWatched(
-      QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, kOpenGraceSeconds,
-      [shown, completion](const ProcessOutcome& outcome) {
-        if (!outcome.succeeded())
-          Log::writef("UrlOpener: xdg-open could not open %s (%s, exit code %d)", qPrintable(shown),
-                      outcome.started ? "ran" : "not started", outcome.exitCode);
-        if (completion) completion(outcome.succeeded());
-      });
+  ProcessRunner::current().startTool(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, kOpenGraceSeconds,
+                                     notOpened, std::move(report));
   return true;
 }
 

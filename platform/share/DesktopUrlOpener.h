@@ -31,7 +31,7 @@ class DesktopUrlOpener : public UrlOpener {
   DesktopUrlOpener();
   ~DesktopUrlOpener() override;
 
-  bool openURL(const QUrl& url, Completion completion = {}) override;
+  bool openURL(const QUrl& url, ToolReport report = {}) override;
   bool canOpenURL(const QUrl& url) override;
   void prepareSchemes(const QStringList& schemes) override;
   void refreshAnswers() override;

@@ -4,7 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
+
+#include "platform/share/ToolOutcome.h"
 
 struct MailMessage {
   QString subject;
@@ -15,15 +16,13 @@ struct MailMessage {
 
 class Mailer {
  public:
-  // Whether the mail reached a client, and the reason when it did not.
-  using Completion = std::function<void(bool handedOver, const QString& error)>;
   virtual ~Mailer() = default;
 
   // Whether the desktop's mail tool is there at all.
   virtual bool canSendMail() = 0;
-  // Opens a new mail in the client. `completion` is called once, on the main thread
-  // and never from inside this call, with whether a client took the mail.
-  virtual void sendMail(const MailMessage& message, Completion completion) = 0;
+  // Opens a new mail in the client; `report` hears how it goes (ToolOutcome: started,
+  // handed over to a client, or failed with the reason).
+  virtual void sendMail(const MailMessage& message, ToolReport report) = 0;
 
   // The desktop mailer unless a test installed another (kept alive by the caller
   // while current); nullptr restores the desktop one.

@@ -9,11 +9,15 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/share/ToolOutcome.h"
+
 struct ProcessOutcome {
   bool started = false;  // false: the program is missing or could not be run
   int exitCode = -1;     // -1 when it crashed or was stopped at the time limit
   QByteArray standardOutput;
-  bool succeeded() const { return started && exitCode == 0; }
+  // A watched program still running when its grace time ended; its end is told later.
+  bool stillRunning = false;
+  bool succeeded() const { return started && (exitCode == 0 || stillRunning); }
 };
 
 class ProcessRunner {
@@ -30,12 +34,19 @@ class ProcessRunner {
   // not be started.
   virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
   // Starts without waiting and tells `watcher`, on the main thread and never from
-  // inside this call, how it went: the outcome once the program ends, or started
-  // with exit code 0 when it is still running after `graceSeconds` (a helper that
-  // waits for the program it opened). A program left running is never stopped.
-  // Main thread only.
+  // inside this call, how it went: when it is still running after `graceSeconds` (a
+  // helper that waits for the program it opened), an outcome with stillRunning; and
+  // the outcome once the program ends, in every case. A program left running is
+  // never stopped. Main thread only.
   virtual void startWatched(const QString& program, const QStringList& arguments, double graceSeconds,
                             Watcher watcher) = 0;
+
+  // A desktop tool run for the user, told as every sharing layer tells it: Started
+  // at once, Succeeded when it ended well or is still at work after `graceSeconds`,
+  // Failed (with `failureReason`, plain words) when it could not start or ended
+  // badly, also after having counted as handed over. Main thread only.
+  void startTool(const QString& program, const QStringList& arguments, double graceSeconds,
+                 const QString& failureReason, ToolReport report);
 
   // The real runner unless a test installed another (kept alive by the caller while
   // current); nullptr restores the real one.

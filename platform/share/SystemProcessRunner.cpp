@@ -49,10 +49,10 @@ void SystemProcessRunner::startWatched(const QString& program, const QStringList
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
 
-  auto reported = std::make_shared<bool>(false);
-  auto report = [watcher = std::move(watcher), reported](ProcessOutcome outcome) {
-    if (*reported) return;
-    *reported = true;
+  auto ended = std::make_shared<bool>(false);
+  auto report = [watcher = std::move(watcher), ended](ProcessOutcome outcome) {
+    if (*ended) return;
+    *ended = !outcome.stillRunning;
     // A failure to start is signalled from inside start(): the watcher hears it later.
     MainThread::post([watcher, outcome] {
       if (watcher) watcher(outcome);
@@ -60,7 +60,7 @@ void SystemProcessRunner::startWatched(const QString& program, const QStringList
   };
   QPointer<QProcess> watched(process);
   const int grace = Scheduler::current().callAfter(graceSeconds, [watched, report] {
-    if (watched && watched->state() != QProcess::NotRunning) report(ProcessOutcome{true, 0, {}});
+    if (watched && watched->state() != QProcess::NotRunning) report(ProcessOutcome{true, -1, {}, true});
   });
   QObject::connect(process, &QProcess::errorOccurred, process, [process, report, grace](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;

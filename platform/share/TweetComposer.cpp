@@ -9,6 +9,6 @@ QUrl TweetComposer::intentUrl(const QString& text) {
   return url;
 }
 
-bool TweetComposer::compose(const QString& text, UrlOpener::Completion completion) {
-  return UrlOpener::shared().openURL(intentUrl(text), std::move(completion));
+bool TweetComposer::compose(const QString& text, ToolReport report) {
+  return UrlOpener::shared().openURL(intentUrl(text), std::move(report));
 }

@@ -11,6 +11,6 @@
 class TweetComposer {
  public:
   static QUrl intentUrl(const QString& text);
-  // Opens the page; `completion` hears whether the browser took it (UrlOpener::openURL).
-  static bool compose(const QString& text, UrlOpener::Completion completion = {});
+  // Opens the page; `report` hears how the browser does (UrlOpener::openURL).
+  static bool compose(const QString& text, ToolReport report = {});
 };

@@ -8,22 +8,19 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <functional>
+
+#include "platform/share/ToolOutcome.h"
 
 class UrlOpener : public QObject {
   Q_OBJECT
 
  public:
-  // Whether a desktop program took the URL.
-  using Completion = std::function<void(bool opened)>;
-
   ~UrlOpener() override = default;
 
   // Hands the URL to the desktop (a web page to the browser). False when the URL is
-  // not a valid absolute URL or nothing could be started. `completion`, when given,
-  // is called once, on the main thread and never from inside this call, with whether
-  // the desktop's tool managed to open the URL (false too when this call was).
-  virtual bool openURL(const QUrl& url, Completion completion = {}) = 0;
+  // not a valid absolute URL or nothing could be started. `report`, when given,
+  // hears how the desktop's tool does (ToolOutcome), a refused URL as a failure.
+  virtual bool openURL(const QUrl& url, ToolReport report = {}) = 0;
   // Whether openURL would find a handler for the URL's scheme, as far as known now;
   // never waits for the desktop.
   virtual bool canOpenURL(const QUrl& url) = 0;

@@ -38,6 +38,7 @@
 #include "platform/camera/CameraDevices.h"
 #include "platform/share/DesktopUrlOpener.h"
 #include "platform/share/FolderPhotoAlbum.h"
+#include "platform/share/MailAttachmentFolder.h"
 #include "platform/share/PhotoAlbum.h"
 #include "platform/share/ProcessRunner.h"
 #include "platform/ui/ActionSheet.h"
@@ -67,18 +68,30 @@ class DesktopTools : public ProcessRunner {
     started.append(program);
     return true;
   }
-  void startWatched(const QString& program, const QStringList&, double, Watcher watcher) override {
+  void startWatched(const QString& program, const QStringList& arguments, double, Watcher watcher) override {
     started.append(program);
+    if (holdWatched) {
+      // The test tells the tool's outcome when it wants (a desktop under load).
+      held.append({program, arguments, std::move(watcher)});
+      return;
+    }
     const ProcessOutcome outcome =
         program == "xdg-email" ? ProcessOutcome{true, 3, {}} : ProcessOutcome{true, 0, {}};
     MainThread::post([watcher, outcome] { watcher(outcome); });
   }
+  struct Held {
+    QString program;
+    QStringList arguments;
+    Watcher watcher;
+  };
 
   std::mutex mutex_;
   QStringList installed;  // sibling products the desktop has a handler for
   QStringList queriesOnMainThread;
   int queries = 0;
   QStringList started;
+  bool holdWatched = false;
+  QList<Held> held;
 };
 
 // The library dialog answers each opening with the next path (empty: cancelled).
@@ -122,6 +135,7 @@ class PhotoRoadJourney : public ::testing::Test {
     LibraryManager::sharedManager().setFolders(temp_.filePath("docs"), temp_.filePath("caches"));
     UserDefaults::setStandardUserDefaultsFile(temp_.filePath("defaults.ini"));
     PrivateTempFolder::setPathForTesting(temp_.filePath("private"));
+    MailAttachmentFolder::setRootForTesting(temp_.filePath("mail"));
     CameraDevices::setListForTesting(QList<CameraSource>());
     FileDialog::setCurrent(&dialog_);
     ProcessRunner::setCurrent(&tools_);
@@ -150,6 +164,7 @@ class PhotoRoadJourney : public ::testing::Test {
     FileDialog::setCurrent(nullptr);
     CameraDevices::setListForTesting(std::nullopt);
     PrivateTempFolder::setPathForTesting(QString());
+    MailAttachmentFolder::setRootForTesting(QString());
     UserDefaults::setStandardUserDefaultsFile(QString());
     ChoicesManager::sharedManager().reset();
     ChoicesManager::sharedManager().setFaceRect(RectF::null());

@@ -14,9 +14,12 @@ class RecordingUrlOpener : public UrlOpener {
   RecordingUrlOpener() = default;
   explicit RecordingUrlOpener(QSet<QString> schemes) : installed(std::move(schemes)) {}
 
-  bool openURL(const QUrl& url, Completion completion) override {
+  bool openURL(const QUrl& url, ToolReport report) override {
     opened.append(url);
-    if (completion) completion(true);
+    if (report) {
+      report(ToolOutcome::started());
+      report(ToolOutcome::succeeded());
+    }
     return true;
   }
   bool canOpenURL(const QUrl& url) override { return installed.contains(url.scheme()); }

@@ -16,18 +16,39 @@
 
 #include "platform/ServeUntil.h"
 #include "platform/MainThread.h"
-#include "platform/PrivateTempFolder.h"
+#include "platform/FileError.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Scheduler.h"
 #include "platform/VirtualScheduler.h"
 #include "platform/share/DesktopMailer.h"
 #include "platform/share/DesktopUrlOpener.h"
 #include "platform/share/FolderPhotoAlbum.h"
+#include "platform/share/MailAttachmentFolder.h"
 #include "platform/share/ProcessRunner.h"
 #include "platform/share/SystemProcessRunner.h"
 #include "platform/share/TweetComposer.h"
 #include "platform/share/UrlOpener.h"
 
 namespace {
+
+// Runs a sharing layer's call and serves the main thread until the tool is done;
+// checks that a launched tool told Started first and that nothing was told from
+// inside the call.
+std::optional<ToolOutcome> endOf(const std::function<void(ToolReport)>& call) {
+  QList<ToolOutcome> heard;
+  bool insideCall = true;
+  bool reportedInside = false;
+  call([&](const ToolOutcome& outcome) {
+    reportedInside = reportedInside || insideCall;
+    heard.append(outcome);
+  });
+  insideCall = false;
+  EXPECT_TRUE(serveUntil([&] { return !heard.isEmpty() && heard.last().isDone(); }));
+  EXPECT_FALSE(reportedInside);
+  if (heard.isEmpty() || !heard.last().isDone()) return std::nullopt;
+  if (heard.size() > 1 || !heard.last().isFailure()) EXPECT_EQ(heard.first().state, ToolOutcome::State::Started);
+  return heard.last();
+}
 
 struct Call {
   QString program;
@@ -55,6 +76,8 @@ class FakeRunner : public ProcessRunner {
       std::lock_guard<std::mutex> lock(mutex);
       calls.append({program, arguments, true});
     }
+    // A tool still at work after its grace time is told twice: then, and at its end.
+    if (stillRunningFirst) MainThread::post([watcher] { watcher(ProcessOutcome{true, -1, {}, true}); });
     MainThread::post([watcher, outcome = toolOutcome] { watcher(outcome); });
   }
   QList<Call> takeCalls() {
@@ -70,6 +93,7 @@ class FakeRunner : public ProcessRunner {
 
   std::mutex mutex;
   bool installed = true;
+  bool stillRunningFirst = false;
   ProcessOutcome toolOutcome{true, 0, {}};
   ProcessOutcome queryOutcome{true, 0, {}};
   QHash<QString, QByteArray> handlers;
@@ -83,29 +107,22 @@ class ShareLayersTest : public ::testing::Test {
     ASSERT_TRUE(temp_.isValid());
     ProcessRunner::setCurrent(&runner_);
     Scheduler::setCurrent(&clock_);
-    PrivateTempFolder::setPathForTesting(temp_.filePath("private"));
+    MailAttachmentFolder::setRootForTesting(temp_.filePath("mail"));
   }
   void TearDown() override {
-    PrivateTempFolder::setPathForTesting(QString());
+    MailAttachmentFolder::setRootForTesting(QString());
     Scheduler::setCurrent(nullptr);
     ProcessRunner::setCurrent(nullptr);
   }
-  // Sends a mail and serves the main thread until its completion came.
+  // Sends a mail and serves the main thread until it is handed over or has failed;
+  // answers whether it was handed over and the reason when not.
   std::pair<bool, QString> mail(DesktopMailer& mailer, const MailMessage& message) {
-    std::optional<std::pair<bool, QString>> outcome;
-    bool insideCall = true;
-    bool reportedInside = false;
-    mailer.sendMail(message, [&](bool handedOver, const QString& error) {
-      reportedInside = insideCall;
-      outcome = std::make_pair(handedOver, error);
-    });
-    insideCall = false;
-    EXPECT_TRUE(serveUntil([&] { return outcome.has_value(); }));
-    EXPECT_FALSE(reportedInside);
-    return outcome.value_or(std::make_pair(false, QStringLiteral("no answer")));
+    const std::optional<ToolOutcome> outcome = endOf([&](ToolReport report) { mailer.sendMail(message, report); });
+    if (!outcome) return {false, QStringLiteral("no answer")};
+    return {!outcome->isFailure(), outcome->reason};
   }
-  QStringList privateEntries() const {
-    return QDir(PrivateTempFolder::path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+  QStringList mailEntries() const {
+    return QDir(MailAttachmentFolder::root()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
   }
 
   QTemporaryDir temp_;
@@ -130,7 +147,7 @@ TEST_F(ShareLayersTest, MailHandsSubjectBodyAndAttachmentToXdgEmail) {
   EXPECT_EQ(call.arguments, (QStringList{"--utf8", "--subject", "My fat face", "--body",
                                          "Look; $(rm -rf ~) & \"me\"", "--attach", attachment}));
   EXPECT_EQ(QFileInfo(attachment).fileName(), "Tarvek.jpg");
-  EXPECT_TRUE(attachment.startsWith(temp_.filePath("private")));
+  EXPECT_TRUE(attachment.startsWith(temp_.filePath("mail") + "/"));
   QFile file(attachment);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), jpeg);
@@ -145,9 +162,10 @@ TEST_F(ShareLayersTest, MailHandsSubjectBodyAndAttachmentToXdgEmail) {
 
 TEST_F(ShareLayersTest, MailFailuresAreReportedAndLeaveNoAttachment) {
   DesktopMailer mailer;
+  const QString notAttached = LocalizedTexts::format("mail attachment not written", FileError::plainWords(0));
   auto [handedOver, error] = mail(mailer, {"s", "b", "x", "../escape.jpg"});
   EXPECT_FALSE(handedOver);
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(error, notAttached);
   EXPECT_TRUE(runner_.takeCalls().isEmpty());
 
   // xdg-email is there but finds no mail client (its exit code 3), or cannot start.
@@ -155,13 +173,67 @@ TEST_F(ShareLayersTest, MailFailuresAreReportedAndLeaveNoAttachment) {
     runner_.toolOutcome = outcome;
     std::tie(handedOver, error) = mail(mailer, {"s", "b", "x", "Tarvek.jpg"});
     EXPECT_FALSE(handedOver);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, LocalizedTexts::text("email not available text"));
     EXPECT_EQ(runner_.takeCalls().size(), 1);
-    EXPECT_TRUE(privateEntries().isEmpty()) << privateEntries().join(", ").toStdString();
+    EXPECT_TRUE(mailEntries().isEmpty()) << mailEntries().join(", ").toStdString();
   }
 
   runner_.installed = false;
   EXPECT_FALSE(mailer.canSendMail());
+}
+
+// Every report of a mail, in order, as a screen hears them: a tool still at work
+// after its grace time counts as handed over, and one that fails after that is
+// still told as failed, its attachment removed.
+TEST_F(ShareLayersTest, MailReportsStartedThenHandedOverOrFailedAlsoLate) {
+  using State = ToolOutcome::State;
+  struct Case {
+    const char* what;
+    bool stillRunningFirst;
+    ProcessOutcome end;
+    QList<State> heard;
+    bool attachmentKept;
+  };
+  const Case cases[] = {
+      {"ends well", false, {true, 0, {}}, {State::Started, State::Succeeded}, true},
+      {"no mail client", false, {true, 3, {}}, {State::Started, State::Failed}, false},
+      {"cannot start", false, {false, -1, {}}, {State::Started, State::Failed}, false},
+      {"waits for the client, which is closed", true, {true, 0, {}}, {State::Started, State::Succeeded}, true},
+      {"waits, then gives up", true, {true, 3, {}}, {State::Started, State::Succeeded, State::Failed}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(MailAttachmentFolder::root()).removeRecursively();
+    runner_.stillRunningFirst = c.stillRunningFirst;
+    runner_.toolOutcome = c.end;
+    DesktopMailer mailer;
+    QList<State> heard;
+    mailer.sendMail({"s", "b", "picture", "Tarvek.jpg"}, [&](const ToolOutcome& o) { heard.append(o.state); });
+    ASSERT_TRUE(serveUntil([&] { return runner_.takeCalls().size() == 1; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_EQ(mailEntries().size(), c.attachmentKept ? 1 : 0) << mailEntries().join(", ").toStdString();
+  }
+}
+
+TEST_F(ShareLayersTest, MailAttachmentsOutliveTheProgramForADay) {
+  DesktopMailer mailer;
+  ASSERT_TRUE(mail(mailer, {"s", "b", "picture", "Tarvek.jpg"}).first);
+  ASSERT_EQ(mailEntries().size(), 1);
+  const QString kept = QDir(MailAttachmentFolder::root()).filePath(mailEntries().first());
+  EXPECT_EQ(QFileInfo(MailAttachmentFolder::root()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+  // Something else's in the folder, and a link to a folder elsewhere, stay.
+  QDir().mkpath(temp_.filePath("elsewhere"));
+  ASSERT_TRUE(QFile::link(temp_.filePath("elsewhere"), MailAttachmentFolder::root() + "/mail-link"));
+  QDir().mkpath(MailAttachmentFolder::root() + "/notes");
+
+  const QDateTime written = QFileInfo(kept).lastModified();
+  EXPECT_EQ(MailAttachmentFolder::removeOld(written.addSecs(3600)), 0);
+  EXPECT_TRUE(QFileInfo::exists(kept + "/Tarvek.jpg"));
+  EXPECT_EQ(MailAttachmentFolder::removeOld(written.addSecs(MailAttachmentFolder::kKeptSeconds + 60)), 1);
+  EXPECT_FALSE(QFileInfo::exists(kept));
+  EXPECT_TRUE(QFileInfo::exists(temp_.filePath("elsewhere")));
+  EXPECT_TRUE(QFileInfo::exists(MailAttachmentFolder::root() + "/notes"));
 }
 
 TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
@@ -180,12 +252,14 @@ TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     runner_.toolOutcome = c.outcome;
-    std::optional<bool> opened;
-    ASSERT_TRUE(opener.openURL(QUrl("https://apps.tarvek.example/selvik?a=1&b=two words"),
-                               [&](bool ok) { opened = ok; }));
-    EXPECT_FALSE(opened.has_value()) << "reported from inside openURL";
-    ASSERT_TRUE(serveUntil([&] { return opened.has_value(); }));
-    EXPECT_EQ(*opened, c.opened);
+    bool accepted = false;
+    const std::optional<ToolOutcome> outcome = endOf([&](ToolReport report) {
+      accepted = opener.openURL(QUrl("https://apps.tarvek.example/selvik?a=1&b=two words"), report);
+    });
+    EXPECT_TRUE(accepted);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(!outcome->isFailure(), c.opened);
+    if (!c.opened) EXPECT_EQ(outcome->reason, LocalizedTexts::text("link not available text"));
     const QList<Call> calls = runner_.takeCalls();
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].program, "xdg-open");
@@ -193,10 +267,11 @@ TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
   }
 
   for (const char* bad : {"", "--help", "relative/path", "-x://y"}) {
-    std::optional<bool> opened;
-    EXPECT_FALSE(opener.openURL(QUrl(QString::fromLatin1(bad)), [&](bool ok) { opened = ok; })) << bad;
-    ASSERT_TRUE(serveUntil([&] { return opened.has_value(); })) << bad;
-    EXPECT_FALSE(*opened) << bad;
+    std::optional<ToolOutcome> refused;
+    EXPECT_FALSE(opener.openURL(QUrl(QString::fromLatin1(bad)), [&](const ToolOutcome& o) { refused = o; })) << bad;
+    EXPECT_FALSE(refused.has_value()) << "reported from inside openURL";
+    ASSERT_TRUE(serveUntil([&] { return refused.has_value(); })) << bad;
+    EXPECT_TRUE(refused->isFailure()) << bad;
   }
   EXPECT_TRUE(runner_.takeCalls().isEmpty());
 }
@@ -326,13 +401,19 @@ TEST(SystemProcessRunnerTest, WatchedProgramsReportHowTheyWent) {
     EXPECT_EQ(outcome->exitCode, c.exitCode);
   }
 
-  // A helper that waits for the program it opened counts as having opened it.
-  std::optional<ProcessOutcome> outcome;
-  runner.startWatched("sleep", {"1"}, 0.5, [&](const ProcessOutcome& o) { outcome = o; });
+  // A helper that waits for the program it opened counts as having opened it; how it
+  // ends is told too, later.
+  QList<ProcessOutcome> outcomes;
+  runner.startWatched("sh", {"-c", "sleep 1; exit 3"}, 0.5, [&](const ProcessOutcome& o) { outcomes.append(o); });
   QCoreApplication::processEvents();
   clock.advance(0.5);
-  ASSERT_TRUE(serveUntil([&] { return outcome.has_value(); }));
-  EXPECT_TRUE(outcome->succeeded());
+  ASSERT_TRUE(serveUntil([&] { return !outcomes.isEmpty(); }));
+  EXPECT_TRUE(outcomes.first().stillRunning);
+  EXPECT_TRUE(outcomes.first().succeeded());
+  ASSERT_TRUE(serveUntil([&] { return outcomes.size() == 2; }));
+  EXPECT_FALSE(outcomes.last().stillRunning);
+  EXPECT_EQ(outcomes.last().exitCode, 3);
+  EXPECT_FALSE(outcomes.last().succeeded());
   Scheduler::setCurrent(nullptr);
 }
 
