@@ -18,20 +18,24 @@ for tool in "$build/app/tarvek-render" "$build/tools/tarvek-portraitgen" "$build
 done
 
 "$build/tools/tarvek-portraitgen" "$out/portraits" >/dev/null
-# One line per cell: portrait and column; the original comes with filter 0's run.
+# One line per cell: portrait, column, and whether this run also writes the working
+# photo (the first rendered column of each row does).
 jobs_list=$(for row in ${rows//,/ }; do
+  first=yes
   for column in ${columns//,/ }; do
-    [ "$column" = original ] || echo "$row $column"
+    [ "$column" = original ] && continue
+    echo "$row $column $first"
+    first=no
   done
 done)
 render() {
   local row=$1 column=$2 dir=$out/cells/$1 args=()
   mkdir -p "$dir"
   case $column in
-    filter0) args=(--filter 0 --original "$dir/original.png") ;;
     filter*) args=(--filter "${column#filter}") ;;
     *) args=(--effect "$column") ;;
   esac
+  [ "$3" = yes ] && args+=(--original "$dir/original.png")
   rm -f "$dir/$column.png"
   "$build/app/tarvek-render" "$out/portraits/$row.png" -o "$dir/$column.png" "${args[@]}" >"$dir/$column.log" 2>&1 ||
     echo "contact-sheet: $row $column failed (see $dir/$column.log)" >&2

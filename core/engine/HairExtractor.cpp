@@ -67,6 +67,12 @@ RGBColor HairExtractor::getRGBFromColor(const Color& color) {
   return RGBColor{channel(color[0]), channel(color[1]), channel(color[2])};
 }
 
+bool HairExtractor::hairColoured(RGBColor plain) {
+  // A few steps of red over blue on black hair, more on brown; JPEG noise and a
+  // black fabric's tint stay below it.
+  return plain.red - plain.blue >= 2 + plain.brightness() / 20;
+}
+
 RectF HairExtractor::autoContrastRect(PointF leftEye, PointF rightEye) {
   const float d = pointDistance(leftEye, rightEye);
   const PointF M = (leftEye + rightEye) * 0.5f;
@@ -126,6 +132,7 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
   for (size_t j = 0; j < n; ++j) {
     const PointF P = ray.points[j];
     const RGBColor c = getRGBFromColor(ray.colors[j]);
+    const bool coloured = j >= ray.plainColors.size() || hairColoured(getRGBFromColor(ray.plainColors[j]));
     bool hair = false;
     if (!insidePicture(P, pictureSize)) {
       state = State::Beyond;
@@ -137,7 +144,7 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
         const int mean = (sum[ch] + channels[ch]) / (hairCount + 1);
         if (std::abs(channels[ch] - mean) > kHairColorSpread) steady = false;
       }
-      if (steady) hair = true;
+      if (steady && coloured) hair = true;
       else state = State::Beyond;
     } else if (state == State::Skin) {
       size_t nearest = 0;
@@ -150,7 +157,7 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
         }
       }
       const RGBColor skin = nearest < skinColors.size() ? skinColors[nearest] : RGBColor{};
-      if (skin.brightness() - c.brightness() > kHairDarkerBy) {
+      if (skin.brightness() - c.brightness() > kHairDarkerBy && coloured) {
         hair = true;
         state = State::Hair;
       }
@@ -163,6 +170,11 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
     }
     marks.push_back(hair);
   }
+  // A single hair sample where the colours are known is the skin's blend with a dark
+  // hat or collar beside it (the window straddles the edge, and its mix is warm), not
+  // hair: hair runs over several samples.
+  if (!ray.plainColors.empty() && std::count(marks.begin(), marks.end(), true) == 1)
+    std::fill(marks.begin(), marks.end(), false);
   return marks;
 }
 
@@ -285,12 +297,18 @@ Image HairExtractor::getHairZone() {
   eyesDistance_ = vectorLength(betweenEyes_);
 
   RawImage B(baseImage_, reducedScale());
+  // What a sample's colour is in the picture as it is decides whether it can be hair;
+  // the stretched copy then decides whether it is.
+  const RawImage plain = B;
   faceRectForAutoContrast_ = autoContrastRect(L, R);
   B.autoContrastWithSrcRect(faceRectForAutoContrast_);
 
   rays_ = castRays(L, R);
   for (Ray& ray : rays_)
-    for (PointF p : ray.points) ray.colors.push_back(sampleColor(B, p));
+    for (PointF p : ray.points) {
+      ray.colors.push_back(sampleColor(B, p));
+      ray.plainColors.push_back(sampleColor(plain, p));
+    }
 
   skinPoints_ = skinLine(L, R, foreheadHair_);
   skinColors_.clear();

@@ -3,6 +3,8 @@
 // half-size copy of the picture along each, marks the samples that are hair (darker
 // than the nearby skin, then of a steady colour), smooths the marks between
 // neighbouring rays and joins the hair's inner and outer edges into a ring polygon.
+// Only warm colours count as hair, so a dark hat or uniform over or beside the head
+// is left alone.
 // The hair mask is that polygon; the effect mask pushes its outer edge out to twice
 // the eye distance. Both are rendered at 0.5 / screen scale of the picture, clipped by
 // the bundle picture "cloud.png", white where they hold.
@@ -32,6 +34,9 @@ class HairExtractor {
     PointF endPoint;
     std::vector<PointF> points;  // kSamplesPerRay, from startPoint to endPoint
     std::vector<Color> colors;   // one per point
+    // The same windows in the picture as it is, before the contrast stretch; when
+    // present, only hair-coloured samples (hairColoured) can be hair.
+    std::vector<Color> plainColors;
     std::vector<bool> isHair;    // one per point once classified
   };
 
@@ -60,6 +65,11 @@ class HairExtractor {
   void smoothHairZone() { smoothHairZone(rays_); }
 
   static RGBColor getRGBFromColor(const Color& color);
+  // Whether a colour of the picture as it is can be hair: hair of every shade, from
+  // black to blond, is warm (more red than blue), where a black hat or a navy or
+  // grey uniform is neutral or cool. Grey and white hair are lighter than the skin
+  // and never taken for hair anyway.
+  static bool hairColoured(RGBColor plain);
   // Array index of the ray at fan position i: walking positions 0 ... 23 goes from the
   // left side of the face over the head to the right side.
   static int convertRayIndex(int i) { return i < 12 ? i : 35 - i; }
@@ -71,7 +81,8 @@ class HairExtractor {
   static std::vector<PointF> skinLine(PointF leftEye, PointF rightEye, bool foreheadHair);
   // The forehead rectangle whose brightness range is stretched before sampling.
   static RectF autoContrastRect(PointF leftEye, PointF rightEye);
-  // The hair marks of one sampled ray in a picture of pictureSize.
+  // The hair marks of one sampled ray in a picture of pictureSize. With the ray's plain
+  // colours, only hair-coloured samples count and a lone hair sample is dropped.
   static std::vector<bool> classify(const Ray& ray, const std::vector<PointF>& skinPoints,
                                     const std::vector<RGBColor>& skinColors, SizeF pictureSize);
   static void smoothHairZone(std::vector<Ray>& rays);

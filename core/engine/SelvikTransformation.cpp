@@ -9,6 +9,7 @@
 #include "core/engine/KelvoHairTransformation.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
+#include "core/engine/SkinLikeness.h"
 #include "core/engine/SkinSampler.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
@@ -30,8 +31,8 @@ struct PictureLightness {
 };
 constexpr PictureLightness kLightness[] = {
     {"texture_1_dark.png", 253, 253},    {"texture_fat.png", 253, 253},        {"left_eye_1_dark.png", 246, 243},
-    {"right_eye_1_dark.png", 242, 247},  {"forehead_1_dark.png", 249, 248},    {"brow_furrow_1_dark.png", 250, 251},
-    {"left_cheek_1_dark.png", 250, 243}, {"right_cheek_1_dark.png", 243, 250}, {"mouth_1_dark.png", 253, 253},
+    {"right_eye_1_dark.png", 242, 247},  {"forehead_1_dark.png", 248, 248},    {"brow_furrow_1_dark.png", 250, 251},
+    {"left_cheek_1_dark.png", 250, 244}, {"right_cheek_1_dark.png", 244, 250}, {"mouth_1_dark.png", 253, 253},
 };
 
 PictureLightness lightnessOf(const char* name) {
@@ -274,6 +275,10 @@ Image SelvikTransformation::drawWrinkles(const Image& image) const {
   if (W <= 0 || H <= 0 || image.isNull()) return image;
   Canvas canvas(W, H, Canvas::Frame::YUp);
   canvas.drawImage(image.uprightBitmap(), RectF(0.0f, 0.0f, size.width, size.height));
+  // Wrinkles belong on skin: a fringe, the brows or a hat keep their own look.
+  canvas.save();
+  const QImage skin = SkinLikeness::mask(image, rgbLeft_, rgbRight_, HairExtractor::reducedScale());
+  if (!skin.isNull()) canvas.clipToMask(skin, RectF(0.0f, 0.0f, size.width, size.height));
   for (const Wrinkle& w : wrinkles()) {
     const QImage picture = BundlePicture::named(w.picture);
     if (picture.isNull() || !w.point.isFinite() || !std::isfinite(eyesAngle_)) continue;
@@ -286,6 +291,7 @@ Image SelvikTransformation::drawWrinkles(const Image& image) const {
                             w.luminosityRight);
     canvas.restore();
   }
+  canvas.restore();
   QImage aged = canvas.image();
   desaturateContext(aged, kFinalDesaturation);
   return Image(aged, ImageOrientation::Up, 1.0f);

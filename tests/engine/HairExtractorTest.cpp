@@ -297,6 +297,36 @@ TEST(HairExtractorHeadTest, RaysUpIntoTheHairFindItUntilTheyLeaveThePicture) {
     for (int x = 0; x < 200; ++x) ASSERT_EQ(qAlpha(hairMask.bitmap().pixel(x, y)), 0) << x << "," << y;
 }
 
+TEST(HairExtractorClassifyTest, OnlyWarmColoursCanBeHair) {
+  struct Case {
+    const char* name;
+    RGBColor colour;
+    bool hair;
+  } cases[] = {
+      {"black hair", {25, 20, 18}, true},
+      {"dark brown hair", {60, 40, 30}, true},
+      {"auburn hair", {140, 70, 40}, true},
+      {"a black hat", {13, 11, 12}, false},
+      {"a navy uniform", {14, 13, 18}, false},
+      {"a grey coat", {80, 80, 80}, false},
+      {"a blue backdrop", {60, 90, 160}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HairExtractor::hairColoured(c.colour), c.hair) << c.name;
+}
+
+// A black hat over the head is as much darker than the skin as black hair, and was
+// taken for it: it is neutral, so no hair is found and nothing will be whitened.
+TEST(HairExtractorHeadTest, ABlackHatIsNotHair) {
+  const DeviceScope device("phone-1x");
+  for (const QColor hat : {QColor(13, 11, 12), QColor(20, 22, 40)}) {
+    QImage picture = head(false);
+    QPainter(&picture).fillRect(QRect(0, 0, 400, 120), hat);
+    HairExtractor h = extractorOn(picture);
+    h.getHairZone();
+    EXPECT_TRUE(h.hairZoneCoordinates().empty()) << hat.name().toStdString();
+  }
+}
+
 TEST(HairExtractorHeadTest, AHeadWithoutHairGivesNoMask) {
   const DeviceScope device("phone");  // sampling at a quarter size
   HairExtractor h = extractorOn(head(false));

@@ -118,10 +118,61 @@ TEST(KelvoHairTransformationTest, AnEmptyHairMaskLeavesEverythingOutsideTheEffec
   const DeviceScope device("phone-1x");
   const Image out = KelvoHairTransformation(closeEyes()).transformHairInImage(Image(halves()), mask(0, 0, 0),
                                                                              mask(255, 0, 0));
-  // No hair pixel: lightness 0 counts as dark hair, lightened by the full 61.
-  EXPECT_EQ(at(out, 30, 6), qRgb(101, 101, 101));
+  // No hair was found and the flat grey under the effect mask has no strands: it is
+  // left as it is too, where it was lightened as dark hair before.
+  EXPECT_EQ(at(out, 30, 6), halves().pixel(30, 6));
   for (int y : {20, 34})
     for (int x : {5, 30}) EXPECT_EQ(at(out, x, y), halves().pixel(x, y)) << x << "," << y;
+}
+
+// 40 x 40: the left half strands of hair (warm stripes 4 pixels wide), the right half a
+// flat dark backdrop. Found hair covers the bottom rows of the right half only; the
+// effect mask covers everything.
+TEST(KelvoHairTransformationTest, TheLighteningReachesWhatLooksLikeHairAndNotTheBackdrop) {
+  const DeviceScope device("phone-1x");
+  QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(30, 30, 30));
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 40; ++y) picture.setPixel(x, y, (x / 4) % 2 ? qRgb(120, 95, 70) : qRgb(60, 45, 35));
+  QImage found(20, 20, QImage::Format_ARGB32_Premultiplied);
+  found.fill(Qt::transparent);
+  for (int y = 15; y < 20; ++y)
+    for (int x = 15; x < 20; ++x) found.setPixel(x, y, qRgba(255, 255, 255, 255));
+  const Image out =
+      KelvoHairTransformation(closeEyes()).transformHairInImage(Image(picture), Image(found), mask(255, 255, 255));
+  const auto lightness = [](QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; };
+  // The strands are lightened and greyed.
+  for (const QPoint p : {QPoint(2, 10), QPoint(6, 10), QPoint(10, 25)}) {
+    const QRgb before = picture.pixel(p), after = at(out, p.x(), p.y());
+    EXPECT_GT(lightness(after), lightness(before) + 30) << p.x() << "," << p.y();
+    EXPECT_LT(qRed(after) - qBlue(after), qRed(before) - qBlue(before)) << p.x() << "," << p.y();
+  }
+  // The backdrop away from the strands stays dark: no fog.
+  for (const QPoint p : {QPoint(32, 4), QPoint(38, 12), QPoint(36, 20)})
+    EXPECT_EQ(at(out, p.x(), p.y()), picture.pixel(p)) << p.x() << "," << p.y();
+  // Where hair was found, smooth or not, it is lightened.
+  EXPECT_GT(lightness(at(out, 36, 36)), lightness(picture.pixel(36, 36)) + 30);
+}
+
+TEST(KelvoHairTransformationTest, TextureMakesTheReachAndEdgesDoNot) {
+  // At the masks' size, no hair found: strands (a fine checker) in the top rows; below
+  // them a dark backdrop meeting a light one at a sharp edge (x = 15), as a head's
+  // outline meets the background.
+  QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
+  for (int x = 0; x < 30; ++x)
+    for (int y = 0; y < 20; ++y) {
+      const int v = y < 6 ? ((x + y) % 2 ? 140 : 60) : x < 15 ? 20 : 200;
+      picture.setPixel(x, y, qRgb(v, v, v));
+    }
+  QImage reach(30, 20, QImage::Format_ARGB32_Premultiplied);
+  reach.fill(qRgba(255, 255, 255, 255));
+  RawImage reduced{Image(picture)};
+  const QImage weights = KelvoHairTransformation::hairLikeReach(reduced, Image(), Image(reach)).bitmap();
+  for (int x : {0, 10, 20, 29}) EXPECT_EQ(qAlpha(weights.pixel(x, 1)), 255) << x;  // the strands
+  for (int x : {0, 13, 14, 15, 16, 29}) EXPECT_EQ(qAlpha(weights.pixel(x, 15)), 0) << x;  // the edge, the backdrops
+  // Where the reach is 0 nothing is added.
+  reach.fill(Qt::transparent);
+  EXPECT_EQ(qAlpha(KelvoHairTransformation::hairLikeReach(reduced, Image(), Image(reach)).bitmap().pixel(10, 1)), 0);
 }
 
 TEST(KelvoHairTransformationTest, NoHairOrNoContrastChangesNothing) {

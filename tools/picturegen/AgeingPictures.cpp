@@ -34,12 +34,16 @@ WrinkleField::Shade hollow(QPointF centre, double rx, double ry, double darkness
   };
 }
 
+// A crease is a soft fold, wider and shallower than the line that draws it: narrow
+// dark lines read as pencil strokes, and short ones beside the mouth as stitches.
+constexpr double kCreaseWidening = 1.5, kCreaseShallowing = 0.75;
+
 Crease crease(std::vector<QPointF> points, double width, double depth, double shadow = 0.0,
               double shadowWidth = 0.0, int shadowSide = 0) {
   Crease c;
   c.points = std::move(points);
-  c.width = width;
-  c.depth = depth;
+  c.width = width * kCreaseWidening;
+  c.depth = depth * kCreaseShallowing;
   c.shadow = shadow;
   c.shadowWidth = shadowWidth;
   c.shadowSide = shadowSide;
@@ -59,8 +63,8 @@ struct Side {
 // feet.
 void eyeFeatures(WrinkleField& f, Side m) {
   f.add(crease({m(-0.69, 0.08), m(-0.59, 0.125), m(-0.48, 0.14), m(-0.38, 0.12), m(-0.31, 0.09)}, 0.015, 0.26));
-  f.add(crease({m(-0.74, 0.13), m(-0.64, 0.22), m(-0.52, 0.265), m(-0.41, 0.25), m(-0.32, 0.19)}, 0.022, 0.50, 0.24,
-               0.06, m.medial(-1)));
+  f.add(crease({m(-0.74, 0.13), m(-0.64, 0.22), m(-0.52, 0.265), m(-0.41, 0.25), m(-0.32, 0.19)}, 0.026, 0.34, 0.24,
+               0.07, m.medial(-1)));
   f.add(crease({m(-0.31, 0.12), m(-0.35, 0.21), m(-0.41, 0.29)}, 0.018, 0.24));
   f.add(crease({m(-0.77, 0.03), m(-0.84, 0.05), m(-0.91, 0.09)}, 0.011, 0.26, 0.12, 0.03, m.medial(-1)));
   f.add(crease({m(-0.76, 0.06), m(-0.81, 0.11), m(-0.87, 0.17)}, 0.011, 0.22, 0.10, 0.03, m.medial(-1)));
@@ -71,8 +75,10 @@ void eyeFeatures(WrinkleField& f, Side m) {
 // --- Cheeks: the nasolabial fold with the cheek rolling onto it, the hollow under the
 // cheekbone and the start of the jowl.
 void cheekFeatures(WrinkleField& f, Side m) {
-  f.add(crease({m(-0.22, 0.57), m(-0.29, 0.72), m(-0.37, 0.87), m(-0.43, 1.01), m(-0.46, 1.13)}, 0.025, 0.56, 0.32,
-               0.06, m.medial(1)));
+  // The fold is mostly the cheek's shadow falling onto it: a line alone would read as a
+  // scratch, on the fattened face as stitches beside the mouth.
+  f.add(crease({m(-0.22, 0.57), m(-0.29, 0.72), m(-0.37, 0.87), m(-0.43, 1.01), m(-0.46, 1.13)}, 0.035, 0.34, 0.26,
+               0.09, m.medial(1)));
   f.addShade(hollow(m(-0.52, 1.18), 0.10, 0.22, 0.08));
   f.addShade(hollow(m(-0.60, 0.82), 0.18, 0.28, 0.09));
 }

@@ -5,7 +5,8 @@
 //   astronaut, grace_hopper           the portraits as they are
 //   *-brown, *-deep, astronaut-pale   the skin (face, ears, neck) recoloured to a
 //                                     medium brown, a deep brown or a paler tone inside
-//                                     a soft skin mask, its shading kept
+//                                     a soft skin mask, its shading kept; with brown and
+//                                     deep skin the astronaut's hair turns dark brown
 //   astronaut-darkbg, -deep-darkbg    the backdrop behind the head darkened to near black
 //   *-turned                          the head turned by about 25 degrees (the face's
 //                                     features rotated on a cylinder, the skull's
@@ -177,8 +178,29 @@ Weights skinMask(const QImage& img, const Face& f, QColor skin) {
   return weights;
 }
 
-// Moves the skin's colour from `from` to `to`, keeping its shading: darker targets
-// scale each channel, lighter ones scale the distance to white.
+// How much each pixel is the hair around the face: inside an ellipse over the head,
+// not skin, and coloured (the grey backdrop and the white of the eyes are not).
+Weights hairMask(const QImage& img, const Face& f, const Weights& skin) {
+  const int w = img.width(), h = img.height();
+  const QPointF eyes = (f.eyeL + f.eyeR) / 2.0;
+  const QPointF centre = eyes - QPointF(0.0, 0.5 * f.eyes);
+  const double rx = 0.5 * std::abs(f.parts[16].x() - f.parts[0].x()) + 0.6 * f.eyes, ry = 2.0 * f.eyes;
+  Weights weights(static_cast<size_t>(w) * h, 0.0f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = (x - centre.x()) / rx, dy = (y - centre.y()) / ry;
+      if (dx * dx + dy * dy > 1.0 || y > eyes.y() + 1.5 * f.eyes) continue;
+      const QRgb p = img.pixel(x, y);
+      const int most = std::max({qRed(p), qGreen(p), qBlue(p)}), least = std::min({qRed(p), qGreen(p), qBlue(p)});
+      const double saturation = most == 0 ? 0.0 : double(most - least) / most;
+      weights[y * w + x] = static_cast<float>((1.0 - skin[y * w + x]) * smoothstep(0.14, 0.22, saturation));
+    }
+  blur(weights, w, h, 2);
+  return weights;
+}
+
+// Moves a colour from `from` to `to` under the mask, keeping its shading: darker
+// targets scale each channel, lighter ones scale the distance to white.
 QImage recolourSkin(const QImage& img, const Weights& mask, QColor from, QColor to) {
   QImage out = img.convertToFormat(QImage::Format_RGB32);
   const double f[3] = {double(from.red()), double(from.green()), double(from.blue())};
@@ -296,7 +318,7 @@ int fail(const QString& what) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // libpng's remarks on the sample's colour profile say nothing about the portraits.
-  QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.warning=false"));
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
   if (app.arguments().size() < 2) return fail(QStringLiteral("usage: tarvek-portraitgen OUTDIR [RESOURCES]"));
   const QDir out(app.arguments().at(1));
   const QDir resources(app.arguments().value(2, QStringLiteral(TARVEK_RESOURCES_DIR)));
@@ -319,8 +341,19 @@ int main(int argc, char** argv) {
     const QColor skin = skinReference(portrait, *face);
     const Weights mask = skinMask(portrait, *face, skin);
     made.push_back({base, portrait});
-    made.push_back({base + QStringLiteral("-brown"), recolourSkin(portrait, mask, skin, brown)});
-    const QImage deepSkin = recolourSkin(portrait, mask, skin, deep);
+    // Dark skin comes with dark hair: the astronaut's light brown hair is darkened
+    // with her skin (the admiral's stays white).
+    QImage hairDone = portrait;
+    if (base == QLatin1String("astronaut")) {
+      const Weights hair = hairMask(portrait, *face, mask);
+      std::vector<QRgb> hairPixels;
+      for (int y = 0; y < portrait.height(); ++y)
+        for (int x = 0; x < portrait.width(); ++x)
+          if (hair[y * portrait.width() + x] > 0.5f) hairPixels.push_back(portrait.pixel(x, y));
+      hairDone = recolourSkin(portrait, hair, medianColour(hairPixels), QColor(44, 32, 25));
+    }
+    made.push_back({base + QStringLiteral("-brown"), recolourSkin(hairDone, mask, skin, brown)});
+    const QImage deepSkin = recolourSkin(hairDone, mask, skin, deep);
     made.push_back({base + QStringLiteral("-deep"), deepSkin});
     made.push_back({base + QStringLiteral("-turned"), turnHead(portrait, *face, 25.0)});
     if (base == QLatin1String("astronaut")) {
