@@ -1,25 +1,35 @@
 #include "platform/camera/CameraDevices.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
-extern "C" {
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avstring.h>
-#include <libavutil/mem.h>
-}
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "platform/Log.h"
 
 namespace {
+// Backslash-escapes what FFmpeg's option and graph parsers take as their own: the
+// `special` characters, quotes and backslashes, and white space at either end.
 QString escapedFor(const QString& text, const char* special) {
-  char* escaped = nullptr;
-  if (av_escape(&escaped, text.toUtf8().constData(), special, AV_ESCAPE_MODE_BACKSLASH, 0) < 0) return QString();
-  const QString result = QString::fromUtf8(escaped);
-  av_free(escaped);
-  return result;
+  QString escaped;
+  escaped.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const bool atEnd = i == 0 || i == text.size() - 1;
+    const bool space = c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+    const bool own = c.unicode() < 128 && c.unicode() != 0 && std::strchr(special, char(c.unicode()));
+    if (own || c == QLatin1Char('\'') || c == QLatin1Char('\\') || (space && atEnd)) escaped += QLatin1Char('\\');
+    escaped += c;
+  }
+  return escaped;
 }
 
 std::mutex& listMutex() {
@@ -31,29 +41,41 @@ std::optional<QList<CameraSource>>& testList() {
   return list;
 }
 
+// The device's name for people, when it is a V4L2 device that captures pictures.
+std::optional<QString> captureDeviceName(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  v4l2_capability capability{};
+  const bool queried = ::ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0;
+  ::close(fd);
+  if (!queried) return std::nullopt;
+  // A camera's other nodes (metadata, output) answer too; only one that captures is a camera.
+  const quint32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
+  if (!(caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE))) return std::nullopt;
+  const auto* card = reinterpret_cast<const char*>(capability.card);
+  return QString::fromUtf8(card, qsizetype(strnlen(card, sizeof capability.card)));
+}
+
+// Asked of the kernel directly rather than through FFmpeg, so that the home screen
+// learns whether there is a camera without loading FFmpeg's libraries.
 QList<CameraSource> videoForLinuxDevices() {
   QList<CameraSource> found;
-  static std::once_flag registered;
-  std::call_once(registered, [] { avdevice_register_all(); });
-  const AVInputFormat* v4l2 = av_find_input_format("video4linux2");
-  if (!v4l2) return found;
-  AVDeviceInfoList* devices = nullptr;
-  if (avdevice_list_input_sources(v4l2, nullptr, nullptr, &devices) < 0 || !devices) {
-    avdevice_free_list_devices(&devices);
-    return found;
-  }
-  for (int i = 0; i < devices->nb_devices; ++i) {
-    const AVDeviceInfo* info = devices->devices[i];
-    if (!info || !info->device_name) continue;
+  QStringList nodes = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System);
+  // video2 before video10.
+  std::sort(nodes.begin(), nodes.end(), [](const QString& a, const QString& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const QString& node : nodes) {
     CameraSource source;
     source.format = QStringLiteral("video4linux2");
-    source.url = QString::fromUtf8(info->device_name);
-    source.name = info->device_description ? QString::fromUtf8(info->device_description) : source.url;
+    source.url = QStringLiteral("/dev/") + node;
+    const std::optional<QString> name = captureDeviceName(source.url);
+    if (!name) continue;
+    source.name = name->isEmpty() ? source.url : *name;
     source.device = found.isEmpty() ? CameraSource::kFront : CameraSource::kRear;
     found.append(source);
     if (found.size() == 2) break;
   }
-  avdevice_free_list_devices(&devices);
   return found;
 }
 }  // namespace

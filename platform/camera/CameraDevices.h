@@ -1,6 +1,6 @@
-// The cameras of this machine: the V4L2 capture devices FFmpeg's libavdevice lists
-// (the first counts as the front camera, a laptop's built-in one; the second as the
-// rear), plus a stand-in source named by the TARVEK_CAMERA environment variable:
+// The cameras of this machine: the V4L2 devices that capture pictures, in the order of
+// their node numbers (the first counts as the front camera, a laptop's built-in one;
+// the second as the rear), plus a stand-in source named by the TARVEK_CAMERA environment variable:
 // an FFmpeg source ("lavfi:testsrc=size=640x480:rate=15,realtime") or a video or
 // still picture file played as a camera ("file:/path/portrait.png"). Tests replace
 // the list.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/media/FFmpegError.h"
+#include "platform/media/FFmpegLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -31,6 +32,7 @@ bool MediaInput::open(const QString& format, const QString& url, const QString& 
   interrupted_.store(false);
   draining_ = false;
   name_ = name;
+  if (!FFmpegLibraries::load(error)) return false;
   static std::once_flag registered;
   std::call_once(registered, [] { avdevice_register_all(); });
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/media/FFmpegError.h"
+#include "platform/media/FFmpegLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -36,6 +37,7 @@ bool MovieDecoder::open(const QString& path, QString* error) {
   close();
   const QString name = QFileInfo(path).fileName();
   if (!QFileInfo(path).isFile()) return fail(error, QStringLiteral("The movie \"%1\" does not exist.").arg(name));
+  if (!FFmpegLibraries::load(error)) return false;
   int rc = avformat_open_input(&format_, QFile::encodeName(path).constData(), nullptr, nullptr);
   if (rc < 0) {
     format_ = nullptr;

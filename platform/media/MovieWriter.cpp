@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/media/FFmpegError.h"
+#include "platform/media/FFmpegLibraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -204,6 +205,7 @@ MovieWriter::MovieWriter() = default;
 MovieWriter::~MovieWriter() = default;
 
 bool MovieWriter::open(const QString& path, QString* error) {
+  if (!FFmpegLibraries::load(error)) return false;
   // The encoders' statistics at the info level are not for the application's log.
   static std::once_flag quiet;
   std::call_once(quiet, [] {

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/media/FFmpegError.h"
+#include "platform/media/FFmpegLibraries.h"
 
 extern "C" {
 #include <libavdevice/avdevice.h>
@@ -79,6 +80,11 @@ void SoundOutput::openDevice(const AudioFormatDescription& format) {
   closeDevice();
   if (!format.isValid() || format.sampleFormat != AV_SAMPLE_FMT_S16) {
     Log::write(QStringLiteral("SoundOutput: only packed 16-bit sound can be played"));
+    return;
+  }
+  QString error;
+  if (!FFmpegLibraries::load(&error)) {
+    Log::write(QStringLiteral("SoundOutput: playing silently: %1").arg(error));
     return;
   }
   static std::once_flag registered;

@@ -8,6 +8,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/camera/CameraDevices.h"
+#include "platform/media/FFmpegLibraries.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -104,6 +105,21 @@ TEST_F(AppDelegateTest, OpenURLAnswersWhatTheSessionAnswers) {
   EXPECT_TRUE(delegate().applicationOpenURL(url));
   EXPECT_FALSE(delegate().applicationOpenURL(QUrl("https://example.org/")));
   KelvoAppDelegate::setExtras({});
+}
+
+// FFmpeg and the libraries behind its devices are loaded only once video or sound is
+// used: the home screen, its live button and its camera question included, comes up
+// without them, with a camera stand-in as with a machine's own cameras.
+TEST_F(AppDelegateTest, LaunchingToTheHomeScreenLoadsNoFFmpeg) {
+  CameraDevices::setListForTesting(std::nullopt);
+  qputenv("TARVEK_CAMERA", QByteArray("file:") + TARVEK_RESOURCES_DIR "/sample/astronaut.png");
+  delegate().applicationDidFinishLaunching();
+  clock_.advance(2.0);
+  qunsetenv("TARVEK_CAMERA");
+  ASSERT_EQ(delegate().navigationController()->topViewController(), delegate().viewController());
+  EXPECT_TRUE(delegate().viewController()->view()->isVisible());
+  EXPECT_NE(delegate().viewController()->startLiveVideoButton(), nullptr);
+  EXPECT_FALSE(FFmpegLibraries::isLoaded());
 }
 
 class CornerPicturesTest : public AppDelegateTest, public ::testing::WithParamInterface<const char*> {};
