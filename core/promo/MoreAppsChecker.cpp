@@ -127,6 +127,8 @@ void MoreAppsChecker::parse() {
     if (icon.isValid()) ImageDownloadCache::shared().prefetch(icon);
     schemes.append(app.value(QStringLiteral("urlScheme")).toString());
   }
+  // The listed products are the maker's: their links may launch them.
+  LinkPolicy::allowApplicationSchemes(schemes);
   // The desktop answers about schemes in the background: ask early.
   UrlOpener::shared().prepareSchemes(schemes);
   if (enabled) {

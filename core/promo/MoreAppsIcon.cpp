@@ -94,7 +94,7 @@ void MoreAppsIcon::mouseReleaseEvent(QMouseEvent* event) {
 void MoreAppsIcon::open() {
   if (isInstalled_) {
     const QUrl launch = LinkPolicy::applicationUrl(infos_.value(QStringLiteral("urlScheme")).toString());
-    if (!launch.isEmpty()) UrlOpener::shared().openURL(launch);
+    if (LinkPolicy::openingFor(launch) == LinkPolicy::Opening::Application) UrlOpener::shared().openURL(launch);
     return;
   }
   const QUrl store(infos_.value(QStringLiteral("itunesLink")).toString());

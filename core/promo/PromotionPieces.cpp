@@ -7,13 +7,16 @@
 #include "core/promo/MoreAppsButtonPiece.h"
 #include "core/promo/ResultPromotionPiece.h"
 #include "core/promo/ReviewRequest.h"
+#include "core/promo/SpecialAdChoice.h"
 #include "core/promo/UpdateAlert.h"
 #include "core/screens/KelvoFiltersView.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "core/screens/KelvoInfosViewController.h"
 #include "core/screens/KelvoResultViewController.h"
+#include "platform/net/LinkPolicy.h"
 
 void PromotionPieces::install(SpecialAdEffects::Maker makeEffect) {
+  allowSiblingSchemes();
   KelvoHomeViewController::Extras extras = KelvoHomeViewController::currentExtras();
   extras.moreAppsButton = [](KelvoHomeViewController*) { return std::make_unique<MoreAppsButtonPiece>(); };
   extras.adBanner = [](KelvoHomeViewController* home) { return std::make_unique<AdBannerPiece>(home); };
@@ -26,4 +29,12 @@ void PromotionPieces::install(SpecialAdEffects::Maker makeEffect) {
   KelvoInfosViewController::setMoreAppsButtonFactory([] { return std::make_unique<MoreAppsButtonPiece>(); });
   if (makeEffect) SpecialAdEffects::setMaker(std::move(makeEffect));
   KelvoFiltersView::setBadgeSourceFactory([] { return std::make_unique<MoreAppsBadgeSource>(); });
+}
+
+void PromotionPieces::allowSiblingSchemes() {
+  QStringList schemes;
+  for (const QVariantMap& row : SpecialAdChoice::products()) schemes.append(row.value(QStringLiteral("urlScheme")).toString());
+  for (const QVariant& entry : KelvoFiltersView::loadFilterList())
+    schemes.append(entry.toMap().value(QStringLiteral("appUrl")).toString());
+  LinkPolicy::allowApplicationSchemes(schemes);
 }

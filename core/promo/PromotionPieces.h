@@ -10,5 +10,10 @@
 
 class PromotionPieces {
  public:
+  // Also allows the products' schemes (allowSiblingSchemes).
   static void install(SpecialAdEffects::Maker makeEffect = {});
+  // Lets links launch the maker's products that the application knows of itself:
+  // the special ad's product table and the filters' products (resources). Those of
+  // the product list are allowed as each list is read (MoreAppsChecker).
+  static void allowSiblingSchemes();
 };

@@ -1,9 +1,21 @@
 #include "platform/net/LinkPolicy.h"
 
 #include <QHostAddress>
+#include <QSet>
+#include <mutex>
 
 namespace {
 bool isWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
+
+struct AllowedSchemes {
+  std::mutex mutex;
+  QSet<QString> schemes;
+};
+
+AllowedSchemes& allowed() {
+  static AllowedSchemes a;
+  return a;
+}
 }  // namespace
 
 bool LinkPolicy::isSchemeSyntax(const QString& scheme) {
@@ -48,9 +60,29 @@ QUrl LinkPolicy::applicationUrl(const QString& scheme) {
   return QUrl(scheme + QStringLiteral("://"), QUrl::StrictMode);
 }
 
+void LinkPolicy::allowApplicationSchemes(const QStringList& schemes) {
+  AllowedSchemes& a = allowed();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  for (const QString& scheme : schemes)
+    if (isApplicationScheme(scheme)) a.schemes.insert(scheme.toLower());
+}
+
+bool LinkPolicy::isAllowedApplicationScheme(const QString& scheme) {
+  if (!isApplicationScheme(scheme)) return false;
+  AllowedSchemes& a = allowed();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  return a.schemes.contains(scheme.toLower());
+}
+
+void LinkPolicy::forgetApplicationSchemes() {
+  AllowedSchemes& a = allowed();
+  std::lock_guard<std::mutex> lock(a.mutex);
+  a.schemes.clear();
+}
+
 LinkPolicy::Opening LinkPolicy::openingFor(const QUrl& url) {
   if (isWebLink(url)) return Opening::Browser;
-  if (!url.isValid() || url.isRelative() || !isApplicationScheme(url.scheme())) return Opening::Refused;
+  if (!url.isValid() || url.isRelative() || !isAllowedApplicationScheme(url.scheme())) return Opening::Refused;
   // Only the bare launch URL: anything after "://" would be data for the other
   // application that nobody here vouched for.
   if (url.toString(QUrl::FullyEncoded) != url.scheme() + QStringLiteral("://")) return Opening::Refused;

@@ -25,6 +25,7 @@
 #include "core/screens/KelvoInfosViewController.h"
 #include "core/screens/KelvoResultViewController.h"
 #include "platform/ImageLoader.h"
+#include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/ui/RealInput.h"
@@ -286,6 +287,33 @@ TEST_F(AdBannerDrawingTest, ATextAdShowsItsLinesAndDotAndATouchOpensItsLink) {
   settle();
   EXPECT_EQ(listener_.events, (QStringList{"available", "touch"}));
   EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("selvik://")});
+}
+
+TEST_F(AdBannerDrawingTest, AnAdLaunchesNoApplicationButTheMakersProducts) {
+  // Handlers a desktop may well have, named by a hostile document.
+  for (const char* action : {"steam://", "apt://", "ghelp://", "STEAM://"}) {
+    SCOPED_TRACE(action);
+    desktop_.install(QUrl(action).scheme());
+    desktop_.opened.clear();
+    defaults().removeObjectForKey(AdBannerView::kLastAdBannerUpload);
+    AdBannerView* banner = shownBanner("result", everyCheck("result", {textAd(action, "Free games", "Tap here", "", action)}));
+    ASSERT_NE(banner->touchButton(), nullptr);
+    LogCapture log;
+    clickAt(banner->window(), inWindow(banner, QPoint(300, 40)));
+    settle();
+    EXPECT_TRUE(desktop_.opened.isEmpty());
+    EXPECT_TRUE(log.contains("AdBannerView: refused link")) << log.lines().join("|").toStdString();
+    window_.reset();
+  }
+  // A product of the list, not one the application knows of itself, may be.
+  cacheAppList({app("vesprane")});
+  desktop_.install("vesprane");
+  desktop_.opened.clear();
+  defaults().removeObjectForKey(AdBannerView::kLastAdBannerUpload);
+  AdBannerView* banner = shownBanner("result", everyCheck("result", {textAd("v", "Vesprane", "is here", "", "vesprane://")}));
+  clickAt(banner->window(), inWindow(banner, QPoint(300, 40)));
+  settle();
+  EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("vesprane://")});
 }
 
 TEST_F(AdBannerDrawingTest, AnImageAdShowsItsPictureForTheDevice) {

@@ -14,6 +14,7 @@
 #include "FakeHttpServer.h"
 #include "RecordingUrlOpener.h"
 #include "TestPictures.h"
+#include "core/promo/PromotionPieces.h"
 #include "core/promo/SpecialAdEffects.h"
 #include "core/screens/KelvoFiltersView.h"
 #include "core/screens/KelvoHomeViewController.h"
@@ -24,6 +25,7 @@
 #include "platform/WallClock.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
+#include "platform/net/LinkPolicy.h"
 #include "platform/net/ServiceSettings.h"
 #include "platform/ui/ScreenTestSupport.h"
 
@@ -56,6 +58,9 @@ class PromoTest : public ScreenTest {
     WallClock::setClock([now = now_] { return *now; });
     ServiceSettings::setOverride(ServiceSettings::kMakerServer, server_.baseUrl());
     UrlOpener::setShared(&desktop_);
+    // The products the application knows of itself may be launched, as after a start.
+    LinkPolicy::forgetApplicationSchemes();
+    PromotionPieces::allowSiblingSchemes();
     cache_ = std::make_unique<ImageDownloadCache>(dir_.filePath("images"), ImageDownloadCache::kDefaultMaxBytes,
                                                   HttpClient::shared());
     ImageDownloadCache::setShared(cache_.get());

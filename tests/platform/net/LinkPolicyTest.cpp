@@ -33,7 +33,12 @@ const LinkCase kCases[] = {
     {"smb://server/share", Opening::Refused, false},
     {"mailto:someone@example.org", Opening::Refused, false},
     {"selvik://", Opening::Application, false},
+    {"SELVIK://", Opening::Application, false},
     {"x-kelvo.app+2://", Opening::Application, false},
+    // Installed handlers that are none of the maker's products.
+    {"steam://", Opening::Refused, false},
+    {"apt://", Opening::Refused, false},
+    {"ghelp://", Opening::Refused, false},
     {"selvik://open?photo=/etc/passwd", Opening::Refused, false},  // only the bare launch URL
     {"selvik:", Opening::Refused, false},
     {"selvik:///path", Opening::Refused, false},
@@ -46,11 +51,27 @@ const LinkCase kCases[] = {
 };
 
 TEST(LinkPolicyTest, EachUrlGetsItsVerdict) {
+  LinkPolicy::forgetApplicationSchemes();
+  LinkPolicy::allowApplicationSchemes({"selvik", "X-Kelvo.App+2"});
   for (const LinkCase& c : kCases) {
     const QUrl url(QString::fromUtf8(c.url));
     EXPECT_EQ(LinkPolicy::openingFor(url), c.opening) << c.url;
     EXPECT_EQ(LinkPolicy::isDownloadable(url), c.downloadable) << c.url;
   }
+}
+
+TEST(LinkPolicyTest, OnlyTheSchemesAllowedAsProductsLaunch) {
+  LinkPolicy::forgetApplicationSchemes();
+  EXPECT_EQ(LinkPolicy::openingFor(QUrl("selvik://")), Opening::Refused);
+  // What may not name an application is never allowed, whoever lists it.
+  LinkPolicy::allowApplicationSchemes({"selvik", "file", "javascript", "https", "bad scheme", ""});
+  EXPECT_EQ(LinkPolicy::openingFor(QUrl("selvik://")), Opening::Application);
+  for (const char* url : {"file://", "javascript://", "zorvan://"})
+    EXPECT_EQ(LinkPolicy::openingFor(QUrl(url)), Opening::Refused) << url;
+  EXPECT_EQ(LinkPolicy::openingFor(QUrl("https://apps.tarvek.example/")), Opening::Browser);
+  // Asking the desktop about a scheme needs no allowance.
+  EXPECT_EQ(LinkPolicy::applicationUrl("zorvan").toString(), "zorvan://");
+  LinkPolicy::forgetApplicationSchemes();
 }
 
 TEST(LinkPolicyTest, ApplicationUrlIsTheBareSchemeOrNothing) {

@@ -20,6 +20,7 @@
 #include "platform/LocalizedTexts.h"
 #include "platform/Scheduler.h"
 #include "platform/VirtualScheduler.h"
+#include "platform/net/LinkPolicy.h"
 #include "platform/share/DesktopMailer.h"
 #include "platform/share/DesktopUrlOpener.h"
 #include "platform/share/FolderPhotoAlbum.h"
@@ -278,10 +279,12 @@ TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
 
 TEST_F(ShareLayersTest, OnlyWebLinksAndHandledApplicationsReachXdgOpen) {
   DesktopUrlOpener opener;
+  LinkPolicy::forgetApplicationSchemes();
+  LinkPolicy::allowApplicationSchemes({"selvik", "dunmir"});
   runner_.setHandler("selvik", "selvik.desktop\n");
-  for (const char* scheme : {"file", "javascript", "data"}) runner_.setHandler(scheme, "x.desktop\n");
-  opener.prepareSchemes({"selvik", "dunmir"});
-  ASSERT_TRUE(serveUntil([&] { return opener.canOpenURL(QUrl("selvik://")); }));
+  for (const char* scheme : {"file", "javascript", "data", "steam", "apt"}) runner_.setHandler(scheme, "x.desktop\n");
+  opener.prepareSchemes({"selvik", "dunmir", "steam", "apt"});
+  ASSERT_TRUE(serveUntil([&] { return opener.canOpenURL(QUrl("selvik://")) && opener.canOpenURL(QUrl("steam://")); }));
   struct Case {
     const char* url;
     bool opens;
@@ -290,6 +293,8 @@ TEST_F(ShareLayersTest, OnlyWebLinksAndHandledApplicationsReachXdgOpen) {
       {"http://dlib.net/", true},
       {"selvik://", true},
       {"dunmir://", false},                        // not installed
+      {"steam://", false},                         // installed, but none of the maker's products
+      {"apt://", false},
       {"selvik://open?file=/etc/passwd", false},  // only the bare launch URL
       {"file:///etc/passwd", false},
       {"javascript:alert(1)", false},
