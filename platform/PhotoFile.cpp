@@ -87,7 +87,8 @@ PhotoFile::OpenResult PhotoFile::open(const QString& path) {
     case Problem::Missing: return refused(QStringLiteral("Picture file not found: %1").arg(path));
     case Problem::NotRegular:
     case Problem::Link:
-    case Problem::NotOwned: return refused(QStringLiteral("Not a picture file: %1").arg(path));
+    case Problem::NotOwned:
+    case Problem::NotPrivate: return refused(QStringLiteral("Not a picture file: %1").arg(path));
     case Problem::TooLarge: return refused(QStringLiteral("Picture file too large (%1 bytes): %2").arg(file.size).arg(path));
     case Problem::Unreadable: break;
   }

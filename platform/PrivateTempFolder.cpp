@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Log.h"
+#include "platform/PrivateFolder.h"
 
 namespace {
 std::mutex& folderMutex() {
@@ -32,14 +33,6 @@ QString sharedFolder() {
 
 QString ownName() { return QString::number(::getpid()); }
 
-bool makePrivate(const QString& folder) {
-  if (!QDir().mkpath(folder)) return false;
-  const QByteArray native = QFile::encodeName(folder);
-  struct stat st {};
-  if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  return ::chmod(native.constData(), 0700) == 0;
-}
-
 bool processRuns(qint64 pid) {
   return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
          (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
@@ -58,7 +51,7 @@ QString PrivateTempFolder::path() {
   std::lock_guard<std::mutex> lock(folderMutex());
   const QString shared = sharedFolder();
   const QString folder = QDir(shared).filePath(ownName());
-  if (!makePrivate(shared) || !makePrivate(folder)) {
+  if (!PrivateFolder::make(shared) || !PrivateFolder::make(folder)) {
     Log::write(QStringLiteral("cannot make the private temporary folder %1").arg(folder));
     return QString();
   }

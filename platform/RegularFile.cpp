@@ -79,6 +79,9 @@ RegularFileRead RegularFile::read(const QString& path, qint64 maxBytes, Checks c
   if (!S_ISREG(st.st_mode)) return failure(Problem::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
   if (checks.testFlag(OwnedOnly) && st.st_uid != ::geteuid())
     return failure(Problem::NotOwned, QStringLiteral("%1 belongs to another user").arg(path));
+  if (checks.testFlag(PrivateOnly) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    return failure(Problem::NotPrivate, QStringLiteral("%1 can be read or changed by other users (mode %2)")
+                                            .arg(path, QString::number(st.st_mode & 07777, 8)));
   const qint64 size = st.st_size;
   if (size > maxBytes) return failure(Problem::TooLarge, QStringLiteral("%1 is too large (%2 bytes)").arg(path).arg(size), size);
 

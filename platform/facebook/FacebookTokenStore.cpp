@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/OutsideNumber.h"
+#include "platform/PrivateFolder.h"
 #include "platform/RegularFile.h"
 
 namespace {
@@ -31,7 +32,16 @@ void FacebookTokenStore::setPathForTesting(const QString& path) { testPath() = p
 std::optional<FacebookTokenStore::Token> FacebookTokenStore::load() {
   const QString file = path();
   if (!QFileInfo::exists(file)) return std::nullopt;
-  const RegularFileRead read = RegularFile::read(file, kMaxFileBytes, RegularFile::NoLinks | RegularFile::OwnedOnly);
+  const RegularFileRead read =
+      RegularFile::read(file, kMaxFileBytes, RegularFile::NoLinks | RegularFile::OwnedOnly | RegularFile::PrivateOnly);
+  if (read.problem == RegularFileRead::Problem::NotPrivate) {
+    // Others may have read the token already: it is not used, and not left for more
+    // to read. The next login stores a new one.
+    const bool removed = AtomicFile::remove(file);
+    Log::write(QStringLiteral("FacebookTokenStore: the stored login is not used%1: %2")
+                   .arg(removed ? QStringLiteral(" and is removed") : QString(), read.error));
+    return std::nullopt;
+  }
   if (!read.ok()) {
     Log::write(QStringLiteral("FacebookTokenStore: the stored login is not used: %1").arg(read.error));
     return std::nullopt;
@@ -65,8 +75,8 @@ bool FacebookTokenStore::save(const Token& token, QString* error) {
   if (token.expirationDate.isValid()) object.insert(QStringLiteral("expires"), double(token.expirationDate.toSecsSinceEpoch()));
   object.insert(QStringLiteral("permissions"), QJsonArray::fromStringList(token.permissions));
   const QString file = path();
-  if (!QDir().mkpath(QFileInfo(file).path())) {
-    if (error) *error = QStringLiteral("cannot create the folder of %1").arg(file);
+  if (!PrivateFolder::make(QFileInfo(file).path())) {
+    if (error) *error = QStringLiteral("cannot make the folder of %1 private to this user").arg(file);
     return false;
   }
   return AtomicFile::writeFile(file, QJsonDocument(object).toJson(QJsonDocument::Compact), error, kFilePermissions);

@@ -1,6 +1,8 @@
 // The Facebook login kept between runs: the access token, when it expires and the
 // permissions granted, in a file of its own that only the user can read (0600 from
-// the moment it exists, written whole or not at all). Nothing else on disk ever
+// the moment it exists, written whole or not at all), in a folder only the user may
+// enter (0700 whatever the umask). A stored file that others could read is not
+// used but removed. Nothing else on disk ever
 // holds the token: not the user defaults, not a cache, not the log. Main thread only.
 #pragma once
 
@@ -32,8 +34,8 @@ class FacebookTokenStore {
   static QString path();
   static void setPathForTesting(const QString& path);
 
-  // The stored login, or nothing (a missing, unreadable or damaged file is logged
-  // and counts as no login).
+  // The stored login, or nothing (a missing, unreadable, damaged or not private
+  // file is logged and counts as no login).
   static std::optional<Token> load();
   static bool save(const Token& token, QString* error = nullptr);
   // Forgets the login; true when no file is left.

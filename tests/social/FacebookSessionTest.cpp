@@ -253,19 +253,25 @@ TEST_F(SessionTest, MorePermissionsReplaceTheLoginAndARefusalKeepsIt) {
   EXPECT_EQ(modeOf(tokenFile()), 0600u);
 }
 
-TEST_F(SessionTest, AStoredLoginThatIsDamagedOrALinkIsNotUsed) {
+TEST_F(SessionTest, AStoredLoginThatIsDamagedALinkOrReadableByOthersIsNotUsed) {
   QDir().mkpath(QFileInfo(tokenFile()).path());
   struct Case {
     const char* name;
     const char* text;
-    bool link;  // the file is a link to one elsewhere
+    unsigned mode;
+    bool link;     // the file is a link to one elsewhere
+    bool removed;  // a token others could read is not left for them
   };
+  const char* const good = R"({"access_token": "EAAStored", "permissions": ["user_photos"]})";
   const Case cases[] = {
-      {"damaged", R"({"access_token": )", false},
-      {"no token", R"({"permissions": []})", false},
-      {"an end beyond any date", R"({"access_token": "EAAStored", "expires": 1e300})", false},
-      {"an end that is no number", R"({"access_token": "EAAStored", "expires": "soon"})", false},
-      {"a link to another file", R"({"access_token": "EAAPlanted"})", true},
+      {"damaged", R"({"access_token": )", 0600, false, false},
+      {"no token", R"({"permissions": []})", 0600, false, false},
+      {"an end beyond any date", R"({"access_token": "EAAStored", "expires": 1e300})", 0600, false, false},
+      {"an end that is no number", R"({"access_token": "EAAStored", "expires": "soon"})", 0600, false, false},
+      {"a link to another file", R"({"access_token": "EAAPlanted"})", 0600, true, false},
+      {"readable by everyone", good, 0644, false, true},
+      {"readable by the group", good, 0640, false, true},
+      {"writable by others", good, 0602, false, true},
   };
   const QString elsewhere = dir_.filePath("elsewhere.json");
   for (const Case& c : cases) {
@@ -275,12 +281,57 @@ TEST_F(SessionTest, AStoredLoginThatIsDamagedOrALinkIsNotUsed) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(c.text);
     f.close();
-    if (c.link) ASSERT_TRUE(QFile::link(elsewhere, tokenFile()));
+    ASSERT_EQ(::chmod(QFile::encodeName(f.fileName()).constData(), c.mode), 0);
+    if (c.link) {
+      ASSERT_TRUE(QFile::link(elsewhere, tokenFile()));
+    }
     LogCapture log;
     FacebookSession::resetActiveSession();
     EXPECT_EQ(session().state(), State::Created);
     EXPECT_TRUE(log.contains("FacebookTokenStore")) << log.lines().join("|").toStdString();
+    EXPECT_EQ(QFileInfo::exists(tokenFile()) || QFileInfo(tokenFile()).isSymLink(), !c.removed);
   }
+  // The same login stored privately is used.
+  QFile::remove(tokenFile());
+  graph_.acceptToken("EAAStored", {"user_photos"});
+  ASSERT_TRUE(FacebookTokenStore::save({"EAAStored", QDateTime(), {"user_photos"}}));
+  FacebookSession::resetActiveSession();
+  EXPECT_EQ(session().state(), State::CreatedTokenLoaded);
+}
+
+TEST_F(SessionTest, TheLoginsFolderIsTheUsersAloneWhateverTheUmask) {
+  const QString folder = QFileInfo(tokenFile()).path();
+  struct Case {
+    const char* name;
+    mode_t umask;
+    int existingMode;  // -1: no folder yet
+  };
+  const Case cases[] = {
+      {"umask 000, new folder", 0, -1},
+      {"umask 022, new folder", 022, -1},
+      {"a folder left open to all", 022, 0777},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder).removeRecursively();
+    if (c.existingMode >= 0) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(c.existingMode)), 0);
+    }
+    const mode_t saved = ::umask(c.umask);
+    const bool stored = FacebookTokenStore::save({"EAAStored", QDateTime(), {"user_photos"}});
+    ::umask(saved);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(tokenFile()), 0600u);
+  }
+  // A link in the folder's place is not followed: nothing is stored through it.
+  QDir(folder).removeRecursively();
+  const QString elsewhere = dir_.filePath("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(QFile::link(elsewhere, folder));
+  EXPECT_FALSE(FacebookTokenStore::save({"EAAStored", QDateTime(), {"user_photos"}}));
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 }  // namespace
