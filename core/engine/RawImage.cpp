@@ -280,6 +280,21 @@ int RawImage::getContrastInRect(RectF rect) const {
 
 // ---- colour operations ----
 
+namespace {
+// Scales the three values by one factor so that the brightest, when above
+// RawImage::kShoulder, rolls off towards 255 instead of passing it: from the shoulder
+// on, m becomes K + (255 - K)(1 - exp(-(m - K) / (255 - K))), which leaves the slope 1
+// at the shoulder and never reaches 255.
+void rollOffHighlight(int (&n)[3]) {
+  const int m = std::max({n[0], n[1], n[2]});
+  constexpr double K = RawImage::kShoulder;
+  if (m <= RawImage::kShoulder) return;
+  const double rolled = K + (255.0 - K) * (1.0 - std::exp(-(m - K) / (255.0 - K)));
+  const double factor = rolled / m;
+  for (int& v : n) v = static_cast<int>(v * factor);
+}
+}  // namespace
+
 RGBColor RawImage::interpolatedColorFrom(RGBColor a, RGBColor to, float at) {
   // NaN (from a degenerate mapping) counts as the start colour.
   const float t = at > 0.0f ? std::min(at, 1.0f) : 0.0f;
@@ -303,9 +318,16 @@ void RawImage::setHueLeft(RGBColor left, PointF leftPoint, RGBColor right, Point
   // s * target / reference has s * target < 2^24 and a reference of 1 ... 255, where
   // (s * target * ceil(2^32 / reference)) >> 32 is the exact integer quotient; a zero
   // reference gives 0.
+  // Where a channel is raised (target above reference), the scaled highlights would
+  // pass 255 and clip, one channel before the others: on skin darker than the target
+  // they burn white and turn green or yellow. In those columns a pixel whose brightest
+  // scaled channel passes kShoulder has all three channels scaled down by one factor
+  // that rolls the brightest off smoothly towards 255: no channel clips, the hue stays,
+  // and everything below the shoulder is as scaled.
   struct Column {
     uint32_t target[3];
     uint64_t reciprocal[3];
+    bool raised;
   };
   std::vector<Column> columns(static_cast<size_t>(width_));
   for (int x = 0; x < width_; ++x) {
@@ -320,6 +342,8 @@ void RawImage::setHueLeft(RGBColor left, PointF leftPoint, RGBColor right, Point
       columns[x].target[c] = d == 0 ? 0 : targets[c];
       columns[x].reciprocal[c] = d == 0 ? 0 : ((uint64_t{1} << 32) + d - 1) / d;
     }
+    columns[x].raised = false;
+    for (int c = 0; c < 3; ++c) columns[x].raised |= references[c] != 0 && targets[c] > references[c];
   }
   for (int y = 0; y < height_; ++y) {
     uint8_t* px = &data_[4 * static_cast<size_t>(y) * width_];
@@ -327,10 +351,13 @@ void RawImage::setHueLeft(RGBColor left, PointF leftPoint, RGBColor right, Point
       if (px[0] == 0) continue;
       const AlphaTables t(px[0]);
       const Column& col = columns[x];
+      int n[3];
       for (int c = 0; c < 3; ++c) {
         const uint64_t product = uint64_t{t.straight[px[c + 1]]} * col.target[c];
-        px[c + 1] = t.premultiplied[clampToByte(static_cast<int>((product * col.reciprocal[c]) >> 32))];
+        n[c] = static_cast<int>((product * col.reciprocal[c]) >> 32);
       }
+      if (col.raised) rollOffHighlight(n);
+      for (int c = 0; c < 3; ++c) px[c + 1] = t.premultiplied[clampToByte(n[c])];
     }
   }
 }

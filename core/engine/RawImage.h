@@ -45,6 +45,11 @@ class RawImage {
 
   // Colour operations, in place.
   static RGBColor interpolatedColorFrom(RGBColor a, RGBColor to, float at);
+  // The colour transfers scale each channel by target / reference. Where a column
+  // raises a channel, a pixel whose brightest scaled channel passes kShoulder is scaled
+  // down whole so that it rolls off towards 255: highlights keep their hue and shading
+  // instead of clipping one channel at a time.
+  static constexpr int kShoulder = 215;
   void setHueLeft(RGBColor left, PointF leftPoint, RGBColor right, PointF rightPoint);
   void setHueLeft(RGBColor left, RGBColor right);
   void setHueWithLuminosityLeft(RGBColor left, RGBColor right, float strenght, int luminosityLeft,

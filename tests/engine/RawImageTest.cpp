@@ -333,8 +333,43 @@ TEST(RawImageColor, HueTransferScalesByTargetOverReference) {
   EXPECT_EQ(pixelAt(img, 1, 0), (Px{128, 95, 0, 12}));
 }
 
+// Grey raised to a warm colour: red doubled, green half as much again, blue kept.
+// Up to the shoulder the values are as scaled; above it the whole pixel is scaled down
+// so that its red rolls off below 255 and the three keep their proportions.
+TEST(RawImageColor, HueTransferRollsHighlightsOffWithoutClippingOrTurningTheirHue) {
+  const auto transferred = [](int v) {
+    RawImage img = makeBuffer(1, 1, {{255, v, v, v}});
+    img.setUseHardEncodedAverage(true);
+    img.setAverageLeft({100, 100, 100});
+    img.setAverageRight({100, 100, 100});
+    img.setHueLeft(RGBColor{200, 150, 100}, RGBColor{200, 150, 100});
+    return pixelAt(img, 0, 0);
+  };
+  EXPECT_EQ(transferred(50), (Px{255, 100, 75, 50}));
+  EXPECT_EQ(transferred(100), (Px{255, 200, 150, 100}));
+  EXPECT_EQ(transferred(107), (Px{255, 214, 160, 107}));  // just below the shoulder
+  EXPECT_LT(transferred(110)[1], transferred(130)[1]);  // and apart above the shoulder
+  int lastRed = 214;
+  for (int v : {120, 150, 200, 255}) {
+    const Px p = transferred(v);
+    EXPECT_LT(p[1], 255) << v;                       // never clipped
+    EXPECT_GE(p[1], lastRed) << v;                   // lighter stays lighter
+    EXPECT_NEAR(p[1], 2.0 * p[3], 2.0) << v;         // red still twice blue
+    EXPECT_NEAR(p[2], 1.5 * p[3], 2.0) << v;         // green one and a half times
+    lastRed = p[1];
+  }
+  // Transfers that raise no channel are scaled only, whatever the brightness.
+  RawImage img = makeBuffer(1, 1, {{255, 250, 250, 250}});
+  img.setUseHardEncodedAverage(true);
+  img.setAverageLeft({200, 200, 200});
+  img.setAverageRight({200, 200, 200});
+  img.setHueLeft(RGBColor{200, 180, 100}, RGBColor{200, 180, 100});
+  EXPECT_EQ(pixelAt(img, 0, 0), (Px{255, 250, 225, 125}));
+}
+
 // Every stored alpha and colour byte (malformed bytes above alpha included) against the
-// plain arithmetic: straight value, integer s * target / reference, clamp, premultiply.
+// plain arithmetic: straight value, integer s * target / reference (rolled off above the
+// shoulder where the transfer raises a channel), clamp, premultiply.
 TEST(RawImageColor, HueTransferQuotientIsExactForEveryStoredByte) {
   struct Case {
     RGBColor target, reference;
@@ -367,7 +402,19 @@ TEST(RawImageColor, HueTransferQuotientIsExactForEveryStoredByte) {
         const Px got = pixelAt(img, c, a);
         for (int ch = 0; ch < 3; ++ch) {
           const int s = static_cast<int>((255.0 / a) * c);
-          const int n = r[ch] == 0 ? 0 : std::min(s * t[ch] / r[ch], 255);
+          // The three channels scaled; where the transfer raises one, a brightest value
+          // above the shoulder K rolls off: all three times
+          // (K + (255 - K)(1 - e^(-(m - K) / (255 - K)))) / m.
+          int scaled[3];
+          bool raised = false;
+          for (int k = 0; k < 3; ++k) {
+            scaled[k] = r[k] == 0 ? 0 : s * t[k] / r[k];
+            raised |= r[k] != 0 && t[k] > r[k];
+          }
+          const int m = std::max({scaled[0], scaled[1], scaled[2]});
+          const double K = RawImage::kShoulder;
+          const double factor = raised && m > K ? (K + (255.0 - K) * (1.0 - std::exp(-(m - K) / (255.0 - K)))) / m : 1.0;
+          const int n = std::min(static_cast<int>(scaled[ch] * factor), 255);
           if (got[ch + 1] != static_cast<int>(n * (a / 255.0)) && ++wrong <= 5)
             ADD_FAILURE() << "alpha " << a << " byte " << c << " channel " << ch << ": " << got[ch + 1];
         }

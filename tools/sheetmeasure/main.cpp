@@ -8,8 +8,9 @@
 //   tarvek-sheetmeasure blend RESULT [RESOURCES]
 //     the face blend's pasted face: inside an ellipse around the other face's eyes and
 //     mouth (RESOURCES/KPphoto1.plist, the picture drawn at the result's width), the
-//     mean green-magenta shift G - (R + B) / 2 against the other photo's own face
-//     there, and the share of pixels with a channel at 250 or more in each.
+//     mean green-magenta balance (G - (R + B) / 2 in percent of the pixel's lightness,
+//     so that a darker face of the same hue measures the same) against the other
+//     photo's own face there, and the share of pixels with a channel at 250 or more.
 // Both pictures of `fog` are the same size (tarvek-render's working photo and result).
 #include <QCoreApplication>
 #include <QDir>
@@ -66,7 +67,7 @@ FaceFigures measureFace(const QImage& picture, const QPainterPath& region) {
     for (int x = box.left(); x <= box.right(); ++x) {
       if (!region.contains(QPointF(x + 0.5, y + 0.5))) continue;
       const QRgb p = picture.pixel(x, y);
-      f.greenMagenta += qGreen(p) - (qRed(p) + qBlue(p)) / 2.0;
+      f.greenMagenta += 100.0 * (qGreen(p) - (qRed(p) + qBlue(p)) / 2.0) / std::max(1.0, lightness(p));
       f.clipped += std::max({qRed(p), qGreen(p), qBlue(p)}) >= 250;
       ++n;
     }
@@ -102,7 +103,7 @@ int blend(const QString& resultPath, const QDir& resources) {
     painter.drawImage(QRectF(0, 0, result.width(), other.height() * k), other);
   }
   const FaceFigures pasted = measureFace(result, region), own = measureFace(reference, region);
-  std::printf("face: green-magenta %+.1f (the other face's own %+.1f, shift %+.1f); clipped %.1f %% (own %.1f %%)\n",
+  std::printf("face: green-magenta %+.1f %% (the other face's own %+.1f %%, shift %+.1f); clipped %.1f %% (own %.1f %%)\n",
               pasted.greenMagenta, own.greenMagenta, pasted.greenMagenta - own.greenMagenta, 100.0 * pasted.clipped,
               100.0 * own.clipped);
   return 0;
