@@ -1,5 +1,6 @@
 #include "platform/DlibFaceFinder.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <cstring>
 #include <dlib/image_processing.h>
 #include <dlib/image_processing/frontal_face_detector.h>
@@ -35,6 +37,24 @@ PointF meanOf(const dlib::full_object_detection& shape, unsigned from, unsigned 
   }
   const double n = to - from + 1;
   return PointF(static_cast<float>(x / n), static_cast<float>(y / n));
+}
+
+// dlib's matrix products go to OpenBLAS, which starts a thread per core as it is
+// loaded, before main(); each spins, yielding, for about a tenth of a second after its
+// last piece of work, which costs a core apiece on a quiet machine and a storm of
+// context switches on a busy one. The products of a face detection are small: one
+// thread does them, and the pool stops as soon as the program's own initialisers run,
+// unless the user chose a number of threads.
+__attribute__((constructor)) void useOneBlasThread() {
+  for (const char* chosen : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"})
+    if (std::getenv(chosen) != nullptr) return;
+  using SetThreads = void (*)(int);
+  using Shutdown = int (*)();
+  const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+  const auto shutdown = reinterpret_cast<Shutdown>(dlsym(RTLD_DEFAULT, "blas_thread_shutdown_"));
+  if (!setThreads || !shutdown) return;
+  setThreads(1);
+  shutdown();
 }
 
 dlib::array2d<unsigned char> toGray(const QImage& image) {

@@ -28,6 +28,7 @@
 #include "core/engine/ImageUtils.h"
 #include "core/engine/VectorUtils.h"
 #include "core/engine/KelvoTransformation.h"
+#include "core/library/PngEncoder.h"
 #include "core/screens/MarkerPlacement.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
@@ -168,13 +169,16 @@ void placeEarsAndEyebrows() {
 
 QString pointText(PointF p) { return QStringLiteral("(%1, %2)").arg(p.x, 0, 'f', 1).arg(p.y, 0, 'f', 1); }
 
-// zlib's middle setting: a third of the time of its default for 6% more bytes.
-constexpr int kPngQuality = 50;
-
-// Written through a temporary file renamed into place: a failure leaves no file.
+// Encoded as the library encodes its pictures (zlib's fastest level), written through
+// a temporary file renamed into place: a failure leaves no file.
 bool writePng(const QImage& image, const QString& path) {
+  const QByteArray png = PngEncoder::encode(Image(image));
+  if (png.isEmpty()) {
+    fail(QStringLiteral("cannot write %1: the picture cannot be encoded as PNG").arg(path));
+    return false;
+  }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG", kPngQuality) || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
     fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return false;
   }

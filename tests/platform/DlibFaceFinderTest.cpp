@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -48,6 +49,21 @@ TEST(DlibFaceFinderTest, FindsTheSampleFaceWithEyesAndMouth) {
   expectNear(face.rightEyePosition, bottomLeft(154.0f, 64.5f), "right eye");
   expectNear(face.mouthPosition, bottomLeft(139.0f, 90.5f), "mouth");
   EXPECT_LT(face.leftEyePosition->x, face.rightEyePosition->x);
+}
+
+// OpenBLAS's pool of spinning threads is down before the first detection, and a
+// detection's matrix products do not start it again.
+TEST(DlibFaceFinderTest, DetectionLeavesNoBlasThreadsRunning) {
+  const auto threads = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+  const auto poolUp = static_cast<const int*>(dlsym(RTLD_DEFAULT, "blas_server_avail"));
+  if (!threads || !poolUp) GTEST_SKIP() << "the BLAS library is not OpenBLAS";
+  if (qEnvironmentVariableIsSet("OPENBLAS_NUM_THREADS") || qEnvironmentVariableIsSet("OMP_NUM_THREADS") ||
+      qEnvironmentVariableIsSet("GOTO_NUM_THREADS"))
+    GTEST_SKIP() << "the environment chose the number of BLAS threads";
+  EXPECT_EQ(*poolUp, 0);
+  ASSERT_TRUE(finder().featuresInImage(sampleCopy()).has_value());
+  EXPECT_EQ(threads(), 1);
+  EXPECT_EQ(*poolUp, 0);
 }
 
 TEST(DlibFaceFinderTest, FindsAFaceSmallerThanTheDetectorWindow) {
