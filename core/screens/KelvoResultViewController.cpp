@@ -881,14 +881,14 @@ void KelvoResultViewController::share() {
   const QImage picture = shownImage().uprightBitmap();
   if (picture.isNull()) return;
   QPointer<KelvoResultViewController> self(this);
-  auto* sheet = new ShareSheet(picture, [self](ShareSheet::Activity activity, bool succeeded) {
+  auto* sheet = new ShareSheet(picture, [self](ShareSheet::Activity activity, bool succeeded, const QString& reason) {
     if (!self || activity != ShareSheet::Activity::SaveToPictures) return;
-    self->reportSaveResult(succeeded);
+    self->reportSaveResult(succeeded, reason);
   });
   sheet->showFromRect(saveButton_->frame(), saveButton_->parentWidget());
 }
 
-void KelvoResultViewController::reportSaveResult(bool ok) {
+void KelvoResultViewController::reportSaveResult(bool ok, const QString& reason) {
   if (ok) {
     // Saved: the button waits for another picture (a swap or a filter) before it
     // offers to save again.
@@ -896,8 +896,7 @@ void KelvoResultViewController::reportSaveResult(bool ok) {
     (new NoticeView(localized("saved to pictures")))->show();
     return;
   }
-  auto* alert = new AlertView(localized("save failed title"), localized("save failed text"), nullptr, localized("ok"));
-  alert->show();
+  FailureAlert::show(localized("save failed title"), LocalizedTexts::format(QStringLiteral("save failed text"), reason));
 }
 
 void KelvoResultViewController::sendByMail() {

@@ -260,7 +260,7 @@ class KelvoResultViewController : public ViewController,
   float screenHeight() const;
   void placeBottomBar(float y, bool animated, const char* name = nullptr);
   Image shownImage() const;
-  void reportSaveResult(bool ok);
+  void reportSaveResult(bool ok, const QString& reason);
 
   bool shouldDoProcess_ = false;
   bool shouldDoFilter_ = false;

@@ -5,20 +5,38 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <cerrno>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
+#include "platform/AtomicFile.h"
+#include "platform/FileError.h"
 #include "platform/Log.h"
 #include "platform/PicturesFolder.h"
 
 namespace {
 
-AlbumSaveResult failure(const QString& error) {
-  Log::write("PhotoAlbum: " + error);
-  return AlbumSaveResult{false, QString(), error};
+AlbumSaveResult failure(const FileError& error) {
+  Log::write("PhotoAlbum: " + error.detail());
+  return AlbumSaveResult{false, QString(), error.detail(), error.plainWords()};
 }
 
-// Writes the file's content; false with *error on a short write.
-using ContentWriter = std::function<bool(QFile& out, QString* error)>;
+// Writes the file's content to `fd`; a null error when all of it went.
+using ContentWriter = std::function<FileError(int fd)>;
+
+FileError writeAll(int fd, const QByteArray& data) {
+  const char* p = data.constData();
+  qint64 left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileError::fromErrno(QStringLiteral("cannot write"));
+    p += n;
+    left -= n;
+  }
+  return {};
+}
 
 AlbumSaveResult writeUnderFreshName(const QString& folder, const QString& base, const QString& extension,
                                     const ContentWriter& writeContent) {
@@ -26,23 +44,23 @@ AlbumSaveResult writeUnderFreshName(const QString& folder, const QString& base, 
   for (int n = 1; n <= FolderPhotoAlbum::kMaxNameTries; ++n) {
     const QString name = n == 1 ? base + dot : QStringLiteral("%1 %2%3").arg(base).arg(n).arg(dot);
     const QString path = QDir(folder).filePath(name);
-    QFile out(path);
-    // NewOnly is an exclusive create: a name someone else takes meanwhile is left alone.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      if (QFileInfo::exists(path)) continue;
-      return failure(QStringLiteral("cannot write into %1: %2").arg(folder, out.errorString()));
+    const QByteArray native = QFile::encodeName(path);
+    // An exclusive create: a name someone else takes meanwhile is left alone.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return failure(FileError::fromErrno(QStringLiteral("cannot write into %1").arg(folder)));
     }
-    QString error;
-    if (!writeContent(out, &error) || !out.flush()) {
-      if (error.isEmpty()) error = out.errorString();
-      out.close();
-      out.remove();
-      return failure(QStringLiteral("cannot write %1: %2").arg(path, error));
+    FileError error = writeContent(fd);
+    if (error.isNull() && ::fsync(fd) != 0) error = FileError::fromErrno(QStringLiteral("cannot write"));
+    if (::close(fd) != 0 && error.isNull()) error = FileError::fromErrno(QStringLiteral("cannot write"));
+    if (!error.isNull()) {
+      ::unlink(native.constData());
+      return failure(FileError(error.code(), QStringLiteral("%1 (%2)").arg(error.detail(), path)));
     }
-    out.close();
-    return AlbumSaveResult{true, path, QString()};
+    return AlbumSaveResult{true, path, QString(), QString()};
   }
-  return failure(QStringLiteral("no free file name for \"%1\" in %2").arg(base, folder));
+  return failure(FileError(EEXIST, QStringLiteral("no free file name for \"%1\" in %2").arg(base, folder)));
 }
 
 }  // namespace
@@ -66,24 +84,20 @@ QString FolderPhotoAlbum::baseName() const {
 
 namespace {
 
-QString albumFolder(const QString& root, const QString& album, QString* error) {
+QString albumFolder(const QString& root, const QString& album, FileError* error) {
   if (!album.isEmpty() && !FolderPhotoAlbum::isAcceptableAlbumName(album)) {
-    *error = QStringLiteral("refused album name \"%1\"").arg(album);
+    *error = FileError(0, QStringLiteral("refused album name \"%1\"").arg(album));
     return QString();
   }
   const QString folder = album.isEmpty() ? root : QDir(root).filePath(album);
-  if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-    *error = QStringLiteral("cannot create the folder %1").arg(folder);
-    return QString();
-  }
-  return folder;
+  return AtomicFile::makeFolder(folder, error) ? folder : QString();
 }
 
 }  // namespace
 
 AlbumSaveResult FolderPhotoAlbum::saveImage(const QImage& image, const QString& album) {
-  if (image.isNull()) return failure(QStringLiteral("no picture to save"));
-  QString error;
+  if (image.isNull()) return failure(FileError(0, QStringLiteral("no picture to save")));
+  FileError error;
   const QString folder = albumFolder(root_, album, &error);
   if (folder.isEmpty()) return failure(error);
 
@@ -97,33 +111,29 @@ AlbumSaveResult FolderPhotoAlbum::saveImage(const QImage& image, const QString& 
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
-  if (!flat.save(&buffer, "JPG", kJpegQuality)) return failure(QStringLiteral("cannot encode the picture"));
+  if (!flat.save(&buffer, "JPG", kJpegQuality)) return failure(FileError(0, QStringLiteral("cannot encode the picture")));
 
-  return writeUnderFreshName(folder, baseName(), QStringLiteral("jpg"), [&jpeg](QFile& out, QString*) {
-    return out.write(jpeg) == jpeg.size();
-  });
+  return writeUnderFreshName(folder, baseName(), QStringLiteral("jpg"), [&jpeg](int fd) { return writeAll(fd, jpeg); });
 }
 
 AlbumSaveResult FolderPhotoAlbum::saveFile(const QString& sourcePath, const QString& album) {
   QFile in(sourcePath);
   if (!QFileInfo(sourcePath).isFile() || !in.open(QIODevice::ReadOnly))
-    return failure(QStringLiteral("cannot read %1").arg(sourcePath));
-  QString error;
+    return failure(FileError(ENOENT, QStringLiteral("cannot read %1").arg(sourcePath)));
+  FileError error;
   const QString folder = albumFolder(root_, album, &error);
   if (folder.isEmpty()) return failure(error);
 
   QString extension = QFileInfo(sourcePath).suffix();
   for (QChar c : extension)
     if (c.unicode() >= 128 || !c.isLetterOrNumber()) extension.clear();
-  return writeUnderFreshName(folder, baseName(), extension, [&in](QFile& out, QString* error) {
+  return writeUnderFreshName(folder, baseName(), extension, [&in](int fd) {
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
-      if (out.write(chunk) != chunk.size()) return false;
+      const FileError written = writeAll(fd, chunk);
+      if (!written.isNull()) return written;
     }
-    if (in.error() != QFileDevice::NoError) {
-      *error = in.errorString();
-      return false;
-    }
-    return true;
+    if (in.error() != QFileDevice::NoError) return FileError(EIO, QStringLiteral("cannot read: %1").arg(in.errorString()));
+    return FileError();
   });
 }

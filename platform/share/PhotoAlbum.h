@@ -8,8 +8,9 @@
 
 struct AlbumSaveResult {
   bool ok = false;
-  QString path;   // the file written, when ok
-  QString error;  // why not, otherwise
+  QString path;    // the file written, when ok
+  QString error;   // why not, otherwise, for the log
+  QString reason;  // why not, in plain words for the user (FileError::plainWords)
 };
 
 class PhotoAlbum {

@@ -25,11 +25,14 @@ void ShareSheet::showFromRect(const RectF& rect, QWidget* inView) {
   sheet_->showFromRect(rect, inView, true);
 }
 
-bool ShareSheet::perform(Activity activity, const QImage& image) {
+bool ShareSheet::perform(Activity activity, const QImage& image, QString* failureReason) {
   if (image.isNull()) return false;
   switch (activity) {
-    case Activity::SaveToPictures:
-      return PhotoAlbum::shared().saveImage(image).ok;
+    case Activity::SaveToPictures: {
+      const AlbumSaveResult saved = PhotoAlbum::shared().saveImage(image);
+      if (failureReason) *failureReason = saved.reason;
+      return saved.ok;
+    }
     case Activity::CopyToClipboard:
       if (QClipboard* clipboard = QGuiApplication::clipboard()) {
         clipboard->setImage(image);
@@ -47,14 +50,15 @@ void ShareSheet::actionSheet(ActionSheet*, int clickedButtonAtIndex) {
   Activity activity = Activity::None;
   if (clickedButtonAtIndex == saveIndex_) activity = Activity::SaveToPictures;
   if (clickedButtonAtIndex == copyIndex_) activity = Activity::CopyToClipboard;
-  const bool ok = activity != Activity::None && perform(activity, image_);
-  if (completion_) completion_(activity, ok);
+  QString reason;
+  const bool ok = activity != Activity::None && perform(activity, image_, &reason);
+  if (completion_) completion_(activity, ok, reason);
   completion_ = {};
 }
 
 void ShareSheet::actionSheetDidDismissWithButtonIndex(ActionSheet*, int) {
   sheet_ = nullptr;
-  if (completion_) completion_(Activity::None, false);
+  if (completion_) completion_(Activity::None, false, QString());
   completion_ = {};
   deleteLater();
 }

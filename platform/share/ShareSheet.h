@@ -19,8 +19,9 @@ class ShareSheet : public QObject, public ActionSheetDelegate {
 
  public:
   enum class Activity { None, SaveToPictures, CopyToClipboard };
-  // Told which activity ran (None when cancelled) and whether it succeeded.
-  using Completion = std::function<void(Activity activity, bool succeeded)>;
+  // Told which activity ran (None when cancelled), whether it succeeded, and why not
+  // in plain words.
+  using Completion = std::function<void(Activity activity, bool succeeded, const QString& failureReason)>;
 
   explicit ShareSheet(const QImage& image, Completion completion = {});
   ~ShareSheet() override;
@@ -30,8 +31,9 @@ class ShareSheet : public QObject, public ActionSheetDelegate {
   void showFromRect(const RectF& rect, QWidget* inView);
   ActionSheet* sheet() const { return sheet_; }
 
-  // Runs an activity on the picture without a sheet.
-  static bool perform(Activity activity, const QImage& image);
+  // Runs an activity on the picture without a sheet; why it failed, in plain words,
+  // goes to *failureReason.
+  static bool perform(Activity activity, const QImage& image, QString* failureReason = nullptr);
 
   void actionSheet(ActionSheet* actionSheet, int clickedButtonAtIndex) override;
   void actionSheetDidDismissWithButtonIndex(ActionSheet* actionSheet, int buttonIndex) override;

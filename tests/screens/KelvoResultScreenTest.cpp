@@ -269,6 +269,7 @@ TEST_F(ResultScreenTest, EachSaveWritesANewFileAndAFailureIsTold) {
   auto* alert = overlay<AlertView>();
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->title(), LocalizedTexts::text("save failed title"));
+  EXPECT_TRUE(alert->message().contains(LocalizedTexts::text("file error replaced folder"))) << alert->message().toStdString();
   EXPECT_TRUE(result->saveButton()->isEnabled());
 }
 

@@ -29,6 +29,7 @@
 #include "platform/share/SystemProcessRunner.h"
 #include "platform/share/TweetComposer.h"
 #include "platform/share/UrlOpener.h"
+#include "support/DiskTrouble.h"
 
 namespace {
 
@@ -492,6 +493,7 @@ TEST_F(FolderPhotoAlbumTest, ReportsAFolderItCannotWriteInto) {
   AlbumSaveResult r = blocked.saveImage(picture_);
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_EQ(r.reason, LocalizedTexts::text("file error replaced folder"));
 
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back the superuser";
   const QString readOnly = temp_.filePath("read-only");
@@ -501,6 +503,37 @@ TEST_F(FolderPhotoAlbumTest, ReportsAFolderItCannotWriteInto) {
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.error.isEmpty());
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A pictures folder on a full or read-only disk: the reason in plain words, and no
+// file, not even an empty one, is left there.
+TEST_F(FolderPhotoAlbumTest, AFullOrReadOnlyDiskIsReportedInPlainWords) {
+  if (DiskTrouble::rerunInPrivateMounts()) return;
+  if (!DiskTrouble::realMounts()) GTEST_SKIP() << "needs a disk of its own (a private mount)";
+  DiskTrouble disk(temp_.filePath("Pictures"), 256 * 1024);
+  ASSERT_TRUE(album_.saveImage(picture_).ok);
+  const QStringList before = QDir(temp_.filePath("Pictures")).entryList(QDir::Files);
+  QImage large(1200, 1600, QImage::Format_RGB32);
+  for (int y = 0; y < large.height(); ++y)
+    for (int x = 0; x < large.width(); ++x) large.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+  struct Case {
+    const char* what;
+    void (DiskTrouble::*trouble)();
+    const char* words;
+  };
+  const Case cases[] = {{"full", &DiskTrouble::fill, "file error disk full"},
+                        {"read-only", &DiskTrouble::makeReadOnly, "file error read only"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (disk.*c.trouble)();
+    const AlbumSaveResult r = album_.saveImage(large);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, LocalizedTexts::text(c.words)) << r.error.toStdString();
+    QStringList now = QDir(temp_.filePath("Pictures")).entryList(QDir::Files);
+    now.removeAll("filler");
+    EXPECT_EQ(now, before);
+    disk.restore();
+  }
 }
 
 }  // namespace
