@@ -75,7 +75,17 @@ std::pair<RectF, RectF> RavelleTransformation::teethDetectionRects(PointF mouth,
 }
 
 bool RavelleTransformation::mouthIsOpen(RGBColor color1, RGBColor color2) {
-  return color1.brightness() - color2.brightness() > 80;
+  if (color1.brightness() - color2.brightness() > 80) return true;
+  // Teeth are white and the lips around them coloured: a smile on a light face, whose
+  // lips are light too, shows teeth hardly 80 brighter than the lips, and would have
+  // its teeth swollen by the lip warp.
+  const auto saturation = [](RGBColor c) {
+    const int most = std::max({c.red, c.green, c.blue}), least = std::min({c.red, c.green, c.blue});
+    return most == 0 ? 0.0f : static_cast<float>(most - least) / static_cast<float>(most);
+  };
+  const float teeth = saturation(color1), lips = saturation(color2);
+  return teeth <= kTeethSaturation && lips - teeth >= kLipsMoreSaturated &&
+         color1.brightness() - color2.brightness() >= kTeethBrighter;
 }
 
 Image RavelleTransformation::samplingPhoto() const {
@@ -207,7 +217,10 @@ FaceAnalyzer RavelleTransformation::referenceFace() {
 
 std::optional<RavelleTransformation::Brightening> RavelleTransformation::skinBrightening(int a1) {
   if (a1 >= 170) return std::nullopt;
-  const int k = std::min(50, 170 - a1);
+  // At most a quarter of the skin's own brightness: a fixed 50 more, with the colour
+  // taken out, turned darker skin ashen and drew the mask's outline on it.
+  const int k = std::min({50, 170 - a1, a1 / 4});
+  if (k <= 0) return std::nullopt;
   return Brightening{k, 0.6f * static_cast<float>(k) / 50.0f, static_cast<int>(40.0f * static_cast<float>(k) / 50.0f)};
 }
 

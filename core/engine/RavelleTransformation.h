@@ -70,13 +70,18 @@ class RavelleTransformation : public KelvoTransformation {
   static FaceAnalyzer referenceFace();
   // The open-mouth test's two sampling rectangles around the mouth (pixels, y down).
   static std::pair<RectF, RectF> teethDetectionRects(PointF mouth, float eyesDistance);
-  // Teeth show: the bright inner sample is more than 80 above the lips around it.
+  // Teeth show: the bright inner sample is more than 80 above the lips around it, or
+  // it is white (saturation at most kTeethSaturation) among coloured lips (at least
+  // kLipsMoreSaturated more saturated) and kTeethBrighter brighter than them.
+  static constexpr float kTeethSaturation = 0.15f, kLipsMoreSaturated = 0.08f;
+  static constexpr int kTeethBrighter = 20;
   static bool mouthIsOpen(RGBColor color1, RGBColor color2);
   // Every scene call of the glamour warps for the face model held now (after the mesh
   // pass built it), without the secondary.
   std::vector<WarpPlan::Op> meshPlan(bool mouthOpen) const;
 
-  // How the skin of mean brightness a1 is brightened; none from 170 on.
+  // How the skin of mean brightness a1 is brightened: by 170 - a1, at most 50 and at
+  // most a quarter of a1; none from 170 on.
   struct Brightening {
     int luminosity = 0;
     float contrast = 0;

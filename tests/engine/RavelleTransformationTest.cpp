@@ -138,10 +138,27 @@ TEST_F(RavelleTest, OpenMouthTestSamplesAroundTheMouth) {
   EXPECT_EQ(inner, RectF(138.75f, 295, 22.5f, 10));
   EXPECT_EQ(outer, RectF(127.5f, 290, 45, 20));
 
-  // Means of exactly 80 apart are a closed mouth; 81 an open one.
-  EXPECT_FALSE(RavelleTransformation::mouthIsOpen({180, 180, 180}, {100, 100, 100}));
-  EXPECT_TRUE(RavelleTransformation::mouthIsOpen({181, 181, 181}, {100, 100, 100}));
+  // Means of exactly 80 apart are a closed mouth; 81 an open one (a coloured inner
+  // sample: a lip's highlight).
+  EXPECT_FALSE(RavelleTransformation::mouthIsOpen({230, 170, 140}, {100, 100, 100}));
+  EXPECT_TRUE(RavelleTransformation::mouthIsOpen({231, 171, 141}, {100, 100, 100}));
   EXPECT_FALSE(RavelleTransformation::mouthIsOpen({100, 100, 100}, {250, 250, 250}));
+  // White teeth among coloured lips are an open mouth at far less: a smile on a light
+  // face (the samples of astronaut.png).
+  struct Case {
+    RGBColor inner, outer;
+    bool open;
+    const char* what;
+  } cases[] = {
+      {{252, 249, 247}, {208, 154, 147}, true, "teeth 80 above light lips"},
+      {{255, 252, 251}, {250, 220, 214}, true, "teeth on a pale face, 24 above"},
+      {{230, 226, 222}, {222, 201, 195}, true, "20 above"},
+      {{230, 226, 222}, {224, 202, 196}, false, "19 above"},
+      {{207, 102, 93}, {168, 59, 49}, false, "a closed mouth's lip highlight"},
+      {{200, 200, 200}, {150, 150, 150}, false, "grey on grey: nothing coloured around"},
+      {{240, 205, 200}, {200, 160, 150}, false, "a pinkish highlight"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RavelleTransformation::mouthIsOpen(c.inner, c.outer), c.open) << c.what;
 
   // On a photo: white teeth between the lips make the inner sample far brighter.
   QImage lips = flat(300, 400, QColor(150, 80, 80));
@@ -234,7 +251,7 @@ TEST_F(RavelleTest, MakeupIsDrawnAtHalfTheScaleOfTheReferenceFaceInPoints) {
   }
 }
 
-TEST_F(RavelleTest, SkinIsBrightenedByHowFarItIsBelow170) {
+TEST_F(RavelleTest, SkinIsBrightenedByHowFarItIsBelow170AndAQuarterOfItselfAtMost) {
   struct Case {
     int a1;
     bool applies;
@@ -242,7 +259,9 @@ TEST_F(RavelleTest, SkinIsBrightenedByHowFarItIsBelow170) {
     float contrast;
     int saturation;
   } cases[] = {{200, false, 0, 0, 0}, {170, false, 0, 0, 0}, {169, true, 1, 0.012f, 0},
-               {150, true, 20, 0.24f, 16}, {120, true, 50, 0.6f, 40}, {60, true, 50, 0.6f, 40}};
+               {150, true, 20, 0.24f, 16}, {136, true, 34, 0.408f, 27},
+               // Darker skin: at most a quarter of its own brightness.
+               {120, true, 30, 0.36f, 24}, {60, true, 15, 0.18f, 12}, {3, false, 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a1);
     const auto b = RavelleTransformation::skinBrightening(c.a1);
@@ -395,8 +414,8 @@ TEST_F(RavelleTest, APhotoOfAnotherSizeIsBrightenedWhereItsFaceLands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
     use(c.profile);
-    // A grey face (brightness 120: the full brightening) with its eyes a third of
-    // the photo's width apart.
+    // A grey face (brightness 120: brightened by a quarter of that, 30) with its eyes
+    // a third of the photo's width apart.
     const QImage photo = flat(c.w, c.h, QColor(120, 120, 120));
     const float d = c.w / 3.0f;
     ChoicesSnapshot face;
@@ -412,7 +431,7 @@ TEST_F(RavelleTest, APhotoOfAnotherSizeIsBrightenedWhereItsFaceLands) {
     ASSERT_EQ(out.size(), QSize(static_cast<int>(c.w * c.kx), static_cast<int>(c.h * c.ky)));
     // The nose, half way from the eyes to the mouth, is brightened; a corner is not.
     const QPoint nose(static_cast<int>(c.w / 2.0f * c.kx), static_cast<int>((c.h * 0.4f + 0.6f * d) * c.ky));
-    EXPECT_GT(qGray(out.pixel(nose)), 150);
+    EXPECT_GT(qGray(out.pixel(nose)), 145);
     EXPECT_EQ(qGray(out.pixel(2, out.height() - 3)), 120);
   }
 }

@@ -24,7 +24,7 @@ constexpr double kU = 85.5;     // the eye distance
 constexpr double kJawY = 323;   // where the jaw turns towards the chin
 constexpr double kBrowY = 182;  // the brows
 constexpr QPointF kPartFront(197, 97);
-constexpr QPointF kPartBack(202, 39);
+constexpr QPointF kPartBack(202, 30);
 
 // Half the face's width at height y, fattened or not: a domed forehead, the temples
 // and cheekbones, then the jaw narrowing to the chin. Fattening puffs the cheeks and
@@ -54,8 +54,10 @@ double hairInnerHalfWidth(double y, bool fat) {
   return atJaw - 8.0 * SF::smoothstep(kJawY, 420, y) + 0.18 * std::max(0.0, y - 430);
 }
 
+// Full at the crown and the temples, so that the user's own hair, however much of it,
+// stays under this one there.
 double hairOuterHalfWidth(double y) {
-  return 140.0 + 8.0 * SF::smoothstep(200, 300, y) + 12.0 * SF::smoothstep(380, 520, y);
+  return 158.0 + 8.0 * SF::smoothstep(200, 300, y) + 12.0 * SF::smoothstep(380, 520, y);
 }
 
 // A curve as points, walked by arc length.
@@ -116,7 +118,7 @@ Sheet sheet(int side, bool fat) {
   const double rx = hairOuterHalfWidth(kCrownY), ry = kCrownY - kPartBack.y();
   const auto dome = [&](double a) {
     const double c = std::cos(a), sn = std::sin(a);
-    return QPointF(kCx + rx * (c < 0 ? -1 : 1) * std::pow(std::abs(c), 0.75), kCrownY - ry * std::pow(std::abs(sn), 0.75));
+    return QPointF(kCx + rx * (c < 0 ? -1 : 1) * std::pow(std::abs(c), 0.6), kCrownY - ry * std::pow(std::abs(sn), 0.6));
   };
   double a0 = M_PI / 2;
   while (dome(a0).x() > kPartBack.x()) a0 += 0.001;
@@ -339,8 +341,10 @@ double ellipse(double x, double y, double cx, double cy, double rx, double ry) {
 QImage faceMask() {
   const double eyeLx = 185.5, eyeRx = 271, mouthX = 226.5, mouthY = 315.5;
   return framePixels(1613, [=](double x, double y, double) {
-    const double inside = faceHalfWidth(y, false) - 8.0 - std::abs(x - kCx);
-    double a = SF::smoothstep(0.0, 16.0, inside) * SF::smoothstep(104, 124, y) * (1.0 - SF::smoothstep(352, 364, y));
+    // A wide fade at every edge: the brightening melts into the hairline, the temples
+    // and the jaw instead of ending on a line.
+    const double inside = faceHalfWidth(y, false) - 4.0 - std::abs(x - kCx);
+    double a = SF::smoothstep(0.0, 42.0, inside) * SF::smoothstep(100, 160, y) * (1.0 - SF::smoothstep(318, 366, y));
     // Eyes and mouth keep their own colour; the brows most of theirs.
     for (double ex : {eyeLx, eyeRx}) {
       a *= SF::smoothstep(0.8, 1.25, ellipse(x, y, ex, kEyeY, 0.36 * kU, 0.19 * kU));

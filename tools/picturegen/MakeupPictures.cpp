@@ -50,13 +50,14 @@ Paint eye(double x, double y) {
   // Shadow: darkest at the lashes, rising highest at the outer corner.
   const double along = std::clamp((x - kOuterX) / (kInnerX - kOuterX), -0.6, 1.2);
   const double reach = 15.0 + 10.0 * (1.0 - std::clamp(along, 0.0, 1.0));
-  double shadow = 0.55 * std::exp(-std::max(0.0, above) / reach);
+  // Light and warm: multiplied onto darker skin a deep shadow reads as a black eye.
+  double shadow = 0.34 * std::exp(-std::max(0.0, above) / reach);
   shadow *= SF::smoothstep(-0.5, -0.05, along) * (1.0 - SF::smoothstep(0.9, 1.12, along));
   shadow *= SF::smoothstep(-2.0, 2.0, above);
   // The outer corner's shadow sweeps up and out.
   const double wing = std::hypot((x - 34.0) / 20.0, (y - 58.0) / 12.0);
-  shadow = std::max(shadow, 0.4 * std::exp(-wing * wing) * SF::smoothstep(-2.0, 2.0, above));
-  const Paint lidShadow{QColor(150, 104, 112), shadow};
+  shadow = std::max(shadow, 0.26 * std::exp(-wing * wing) * SF::smoothstep(-2.0, 2.0, above));
+  const Paint lidShadow{QColor(176, 128, 128), shadow};
 
   // A smudged liner along the upper lashes, fuller outwards, soft enough to sit on
   // a lid a little higher or lower than drawn.
@@ -67,7 +68,7 @@ Paint eye(double x, double y) {
   const double beyond = kOuterX - x;
   if (beyond > 0.0)
     liner = SF::gaussian(y - (upperLid(kOuterX) - 1.0 - 0.3 * beyond), spread) * (1.0 - SF::smoothstep(0.0, 9.0, beyond));
-  const Paint line{QColor(40, 26, 26), 0.55 * liner};
+  const Paint line{QColor(60, 40, 38), 0.45 * liner};
   return over(line, lidShadow);
 }
 

@@ -175,6 +175,30 @@ Weights skinMask(const QImage& img, const Face& f, QColor skin) {
       weights[y * w + x] = static_cast<float>(inside * (1.0 - smoothstep(0.07, 0.13, chroma)) * smoothstep(0.25, 0.45, light));
     }
   blur(weights, w, h, std::max(1, static_cast<int>(0.08 * f.eyes)));
+  // Teeth and the whites of the eyes stay white: the blur must not carry the skin's
+  // new colour onto them (inside the lips and the eyes only: a shine on the skin is
+  // white too, and changes with it).
+  QImage openings(w, h, QImage::Format_Grayscale8);
+  openings.fill(0);
+  {
+    QPainter p(&openings);
+    for (const auto& [from, to] : {std::pair{48, 59}, std::pair{36, 41}, std::pair{42, 47}}) {
+      QPolygonF outline;
+      for (int i = from; i <= to; ++i) outline << f.parts[i];
+      QPainterPath path;
+      path.addPolygon(outline);
+      p.fillPath(path, Qt::white);
+    }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (openings.constScanLine(y)[x] == 0) continue;
+      const QRgb p = img.pixel(x, y);
+      const int most = std::max({qRed(p), qGreen(p), qBlue(p)}), least = std::min({qRed(p), qGreen(p), qBlue(p)});
+      const double saturation = most == 0 ? 0.0 : double(most - least) / most;
+      const double white = smoothstep(0.85, 1.05, (qRed(p) + qGreen(p) + qBlue(p)) / 3.0 / sl) * (1.0 - smoothstep(0.08, 0.16, saturation));
+      weights[y * w + x] *= static_cast<float>(1.0 - white);
+    }
   return weights;
 }
 
