@@ -7,7 +7,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -23,6 +22,7 @@
 #include "app/EffectRegistry.h"
 #include "app/EffectRunner.h"
 #include "core/engine/ChoicesManager.h"
+#include "core/engine/FaceDetectionWaiter.h"
 #include "core/engine/FaceDetector.h"
 #include "core/engine/FaceMarkersCheck.h"
 #include "core/engine/ImageUtils.h"
@@ -65,17 +65,6 @@ class Step {
 
  private:
   QElapsedTimer timer_;
-};
-
-class WaitForFaces : public FaceDetectorDelegate {
- public:
-  void faceDetectorDidFindFaces(const FaceDetectorFaces& faces) override {
-    result = faces;
-    loop.quit();
-  }
-  void faceDetectorDidNotFindFaces() override { loop.quit(); }
-  std::optional<FaceDetectorFaces> result;
-  QEventLoop loop;
 };
 
 SizeF pointerSize(const char* name) {
@@ -197,18 +186,18 @@ Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCo
   loading.done(modelLoaded ? QStringLiteral("done") : QStringLiteral("failed"));
 
   Step finding(QStringLiteral("finding faces"));
-  WaitForFaces waiter;
+  FaceDetectionWaiter waiter;
   {
     auto detector = FaceDetector::create();
     detector->setDelegate(&waiter);
     detector->detectFacesInImage(detectionCopy, photo.storedSize());
   }
-  waiter.loop.exec();
-  if (!waiter.result) {
+  const std::optional<FaceDetectorFaces> answer = waiter.wait();
+  if (!answer) {
     finding.done(QStringLiteral("none"));
     return Image();
   }
-  const FaceDetectorFaces& found = *waiter.result;
+  const FaceDetectorFaces& found = *answer;
   finding.done(QStringLiteral("%1 found").arg(found.faces.size()));
 
   const RectF face = FaceDetector::getCenteredFaceInFaces(found.faces, photo.shownSize());

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/EffectRegistry.h"
+#include "app/EngineWarmUp.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
 
   KelvoAppDelegate delegate;
   delegate.applicationDidFinishLaunching();
+  // The first photo would otherwise wait for the face model and the renderer.
+  EngineWarmUp::startAfterFirstPaint(delegate.window());
   delegate.observeApplication();
   const int status = app.exec();
   // A detection or a transformation still running reports to screens that are going

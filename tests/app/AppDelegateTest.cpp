@@ -3,8 +3,11 @@
 #include <QTemporaryDir>
 
 #include "platform/CaseNames.h"
+#include "app/EngineWarmUp.h"
 #include "app/KelvoAppDelegate.h"
 #include "core/library/LibraryManager.h"
+#include "platform/BackgroundThreads.h"
+#include "platform/GLES1Context.h"
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/camera/CameraDevices.h"
@@ -120,6 +123,23 @@ TEST_F(AppDelegateTest, LaunchingToTheHomeScreenLoadsNoFFmpeg) {
   EXPECT_TRUE(delegate().viewController()->view()->isVisible());
   EXPECT_NE(delegate().viewController()->startLiveVideoButton(), nullptr);
   EXPECT_FALSE(FFmpegLibraries::isLoaded());
+}
+
+// The face model and the renderer get ready in the background once the first screen
+// is drawn, not before: the start itself is not slowed by them.
+TEST_F(AppDelegateTest, EnginesWarmUpOnceTheFirstScreenIsDrawn) {
+  delegate().applicationDidFinishLaunching();
+  EngineWarmUp::startAfterFirstPaint(delegate().window());
+  EXPECT_FALSE(EngineWarmUp::hasStarted());
+  const int idle = GLES1Context::idleCount();
+  // The window system shows the window and asks for its picture.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  clock_.advance(0.1);
+  EXPECT_TRUE(EngineWarmUp::hasStarted());
+  BackgroundThreads::waitForAll();
+  EXPECT_GT(GLES1Context::idleCount(), idle) << "no prepared context waits in the pool";
 }
 
 class CornerPicturesTest : public AppDelegateTest, public ::testing::WithParamInterface<const char*> {};
