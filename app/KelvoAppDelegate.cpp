@@ -60,6 +60,7 @@ void KelvoAppDelegate::applicationDidFinishLaunching() {
     window_->addSubview(corner);
     corners_.append(corner);
   }
+  if (extras().keptMoviesCheck) extras().keptMoviesCheck();
 }
 
 void KelvoAppDelegate::applicationDidBecomeActive() {

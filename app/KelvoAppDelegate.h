@@ -3,9 +3,9 @@
 // over every screen, and keeps the foreground-time clock in the user defaults
 // ("lastDidBecomeActive", "specialAdTimeAccumulated"). Activation and resignation
 // must alternate: applicationStateChanged() turns Qt's state changes into them.
-// The what's-new check and the Facebook session plug in through setExtras. The
-// program's temporary files are removed at exit, and those of a copy that was
-// killed at the next launch.
+// The what's-new check, the Facebook session and the check for movies earlier runs
+// left plug in through setExtras. The program's temporary files are removed at exit,
+// and those of a copy that was killed at the next launch.
 // Lives as long as the process; main thread only.
 #pragma once
 
@@ -35,6 +35,7 @@ class KelvoAppDelegate : public QObject {
     std::function<void()> whatsNewCheck;              // once per launch
     std::function<void()> sessionDidBecomeActive;     // the Facebook session's activation
     std::function<bool(const QUrl&)> sessionOpenURL;  // true when the session handled the URL
+    std::function<void()> keptMoviesCheck;            // once per launch, the window shown
   };
   static void setExtras(Extras extras);
 

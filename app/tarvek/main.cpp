@@ -10,6 +10,7 @@
 #include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
 #include "app/TarvekCommandLine.h"
+#include "core/LiveVideo/UnsavedMoviesOffer.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/WhatsNew.h"
 #include "core/social/FacebookPieces.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   FacebookPieces::install();
   KelvoAppDelegate::Extras extras;
   extras.whatsNewCheck = [] { WhatsNew().check(); };
+  extras.keptMoviesCheck = [] { UnsavedMoviesOffer::start(); };
   KelvoAppDelegate::setExtras(extras);
 
   KelvoAppDelegate delegate;

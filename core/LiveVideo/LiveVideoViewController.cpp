@@ -9,7 +9,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/Scheduler.h"
 #include "platform/media/MoviePlayerViewController.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/FailureAlert.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/ApplicationEvents.h"
 #include "platform/ui/NavigationController.h"
@@ -349,6 +349,11 @@ void LiveVideoViewController::back() {
 }
 
 void LiveVideoViewController::returnToLive() {
+  if (saveAgainButton_) {
+    saveAgainButton_->removeFromSuperview();
+    saveAgainButton_->deleteLater();
+    saveAgainButton_ = nullptr;
+  }
   backButton_->setImage(picture("live-bt-back-home.png"));
   backButton_->show();
   if (videoController_->isFreezed()) videoController_->unfreeze();
@@ -431,15 +436,13 @@ void LiveVideoViewController::recordingDidStop() {
 
 void LiveVideoViewController::recordingDidFailWithError(const ErrorInfo& error) {
   if (error.code == VideoController::kPhotoLibraryAccessDeniedError) {
-    auto* alert = new AlertView(text("error alert title"), text("user denied photo access message"), nullptr,
-                                text("dismiss"));
-    alert->show();
     isRecording_ = false;
     recordButton_->stopRecord();
     displayPlayerWithMessage(std::nullopt);
   } else {
     returnToLive();
   }
+  FailureAlert::show(error.localizedDescription, error.localizedFailureReason);
   Log::write(QStringLiteral("recordingDidFailWithError %1")
                  .arg(QStringLiteral("Error Domain=%1 Code=%2 \"%3\"")
                           .arg(error.domain)
@@ -466,7 +469,55 @@ void LiveVideoViewController::displayPlayerWithMessage(const std::optional<QStri
   playButton_->setCenter(PointF(screen.width / 2.0f, screen.height / 2.0f));
   connect(playButton_, &ImageButton::touchUpInside, this, [this] { playCurrentMovie(); });
   view()->addSubview(playButton_);
+  if (videoController_->hasUnsavedMovie() && !saveAgainButton_) {
+    saveAgainButton_ = new ImageButton;
+    saveAgainButton_->setBackgroundImage(picture("live-bt-save.png"));
+    saveAgainButton_->setTitle(LocalizedTexts::text(QStringLiteral("live save again button")));
+    saveAgainButton_->setTitleColor(QColor(83, 55, 11));
+    QFont font = saveAgainButton_->font();
+    font.setPixelSize(15);
+    font.setBold(true);
+    saveAgainButton_->setFont(font);
+    saveAgainButton_->sizeToFit();
+    const float margin = isTablet() ? 16.0f : 8.0f;
+    saveAgainButton_->setFrame(RectF(screen.width - margin - saveAgainButton_->frame().width(), margin,
+                                     saveAgainButton_->frame().width(), saveAgainButton_->frame().height()));
+    connect(saveAgainButton_, &ImageButton::touchUpInside, this, [this] { saveMovieAgain(); });
+    view()->addSubview(saveAgainButton_);
+  }
   tracking_.setStatus(LiveTrackingStateMachine::kPlayer);
+}
+
+void LiveVideoViewController::captureDidFailWithError(const ErrorInfo& error) {
+  if (error.code == VideoController::kNoMicrophoneError) {
+    if (toldNoMicrophone_) return;
+    toldNoMicrophone_ = true;
+  }
+  FailureAlert::show(error.localizedDescription, error.localizedFailureReason);
+}
+
+void LiveVideoViewController::saveMovieAgain() {
+  if (!saveAgainButton_) return;
+  // One save at a time: the button waits for the outcome.
+  saveAgainButton_->setEnabled(false);
+  videoController_->saveMovieAgain();
+}
+
+void LiveVideoViewController::movieSaveDidFinish(const std::optional<ErrorInfo>& error) {
+  if (error) {
+    if (saveAgainButton_) saveAgainButton_->setEnabled(true);
+    FailureAlert::show(error->localizedDescription, error->localizedFailureReason);
+    return;
+  }
+  if (saveAgainButton_) {
+    saveAgainButton_->removeFromSuperview();
+    saveAgainButton_->deleteLater();
+    saveAgainButton_ = nullptr;
+  }
+  if (status() == LiveTrackingStateMachine::kPlayer) {
+    message_->setText(text("saved camera roll"));
+    message_->showAnimated(true);
+  }
 }
 
 void LiveVideoViewController::playCurrentMovie() {

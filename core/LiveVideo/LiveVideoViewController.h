@@ -5,7 +5,10 @@
 // album and plays back from the screen's player state. The screen owns its capture
 // controller, renderer and views for its whole life and is the capture controller's
 // delegate. A recording stops when the application window is minimised or hidden and
-// when the program quits, never because another window takes the focus.
+// when the program quits, never because another window takes the focus. What goes
+// wrong (no camera, a camera that stops, no sound, a movie not written or not saved)
+// is said with a FailureAlert; a movie the album refused can be saved again from the
+// player.
 // Push it on the navigation stack; main thread only.
 #pragma once
 
@@ -70,6 +73,8 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   TimerView* timerView() const { return timerView_.data(); }
   // Exists only in the player state.
   ImageButton* playButton() const { return playButton_.data(); }
+  // In the player state while the movie is not in the album.
+  ImageButton* saveAgainButton() const { return saveAgainButton_.data(); }
   ImageView* playerImageView() const { return playerImageView_.data(); }
   bool torch() const { return torch_; }
   bool isRecording() const { return isRecording_; }
@@ -97,6 +102,8 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   void recordingDidStop() override;
   void recordingDidFailWithError(const ErrorInfo& error) override;
   void videoDidFreezeWithImage(const QImage& image) override;
+  void captureDidFailWithError(const ErrorInfo& error) override;
+  void movieSaveDidFinish(const std::optional<ErrorInfo>& error) override;
 
   // The screen changes of the states.
   void startIdleAnimated(bool animated) override;
@@ -119,6 +126,7 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
 
   void displayPlayerWithMessage(const std::optional<QString>& text);
   void playCurrentMovie();
+  void saveMovieAgain();
 
  private:
   void showFaceLostMessage() override;
@@ -151,6 +159,7 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   QPointer<RecordButton> recordButton_;
   QPointer<TimerView> timerView_;
   QPointer<ImageButton> playButton_;
+  QPointer<ImageButton> saveAgainButton_;
   QPointer<ImageView> playerImageView_;
 
   int tickTimer_ = 0;
@@ -158,6 +167,8 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   int validationRun_ = 0;
   bool torch_ = false;
   bool isRecording_ = false;
+  // A missing microphone is said once for the screen's life, not at every restart.
+  bool toldNoMicrophone_ = false;
   double timeRecordStart_ = 0;
   QList<QMetaObject::Connection> observers_;
 };

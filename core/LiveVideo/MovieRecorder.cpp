@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -98,26 +99,25 @@ MovieRecorder::Status MovieRecorder::status() const {
 
 bool MovieRecorder::waitUntilDone(int timeoutMs) const {
   std::unique_lock<std::recursive_mutex> guard(lock_);
-  return statusChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] {
-    return status_ == MovieRecorderStatusFinished || status_ == MovieRecorderStatusFailed;
-  });
+  return statusChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return outcomePosted_; });
 }
 
-void MovieRecorder::prepareToRecordToURL(const QString& url) {
+void MovieRecorder::prepareToRecordToURL(const QString& url, const QString& journalURL) {
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (status_ != MovieRecorderStatusIdle) throw std::logic_error("Already prepared, cannot prepare again");
     transitionToStatus(MovieRecorderStatusPreparingToRecord, std::nullopt);
   }
-  std::thread([self = shared_from_this(), url] { self->prepareInBackground(url); }).detach();
+  std::thread([self = shared_from_this(), url, journalURL] { self->prepareInBackground(url, journalURL); }).detach();
 }
 
-void MovieRecorder::prepareInBackground(const QString& path) {
+void MovieRecorder::prepareInBackground(const QString& path, const QString& journalPath) {
   std::optional<ErrorInfo> error;
   QFile::remove(path);
   auto writer = std::make_unique<MovieWriter>();
   QString text;
   if (!writer->open(path, &text)) error = writerError(text);
+  else if (!journalPath.isEmpty()) writer->setJournalPath(journalPath);
   assetWriter_ = std::move(writer);
 
   // The declared formats are only read here, once the tracks can no longer change.
@@ -318,20 +318,36 @@ void MovieRecorder::teardownAssetWriterAndInputs() { assetWriter_.reset(); }
 // Called with the lock held.
 void MovieRecorder::transitionToStatus(Status newStatus, const std::optional<ErrorInfo>& error) {
   if (newStatus == status_) return;
-  if (newStatus == MovieRecorderStatusFinished || newStatus == MovieRecorderStatusFailed)
-    writingQueue_->async([self = shared_from_this()] { self->teardownAssetWriterAndInputs(); });
+  const bool final = newStatus == MovieRecorderStatusFinished || newStatus == MovieRecorderStatusFailed;
   status_ = newStatus;
   statusChanged_.notify_all();
 
   const char* line = statusLogLine(newStatus);
   MovieRecorderDelegate* target = delegate_.get();
-  if (!line || !target || !delegateCallbackQueue_) return;
-  delegateCallbackQueue_->async([self = shared_from_this(), line, newStatus, error] {
-    MovieRecorderDelegate* receiver = self->delegate();
-    if (!receiver) return;
-    Log::write(QString::fromLatin1(line));
-    if (newStatus == MovieRecorderStatusRecording) receiver->recorderDidFinishPreparingToRecord(self.get());
-    else if (newStatus == MovieRecorderStatusFinished) receiver->recorderDidFinishRecording(self.get());
-    else receiver->recorderDidFailWithError(self.get(), error.value_or(ErrorInfo()));
-  });
+  std::function<void()> report;
+  if (line && target && delegateCallbackQueue_) {
+    report = [self = shared_from_this(), queue = delegateCallbackQueue_, line, newStatus, error] {
+      queue->async([self, line, newStatus, error] {
+        MovieRecorderDelegate* receiver = self->delegate();
+        if (!receiver) return;
+        Log::write(QString::fromLatin1(line));
+        if (newStatus == MovieRecorderStatusRecording) receiver->recorderDidFinishPreparingToRecord(self.get());
+        else if (newStatus == MovieRecorderStatusFinished) receiver->recorderDidFinishRecording(self.get());
+        else receiver->recorderDidFailWithError(self.get(), error.value_or(ErrorInfo()));
+      });
+    };
+  }
+  if (final) {
+    // The outcome is told once the writer has closed its files, so that the
+    // receiver may copy, cut or remove them.
+    writingQueue_->async([self = shared_from_this(), report] {
+      self->teardownAssetWriterAndInputs();
+      if (report) report();
+      std::lock_guard<std::recursive_mutex> guard(self->lock_);
+      self->outcomePosted_ = true;
+      self->statusChanged_.notify_all();
+    });
+  } else if (report) {
+    report();
+  }
 }

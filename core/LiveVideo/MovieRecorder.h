@@ -4,7 +4,8 @@
 // recorder records once. All file work runs off the caller's threads: appends on the
 // recorder's serial writing queue (bounded: a full queue drops with a log line, so
 // capture never waits for the encoder), preparing and finishing on threads of their
-// own. The outcome reaches the delegate on its callback queue.
+// own. The outcome reaches the delegate on its callback queue; Finished and Failed
+// reach it once the writer has let go of its files.
 // Misuse raises std::invalid_argument or std::logic_error with fixed texts
 // ("Not ready to record yet", "Already finishing or finished recording"...). Callers
 // may hold their own lock while calling in: the recorder's lock comes second.
@@ -65,7 +66,10 @@ class MovieRecorder : public std::enable_shared_from_this<MovieRecorder> {
   // The delegate is not owned; a delegate needs a queue.
   void setDelegate(MovieRecorderDelegate* delegate, std::shared_ptr<SerialQueue> callbackQueue);
   // Replaces any file at `url` (a local path) and prepares the writer in the background.
-  void prepareToRecordToURL(const QString& url);
+  // With a `journalURL`, the movie is also written there as it goes, in fragments
+  // that stay playable if the recording never finishes (see MovieWriter); a finished
+  // recording removes it.
+  void prepareToRecordToURL(const QString& url, const QString& journalURL = QString());
 
   // Only while Recording (else "Not ready to record yet"); an empty buffer is refused.
   void appendAudioSampleBuffer(const AudioSampleBuffer& sampleBuffer);
@@ -86,7 +90,8 @@ class MovieRecorder : public std::enable_shared_from_this<MovieRecorder> {
   bool isReadyForMoreMediaData() const;
 
   Status status() const;
-  // Blocks until the recorder is Finished or Failed, at most `timeoutMs`; true when it is.
+  // Blocks until the recorder is Finished or Failed, its files closed and the outcome
+  // on its way to the delegate's queue, at most `timeoutMs`; true when it is.
   bool waitUntilDone(int timeoutMs) const;
 
   // The movie's average bit rate for pictures of w × h pixels.
@@ -104,13 +109,14 @@ class MovieRecorder : public std::enable_shared_from_this<MovieRecorder> {
                                   ErrorInfo* error);
   bool setupAssetWriterAudioInput(const AudioFormatDescription& audioFormat, ErrorInfo* error);
   void teardownAssetWriterAndInputs();
-  void prepareInBackground(const QString& path);
+  void prepareInBackground(const QString& path, const QString& journalPath);
   void finishInBackground();
   MovieRecorderDelegate* delegate() const;
 
   mutable std::recursive_mutex lock_;
   mutable std::condition_variable_any statusChanged_;
   Status status_ = MovieRecorderStatusIdle;
+  bool outcomePosted_ = false;
   WeakDelegate<MovieRecorderDelegate> delegate_;
   std::shared_ptr<SerialQueue> delegateCallbackQueue_;
   std::shared_ptr<SerialQueue> writingQueue_;

@@ -7,9 +7,9 @@
 #include "core/LiveVideo/OpenGLController.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
-#include "platform/PrivateTempFolder.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/camera/CaptureSession.h"
 #include "platform/media/MediaClock.h"
@@ -22,6 +22,10 @@ std::shared_ptr<FaceFinder> platformFinder() {
   finder->startLoading();
   return finder;
 }
+
+QString text(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
+
+bool isWriterError(const ErrorInfo& error) { return error.domain == QLatin1String("MovieWriter"); }
 }  // namespace
 
 VideoController::VideoController(OpenGLController* openGLController, std::shared_ptr<FaceFinder> faceDetector)
@@ -34,8 +38,6 @@ VideoController::VideoController(OpenGLController* openGLController, std::shared
     // One rendered (and recorded) pixel per point on phones, half that on tablets.
     if (openGLController_->view()) openGLController_->view()->setContentScaleFactor(profile.isTablet() ? 0.5f : 1.0f);
   }
-  const QString folder = PrivateTempFolder::path();
-  if (!folder.isEmpty()) movieURL_ = QStringLiteral("%1%2").arg(folder + QLatin1Char('/'), QLatin1String(kMovieFileName));
 }
 
 VideoController::~VideoController() {
@@ -69,6 +71,7 @@ bool VideoController::setupSessionVideo() {
   const QList<CameraSource> cameras = CameraDevices::list();
   if (cameras.isEmpty()) {
     Log::write(QStringLiteral("KO : Aucune camera trouvées sur le device utilise !"));
+    captureDidFail(kNoCameraError, text("live no camera reason"));
     return false;
   }
   std::optional<CameraSource> camera = videoDeviceWithPosition(frontCamera_ ? kPositionFront : kPositionBack);
@@ -81,17 +84,46 @@ bool VideoController::setupSessionVideo() {
 
   auto session = std::make_unique<CaptureSession>();
   QString error;
-  if (!session->addMicrophoneInput(MicrophoneDevices::candidates(), &error))
-    Log::write(QStringLiteral("live video: no microphone, movies will have no sound (%1)").arg(error));
   const QSize preset = DeviceProfile::current().processorCount == 1 ? QSize(352, 288) : QSize(640, 480);
   if (!session->addCameraInput(*camera, preset, kFrameRate, &error)) {
     Log::write(QStringLiteral("live video: %1").arg(error));
+    captureDidFail(kNoCameraError, error);
     return false;
+  }
+  if (!session->addMicrophoneInput(MicrophoneDevices::candidates(), &error)) {
+    Log::write(QStringLiteral("live video: no microphone, movies will have no sound (%1)").arg(error));
+    captureDidFail(kNoMicrophoneError, text("live no microphone reason").arg(error));
   }
   session->setVideoOutput([this](const VideoSampleBuffer& frame) { captureOutput(frame); });
   session->setAudioOutput([this](const AudioSampleBuffer& sound) { captureOutput(sound); });
+  // Bumped by every stop and set-up: a failure of this session after it tells nothing.
+  const int generation = generation_;
+  session->setFailureOutput([this, generation](CaptureSession::Device device, const QString& why) {
+    onMainThread([this, generation, device, why] {
+      // A session replaced or stopped since is old news.
+      if (generation != generation_) return;
+      if (device == CaptureSession::Device::Microphone) {
+        captureDidFail(kMicrophoneStoppedError, text("live microphone stopped reason").arg(why));
+        return;
+      }
+      capturing_ = false;
+      captureDidFail(kCameraStoppedError, why);
+      // What was recorded up to then is finished and saved.
+      stopRecord();
+    });
+  });
   captureSession_ = std::move(session);
   return true;
+}
+
+void VideoController::captureDidFail(int code, const QString& reason) {
+  const char* title = code == kNoCameraError            ? "live no camera title"
+                      : code == kCameraStoppedError     ? "live camera stopped title"
+                                                        : "live no sound title";
+  const ErrorInfo error{QStringLiteral("Capture"), code, text(title), reason};
+  onMainThread([this, error] {
+    if (auto* d = delegate_.get()) d->captureDidFailWithError(error);
+  });
 }
 
 void VideoController::setupAndStartCaptureSession() {
@@ -245,9 +277,8 @@ void VideoController::setVideoFormatDescriptionWithImage(const QImage& image) {
 
 // --- Recording --------------------------------------------------------------------
 
-void VideoController::failBeforeStarting(const QString& why) {
-  Log::write(QStringLiteral("live video: recording cannot start: %1").arg(why));
-  const ErrorInfo error = MovieRecorder::cannotSetupInputError();
+void VideoController::failBeforeStarting(const ErrorInfo& error) {
+  Log::write(QStringLiteral("live video: recording cannot start: %1").arg(error.localizedFailureReason));
   onMainThread([this, error] {
     if (auto* d = delegate_.get()) d->recordingDidFailWithError(error);
   });
@@ -263,8 +294,17 @@ void VideoController::startRecord() {
     // way taking sound.
     videoRecordDidStart_ = false;
     // Checked before leaving idle: a start that cannot go on never stays "starting".
-    if (!videoFormatDescription_) return failBeforeStarting(QStringLiteral("no picture has been shown yet"));
-    if (movieURL_.isEmpty()) return failBeforeStarting(QStringLiteral("no private folder for the movie"));
+    if (!videoFormatDescription_) return failBeforeStarting(MovieRecorder::cannotSetupInputError());
+    QString why;
+    std::shared_ptr<RecordedMovie> movie = RecordedMovie::create(&why);
+    if (!movie) {
+      return failBeforeStarting(ErrorInfo{QStringLiteral("MovieWriter"), kRecordingNotWrittenError,
+                                          text("recording not written title"), why});
+    }
+    // The previous recording's folder is let go: a movie the album refused is offered
+    // again at the next start.
+    movie_ = std::move(movie);
+    movieURL_ = movie_->moviePath();
     audioFormat = audioFormatDescription_;
     transitionToStatus(kStartingRecording, std::nullopt);
     recorder_ = MovieRecorder::create();
@@ -276,7 +316,7 @@ void VideoController::startRecord() {
   auto callbackQueue = std::make_shared<SerialQueue>();
   recorderCallbackQueue_ = callbackQueue;
   recording->setDelegate(this, std::move(callbackQueue));
-  recording->prepareToRecordToURL(movieURL_);
+  recording->prepareToRecordToURL(movie_->moviePath(), movie_->journalPath());
 }
 
 void VideoController::stopRecord() {
@@ -299,8 +339,35 @@ void VideoController::recorderDidFinishPreparingToRecord(MovieRecorder*) {
 }
 
 void VideoController::recorderDidFailWithError(MovieRecorder*, const ErrorInfo& error) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  transitionToStatus(kIdle, error);
+  std::shared_ptr<RecordedMovie> movie;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    movie = movie_;
+  }
+  if (!movie || !isWriterError(error)) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (movie) movie->discard();
+    transitionToStatus(kIdle, error);
+    return;
+  }
+  ErrorInfo told{error.domain, kRecordingNotWrittenError, text("recording not written title"),
+                 error.localizedDescription};
+  keepWhatWasWritten(std::move(movie), std::move(told));
+}
+
+void VideoController::keepWhatWasWritten(std::shared_ptr<RecordedMovie> movie, ErrorInfo error) {
+  QString why;
+  if (!movie->recoverFromJournal(&why)) {
+    Log::write(QStringLiteral("live video: nothing of the recording can be kept: %1").arg(why));
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    movie->discard();
+    transitionToStatus(kIdle, error);
+    return;
+  }
+  saveToAlbum(std::move(movie), [this, error](const AlbumSaveResult& saved) mutable {
+    error.localizedFailureReason += QStringLiteral("\n") + text(saved.ok ? "recording part saved" : "recording part kept");
+    transitionToStatus(kIdle, error);
+  });
 }
 
 void VideoController::recorderDidFinishRecording(MovieRecorder*) {
@@ -309,34 +376,60 @@ void VideoController::recorderDidFinishRecording(MovieRecorder*) {
   if (!videoRecordDidStart_) {
     // Stopped before its first picture: a movie of nothing does not go to the album.
     Log::write(QStringLiteral("live video: the recording stopped before its first picture"));
+    movie_->discard();
     transitionToStatus(kIdle, MovieRecorder::cannotSetupInputError());
     return;
   }
-  saveMovieToAlbum();
-}
-
-void VideoController::saveMovieToAlbum() {
-  // Copying the movie is file work: off the main thread, with the outcome back on it.
-  albumQueue_->async([this, path = movieURL_] {
-    const AlbumSaveResult saved = PhotoAlbum::shared().saveFile(path, QLatin1String(kAlbumName));
-    {
-      std::lock_guard<std::recursive_mutex> guard(lock_);
-      if (saved.ok) lastSavedMoviePath_ = saved.path;
-    }
-    onMainThread([this, saved] { didSaveMovie(saved.ok, saved.path, saved.error); });
+  saveToAlbum(movie_, [this](const AlbumSaveResult& saved) {
+    if (status_ != kStoppingRecording) throw std::logic_error("Expected to be in StoppingRecording state");
+    transitionToStatus(kIdle, saved.ok ? std::nullopt : std::optional<ErrorInfo>(albumRefusedError(saved.error)));
+    Log::write(QStringLiteral("complete"));
   });
 }
 
-void VideoController::didSaveMovie(bool ok, const QString& path, const QString& error) {
+void VideoController::saveToAlbum(std::shared_ptr<RecordedMovie> movie,
+                                  std::function<void(const AlbumSaveResult&)> done) {
+  // Copying the movie is file work: off the main thread and the recorder's queue.
+  albumQueue_->async([this, movie = std::move(movie), done = std::move(done)] {
+    const AlbumSaveResult saved = movie->saveToAlbum();
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (saved.ok) {
+      lastSavedMoviePath_ = saved.path;
+      if (movie == movie_) movieURL_ = saved.path;
+    }
+    done(saved);
+  });
+}
+
+ErrorInfo VideoController::albumRefusedError(const QString& reason) {
+  return ErrorInfo{QStringLiteral("PhotoAlbum"), kPhotoLibraryAccessDeniedError, text("error alert title"),
+                   text("user denied photo access message").arg(reason)};
+}
+
+QString VideoController::getNSURL() const {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  if (status_ != kStoppingRecording) throw std::logic_error("Expected to be in StoppingRecording state");
-  std::optional<ErrorInfo> failure;
-  if (!ok) {
-    failure = ErrorInfo{QStringLiteral("PhotoAlbum"), kPhotoLibraryAccessDeniedError, error, QString()};
+  return movieURL_;
+}
+
+bool VideoController::hasUnsavedMovie() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return status_ == kIdle && movie_ && movie_->savedPath().isEmpty() && QFile::exists(movie_->moviePath());
+}
+
+void VideoController::saveMovieAgain() {
+  std::shared_ptr<RecordedMovie> movie;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!hasUnsavedMovie()) return;
+    movie = movie_;
   }
-  transitionToStatus(kIdle, failure);
-  Log::write(QStringLiteral("complete"));
-  (void)path;
+  saveToAlbum(std::move(movie), [this](const AlbumSaveResult& saved) {
+    std::optional<ErrorInfo> failure;
+    if (!saved.ok) failure = albumRefusedError(saved.error);
+    onMainThread([this, failure] {
+      if (auto* d = delegate_.get()) d->movieSaveDidFinish(failure);
+    });
+  });
 }
 
 bool VideoController::finishRecordingBeforeQuit(int timeoutMs) {

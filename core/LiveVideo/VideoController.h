@@ -3,7 +3,12 @@
 // queue), through one-slot queues that drop a frame rather than let one wait behind
 // another; the faces found go to the delegate. A recording feeds one MovieRecorder
 // with the rendered view's pictures and the microphone's sound, then saves the movie
-// into the album "Tarvek Video"; the delegate hears how it goes.
+// into the album "Tarvek Video"; the delegate hears how it goes. Each recording is
+// written into a RecordedMovie folder of its own, with a journal, and stays there
+// until the album has it: a movie the album refuses is kept (and can be saved again),
+// and what a recording whose writing failed had written goes to the album all the
+// same. A camera or microphone that is missing or stops is told to the delegate; a
+// camera that stops ends the recording under way.
 // Main thread for every call but the capture callbacks. The renderer given at
 // creation must outlive the controller. startRecord() outside the idle state raises
 // "Already recording"; the recorder's callbacks raise on an inconsistent state.
@@ -15,6 +20,7 @@
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,6 +28,7 @@
 #include "core/LiveVideo/LiveFaceDetector.h"
 #include "core/LiveVideo/MovieRecorder.h"
 #include "core/LiveVideo/MovieRecorderDelegate.h"
+#include "core/LiveVideo/RecordedMovie.h"
 #include "core/LiveVideo/VideoControllerDelegate.h"
 #include "platform/FaceFinder.h"
 #include "platform/SerialQueue.h"
@@ -43,11 +50,15 @@ class VideoController : public MovieRecorderDelegate {
   static constexpr int kPositionBack = 1;
   static constexpr int kPositionFront = 2;
   static constexpr double kFrameRate = 15;
-  static constexpr const char* kAlbumName = "Tarvek Video";
-  static constexpr const char* kMovieFileName = "Movie.MOV";
+  static constexpr const char* kAlbumName = RecordedMovie::kAlbumName;
+  static constexpr const char* kMovieFileName = RecordedMovie::kMovieFileName;
   // The photo library's code for a refused write (the user denied access), which
   // the live screen recognises; a save the album refuses carries it.
   static constexpr int kPhotoLibraryAccessDeniedError = -3311;
+  // Errors of the domain "MovieWriter": the movie could not be written.
+  static constexpr int kRecordingNotWrittenError = 1;
+  // Errors of the domain "Capture", told through captureDidFailWithError().
+  enum CaptureError { kNoCameraError = 1, kCameraStoppedError = 2, kNoMicrophoneError = 3, kMicrophoneStoppedError = 4 };
   // How long a quit waits for a recording to be finished and saved.
   static constexpr int kQuitFinishLimitMs = 5000;
 
@@ -89,14 +100,19 @@ class VideoController : public MovieRecorderDelegate {
   virtual bool canFlipCamera() const;
   void restartCaptureSession();
   virtual bool getFrontCamera() const { return frontCamera_; }
-  // Where the movie is written (the application's private temporary folder).
-  virtual QString getNSURL() const { return movieURL_; }
+  // The last recording's movie: in the album once it is saved, else where it is kept.
+  virtual QString getNSURL() const;
   // Desktop cameras have no torch: always false, and setTorch() does nothing.
   virtual bool hasTorch() const;
   virtual void setTorch(bool on);
   virtual void freeze();
   virtual void unfreeze();
   virtual void stopAll();
+
+  // Whether the last recording's movie is kept but not yet in the album.
+  virtual bool hasUnsavedMovie() const;
+  // Tries the album again with that movie; the delegate hears movieSaveDidFinish().
+  virtual void saveMovieAgain();
 
   // For a quit: stops the capture, finishes a recording under way and saves it,
   // waiting at most `timeoutMs` for the movie to be finished; false when it was not.
@@ -127,9 +143,14 @@ class VideoController : public MovieRecorderDelegate {
   void endSession();
   void displayStep(int generation);
   void detectionStep(int generation);
-  void saveMovieToAlbum();
-  void didSaveMovie(bool ok, const QString& path, const QString& error);
-  void failBeforeStarting(const QString& why);
+  void failBeforeStarting(const ErrorInfo& error);
+  void captureDidFail(int code, const QString& reason);
+  // Saves the movie into the album on the album queue; then `done` with the outcome,
+  // under the lock.
+  void saveToAlbum(std::shared_ptr<RecordedMovie> movie, std::function<void(const AlbumSaveResult&)> done);
+  // What a recording whose writing failed had written, kept; `error` told afterwards.
+  void keepWhatWasWritten(std::shared_ptr<RecordedMovie> movie, ErrorInfo error);
+  static ErrorInfo albumRefusedError(const QString& reason);
   // Posts `call` to the main thread; dropped if the controller is gone by then.
   void onMainThread(std::function<void()> call);
 
@@ -151,7 +172,6 @@ class VideoController : public MovieRecorderDelegate {
   QImage snapshot_;
   std::optional<VideoFormatDescription> videoFormatDescription_;
   SizeF outputVideoDimension_;
-  QString movieURL_;
 
   // The recording state, under lock_ (recursive: the lock order is this controller,
   // then its recorder). status_ is also read without the lock on the main thread.
@@ -163,6 +183,10 @@ class VideoController : public MovieRecorderDelegate {
   std::weak_ptr<SerialQueue> recorderCallbackQueue_;
   std::optional<AudioFormatDescription> audioFormatDescription_;
   QString lastSavedMoviePath_;
+  // The last recording's folder, claimed until the next recording or the end of the
+  // controller; its movie stays there while the album refuses it.
+  std::shared_ptr<RecordedMovie> movie_;
+  QString movieURL_;
 
   mutable std::mutex statisticsMutex_;
   Statistics statistics_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <vector>
 
 #include "platform/ErrorInfo.h"
@@ -27,4 +28,9 @@ class VideoControllerDelegate : public DelegateTarget {
   virtual void recordingDidFailWithError(const ErrorInfo& error) { (void)error; }
   // The last picture of the live view, when the controller freezes.
   virtual void videoDidFreezeWithImage(const QImage& image) { (void)image; }
+  // The camera or the microphone is missing or stopped (VideoController::CaptureError
+  // in `error.code`); localizedDescription says what, localizedFailureReason why.
+  virtual void captureDidFailWithError(const ErrorInfo& error) { (void)error; }
+  // The outcome of VideoController::saveMovieAgain(): no error once the album has it.
+  virtual void movieSaveDidFinish(const std::optional<ErrorInfo>& error) { (void)error; }
 };

@@ -59,7 +59,9 @@ void CaptureSession::startRunning() {
         QString error;
         const VideoSampleBuffer frame = camera_->readSampleBuffer(&error);
         if (frame.isNull()) {
-          if (!stopping_) Log::write(QStringLiteral("capture: %1").arg(error));
+          if (stopping_) return;
+          Log::write(QStringLiteral("capture: %1").arg(error));
+          if (failureOutput_) failureOutput_(Device::Camera, error);
           return;
         }
         if (takesFrame(frame.presentationTimeUs(), frameRate_, &nextDue) && videoOutput_) videoOutput_(frame);
@@ -73,7 +75,9 @@ void CaptureSession::startRunning() {
         QString error;
         const AudioSampleBuffer sound = microphone_->readBuffer(&error);
         if (!sound.isValid()) {
-          if (!stopping_) Log::write(QStringLiteral("capture: %1").arg(error));
+          if (stopping_) return;
+          Log::write(QStringLiteral("capture: %1").arg(error));
+          if (failureOutput_) failureOutput_(Device::Microphone, error);
           return;
         }
         if (audioOutput_) audioOutput_(sound);

@@ -1,9 +1,10 @@
 // A running camera and, when one opens, a microphone, each read on a thread of its
 // own (the video and audio capture queues). Camera pictures go to the video output
 // as NV12 sample buffers, at most `frameRate` a second (a faster camera's extra
-// pictures are dropped); sound goes to the audio output as it comes. Both outputs
-// run on those threads. stopRunning() returns once both threads have ended: no
-// output runs after it. Set up on one thread (the main one), then start and stop;
+// pictures are dropped); sound goes to the audio output as it comes. A device that
+// stops giving (unplugged, its source at an end, a read error) is told once to the
+// failure output. Outputs run on those threads. stopRunning() returns once both
+// threads have ended: no output runs after it. Set up on one thread (the main one), then start and stop;
 // a session runs once.
 #pragma once
 
@@ -28,6 +29,8 @@ class CaptureSession {
  public:
   using VideoOutput = std::function<void(const VideoSampleBuffer& frame)>;
   using AudioOutput = std::function<void(const AudioSampleBuffer& sound)>;
+  enum class Device { Camera, Microphone };
+  using FailureOutput = std::function<void(Device device, const QString& error)>;
 
   CaptureSession();
   ~CaptureSession();
@@ -45,6 +48,7 @@ class CaptureSession {
 
   void setVideoOutput(VideoOutput output) { videoOutput_ = std::move(output); }
   void setAudioOutput(AudioOutput output) { audioOutput_ = std::move(output); }
+  void setFailureOutput(FailureOutput output) { failureOutput_ = std::move(output); }
 
   void startRunning();
   bool isRunning() const { return running_; }
@@ -61,6 +65,7 @@ class CaptureSession {
   double frameRate_ = 15;
   VideoOutput videoOutput_;
   AudioOutput audioOutput_;
+  FailureOutput failureOutput_;
   bool running_ = false;
   std::atomic<bool> stopping_{false};
   std::thread videoThread_;

@@ -70,6 +70,9 @@ void av_dict_free(AVDictionary** m) {
 int av_dict_set(AVDictionary** pm, const char* key, const char* value, int flags) {
   return REAL(avutil, av_dict_set)(pm, key, value, flags);
 }
+int av_dict_set_int(AVDictionary** pm, const char* key, int64_t value, int flags) {
+  return REAL(avutil, av_dict_set_int)(pm, key, value, flags);
+}
 AVFrame* av_frame_alloc(void) { return REAL(avutil, av_frame_alloc)(); }
 void av_frame_free(AVFrame** frame) {
   if (!FFmpegLibraries::isLoaded()) return;
@@ -109,6 +112,7 @@ void av_packet_free(AVPacket** pkt) {
   if (!FFmpegLibraries::isLoaded()) return;
   REAL(avcodec, av_packet_free)(pkt);
 }
+int av_packet_ref(AVPacket* dst, const AVPacket* src) { return REAL(avcodec, av_packet_ref)(dst, src); }
 void av_packet_rescale_ts(AVPacket* pkt, AVRational tb_src, AVRational tb_dst) {
   REAL(avcodec, av_packet_rescale_ts)(pkt, tb_src, tb_dst);
 }
@@ -156,6 +160,9 @@ int av_interleaved_write_frame(AVFormatContext* s, AVPacket* pkt) {
   return REAL(avformat, av_interleaved_write_frame)(s, pkt);
 }
 int av_read_frame(AVFormatContext* s, AVPacket* pkt) { return REAL(avformat, av_read_frame)(s, pkt); }
+uint8_t* av_stream_get_side_data(const AVStream* stream, enum AVPacketSideDataType type, size_t* size) {
+  return REAL(avformat, av_stream_get_side_data)(stream, type, size);
+}
 uint8_t* av_stream_new_side_data(AVStream* stream, enum AVPacketSideDataType type, size_t size) {
   return REAL(avformat, av_stream_new_side_data)(stream, type, size);
 }

@@ -81,7 +81,17 @@ struct MovieWriter::Impl {
   bool sessionStarted = false;
   std::int64_t sessionStartUs = 0;
 
+  QString journalPath;
+  AVFormatContext* journal = nullptr;
+  AVStream* videoJournalStream = nullptr;
+  AVStream* audioJournalStream = nullptr;
+  AVPacket* journalPacket = nullptr;
+  bool journalOpen = false;  // its header is written and the file not yet closed
+
   ~Impl() {
+    if (journalOpen) endJournal(true);
+    if (journal) avformat_free_context(journal);
+    av_packet_free(&journalPacket);
     sws_freeContext(scaler);
     av_frame_free(&picture);
     swr_free(&resampler);
@@ -106,6 +116,15 @@ struct MovieWriter::Impl {
         auto known = durations.find(packet->pts);
         packet->duration = known != durations.end() ? known->second : lastInterval;
         if (known != durations.end()) durations.erase(known);
+      }
+      if (journalOpen) {
+        AVStream* copy = codec == video ? videoJournalStream : audioJournalStream;
+        if (av_packet_ref(journalPacket, packet) < 0) return fail(error, QStringLiteral("out of memory"));
+        av_packet_rescale_ts(journalPacket, codec->time_base, copy->time_base);
+        journalPacket->stream_index = copy->index;
+        // The muxer takes the reference.
+        rc = av_interleaved_write_frame(journal, journalPacket);
+        if (rc < 0) return fail(error, QStringLiteral("cannot write the movie: %1").arg(ffmpegErrorText(rc)));
       }
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
@@ -186,6 +205,54 @@ struct MovieWriter::Impl {
     return av_rescale_q(lastVideoPts + lastInterval, kVideoTimeBase, audio->time_base);
   }
 
+  // The journal: the same streams as the movie, muxed in fragments that reach the
+  // file as each one ends.
+  bool startJournal(QString* error) {
+    QFile::remove(journalPath);
+    const QByteArray name = QFile::encodeName(journalPath);
+    int rc = avformat_alloc_output_context2(&journal, nullptr, "mov", name.constData());
+    if (rc < 0 || !journal) return fail(error, QStringLiteral("cannot make a movie writer: %1").arg(ffmpegErrorText(rc)));
+    const auto addCopy = [&](AVCodecContext* codec, AVStream* original, AVStream** copy) {
+      if (!codec) return true;
+      *copy = avformat_new_stream(journal, nullptr);
+      if (!*copy || avcodec_parameters_from_context((*copy)->codecpar, codec) < 0) return false;
+      (*copy)->time_base = codec->time_base;
+      size_t size = 0;
+      if (const uint8_t* matrix = av_stream_get_side_data(original, AV_PKT_DATA_DISPLAYMATRIX, &size)) {
+        uint8_t* side = av_stream_new_side_data(*copy, AV_PKT_DATA_DISPLAYMATRIX, size);
+        if (!side) return false;
+        std::copy(matrix, matrix + size, side);
+      }
+      return true;
+    };
+    if (!addCopy(video, videoStream, &videoJournalStream) || !addCopy(audio, audioStream, &audioJournalStream))
+      return fail(error, QStringLiteral("out of memory"));
+    journalPacket = av_packet_alloc();
+    if (!journalPacket) return fail(error, QStringLiteral("out of memory"));
+    // What the muxer has handed to the file goes out at once, so that a killed
+    // program loses only the fragment under way.
+    journal->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+    rc = avio_open(&journal->pb, name.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0) return fail(error, QStringLiteral("cannot create %1: %2").arg(journalPath, ffmpegErrorText(rc)));
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_keyframe", 0);
+    av_dict_set_int(&options, "frag_duration", kJournalFragmentUs, 0);
+    rc = avformat_write_header(journal, &options);
+    av_dict_free(&options);
+    if (rc < 0) return fail(error, QStringLiteral("cannot start the movie: %1").arg(ffmpegErrorText(rc)));
+    journalOpen = true;
+    return true;
+  }
+
+  // Closes the journal: kept (its last fragment written out as far as the disk
+  // takes it) or removed.
+  void endJournal(bool keep) {
+    journalOpen = false;
+    if (keep) av_write_trailer(journal);
+    avio_closep(&journal->pb);
+    if (!keep) QFile::remove(journalPath);
+  }
+
   bool makeResampler(const AudioFormatDescription& source, QString* error) {
     swr_free(&resampler);
     AVChannelLayout in = layoutFor(source.channelLayout, source.channels);
@@ -247,6 +314,9 @@ bool MovieWriter::addVideoInput(const VideoSettings& s, QString* error) {
   if (!d_->addStream(c, &d_->videoStream, error)) return false;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", "veryfast", 0);
+  // A short encoder delay (threads within a picture rather than across pictures, a
+  // short look-ahead) keeps the pictures a cut-off recording loses to about a second.
+  av_dict_set(&options, "x264-params", "sliced-threads=1:rc-lookahead=5", 0);
   const bool opened = d_->openStream(c, d_->videoStream, &options, error);
   av_dict_free(&options);
   if (!opened) return false;
@@ -307,7 +377,11 @@ bool MovieWriter::startWriting(QString* error) {
   if (rc < 0) return fail(error, QStringLiteral("cannot start the movie: %1").arg(ffmpegErrorText(rc)));
   // The muxer may have chosen its own time bases; packets are rescaled to them.
   d_->headerWritten = true;
-  return true;
+  return d_->journalPath.isEmpty() || d_->startJournal(error);
+}
+
+void MovieWriter::setJournalPath(const QString& path) {
+  if (d_ && !d_->headerWritten) d_->journalPath = path;
 }
 
 void MovieWriter::startSessionAtSourceTime(std::int64_t timeUs) {
@@ -421,5 +495,6 @@ bool MovieWriter::finishWriting(QString* error) {
   if (rc < 0) return fail(error, QStringLiteral("cannot finish the movie: %1").arg(ffmpegErrorText(rc)));
   rc = avio_closep(&d_->format->pb);
   if (rc < 0) return fail(error, QStringLiteral("cannot close the movie: %1").arg(ffmpegErrorText(rc)));
+  if (d_->journalOpen) d_->endJournal(false);
   return true;
 }

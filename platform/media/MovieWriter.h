@@ -6,6 +6,11 @@
 // zero: pictures before it are dropped and sound is trimmed to it. Sound is kept on
 // one continuous sample clock and re-aligned with its stamps when it drifts, so a
 // lost buffer becomes silence instead of shifting the rest against the picture.
+// With a journal, every packet also goes to a fragmented copy of the movie that is
+// written out a fragment (about a second) at a time, so that a program killed or a
+// disk that fills mid-way leaves a movie players open up to about that moment
+// (QuickTimeRecovery cuts it to its whole fragments). A finished movie is a normal,
+// indexed one and removes its journal; a failed one keeps it.
 #pragma once
 
 #include <QImage>
@@ -35,6 +40,8 @@ class MovieWriter {
 
   // Sound that strays further than this from its stamp is re-aligned.
   static constexpr std::int64_t kSoundDriftToleranceUs = 60000;
+  // Longest stretch of a journal that is still only in memory.
+  static constexpr std::int64_t kJournalFragmentUs = 500000;
 
   MovieWriter();
   ~MovieWriter();
@@ -51,6 +58,8 @@ class MovieWriter {
   bool addAudioInput(const AudioSettings& settings, const AudioFormatDescription& source, QString* error);
   bool hasVideoInput() const;
   bool hasAudioInput() const;
+  // Before startWriting(): also writes the journal at `path` (replaced if it exists).
+  void setJournalPath(const QString& path);
 
   // Creates the file and writes its header.
   bool startWriting(QString* error);
@@ -63,6 +72,7 @@ class MovieWriter {
   bool appendSound(const AudioSampleBuffer& sound, QString* error);
 
   // Flushes the encoders and writes the trailer; the movie opens only after this.
+  // The journal is removed once the movie is whole, and kept otherwise.
   bool finishWriting(QString* error);
 
  private:

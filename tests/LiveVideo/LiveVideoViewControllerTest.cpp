@@ -65,6 +65,8 @@ class ScriptedCapture : public VideoController {
     calls << "finish before quit";
     return true;
   }
+  bool hasUnsavedMovie() const override { return unsaved; }
+  void saveMovieAgain() override { calls << "saveMovieAgain"; }
 
   // The news, as the real controller sends it.
   void didStart() {
@@ -81,12 +83,13 @@ class ScriptedCapture : public VideoController {
   }
   void didFail(int code) {
     recording = kIdle;
-    delegate()->recordingDidFailWithError(ErrorInfo{"test", code, "failed", {}});
+    delegate()->recordingDidFailWithError(ErrorInfo{"test", code, "failed", "because"});
   }
 
   QStringList calls;
   int recording = kIdle;
   bool frozen = false;
+  bool unsaved = false;
   bool twoCameras = false;
   bool front = true;
   QString movie;
@@ -152,6 +155,20 @@ class LiveScreenTest : public ScreenTest {
     capture_->didStart();
     RealInput::click(live_->recordButton());
     capture_->willStop();
+  }
+
+  // The one alert on screen says `title` and `message`; its OK button is clicked.
+  void dismissAlert(const QString& title, const QString& message) {
+    clock_.advance(ButtonPanel::kFadeDuration + 0.05);
+    const auto alerts = window_->findChildren<AlertView*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->title(), title);
+    EXPECT_EQ(alerts[0]->message(), message);
+    ASSERT_TRUE(RealInput::wholeWithinReach(alerts[0]->buttonAtIndex(0)));
+    RealInput::click(alerts[0]->buttonAtIndex(0));
+    clock_.advance(0.6);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window_->findChildren<AlertView*>().isEmpty());
   }
 
   QString bubble() const { return live_->message()->label()->text(); }
@@ -304,6 +321,46 @@ TEST_F(LiveScreenTest, RecordsStopsAndGoesBackFromThePlayer) {
   EXPECT_EQ(capture_->calls, QStringList{"startRecord"});
 }
 
+// What the capture controller says of its camera and microphone reaches the person
+// as an alert with its reason, OK closing it: every time for the camera, once per
+// visit for a missing microphone. A camera that stops mid-recording ends it in the
+// player (the controller stops it).
+TEST_F(LiveScreenTest, ACameraOrMicrophoneThatFailsIsSaid) {
+  struct Case {
+    const char* what;
+    int code;
+    bool recording;
+    bool toldAgain;
+  };
+  for (const Case c : {Case{"no camera", VideoController::kNoCameraError, false, true},
+                       Case{"no microphone", VideoController::kNoMicrophoneError, false, false},
+                       Case{"the microphone stopped", VideoController::kMicrophoneStoppedError, true, true},
+                       Case{"the camera stopped", VideoController::kCameraStoppedError, true, true}}) {
+    SCOPED_TRACE(c.what);
+    openLiveScreen();
+    if (c.recording) {
+      goLive();
+      startRecordingByClick();
+      capture_->didStart();
+    }
+    const ErrorInfo error{"Capture", c.code, "the device", "its reason"};
+    capture_->delegate()->captureDidFailWithError(error);
+    clock_.advance(ButtonPanel::kFadeDuration + 0.05);
+    render((std::string("live-10-") + c.what).c_str());
+    dismissAlert("the device", "its reason");
+    if (c.recording) {
+      EXPECT_EQ(live_->status(), LiveTrackingStateMachine::kRecording) << "the controller decides";
+      EXPECT_TRUE(RealInput::wholeWithinReach(live_->recordButton()));
+    }
+    capture_->delegate()->captureDidFailWithError(error);
+    clock_.advance(ButtonPanel::kFadeDuration + 0.05);
+    EXPECT_EQ(window_->findChildren<AlertView*>().size(), c.toldAgain ? 1 : 0);
+    if (c.toldAgain) dismissAlert("the device", "its reason");
+    window_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(LiveScreenTest, BackOutsideThePlayerLeavesTheScreen) {
   openLiveScreen();
   RealInput::click(live_->backButton());
@@ -355,6 +412,7 @@ TEST_F(LiveScreenTest, AFailedRecordingLeavesTheScreenUsable) {
       capture_->willStop();
     }
     capture_->didFail(-1);
+    dismissAlert("failed", "because");
     EXPECT_EQ(live_->status(), LiveTrackingStateMachine::kIdle);
     EXPECT_FALSE(live_->isRecording());
     EXPECT_FALSE(live_->recordButton()->isBlinking());
@@ -371,24 +429,56 @@ TEST_F(LiveScreenTest, AFailedRecordingLeavesTheScreenUsable) {
     startRecordingByClick();
     EXPECT_EQ(capture_->calls, QStringList{"startRecord"}) << "the record button works again";
     capture_->didFail(-1);
+    dismissAlert("failed", "because");
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
+// A movie the album refuses opens the player all the same, with the alert, and a
+// button that tries the album again: until it works, the button stays; once it
+// works, the bubble says where the movie went.
 TEST_F(LiveScreenTest, AMovieTheAlbumRefusesStillOpensThePlayerWithAnAlert) {
   openLiveScreen();
   goLive();
   recordAndStopByClicks();
+  capture_->unsaved = true;
   capture_->didFail(VideoController::kPhotoLibraryAccessDeniedError);
   ASSERT_EQ(live_->status(), LiveTrackingStateMachine::kPlayer);
-  const auto alerts = window_->findChildren<AlertView*>();
-  ASSERT_EQ(alerts.size(), 1);
-  EXPECT_EQ(alerts[0]->title(), LocalizedTexts::text("error alert title"));
-  EXPECT_EQ(alerts[0]->message(), LocalizedTexts::text("user denied photo access message"));
+  clock_.advance(ButtonPanel::kFadeDuration + 0.05);
+  render("live-8-refused");
+  dismissAlert("failed", "because");
   EXPECT_FALSE(bubbleShown()) << "no message when nothing was saved";
   EXPECT_TRUE(live_->playerImageView()->isVisible());
-  render("live-8-refused");
+
+  ImageButton* again = live_->saveAgainButton();
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(RealInput::wholeWithinReach(again));
+  capture_->calls.clear();
+  RealInput::click(again);
+  EXPECT_EQ(capture_->calls, QStringList{"saveMovieAgain"});
+  EXPECT_FALSE(again->isEnabled()) << "one save at a time";
+  live_->movieSaveDidFinish(ErrorInfo{"test", VideoController::kPhotoLibraryAccessDeniedError, "still", "full"});
+  dismissAlert("still", "full");
+  ASSERT_EQ(live_->saveAgainButton(), again);
+  EXPECT_TRUE(again->isEnabled());
+
+  RealInput::click(again);
+  live_->movieSaveDidFinish(std::nullopt);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(live_->saveAgainButton(), nullptr);
+  clock_.advance(0.6);
+  EXPECT_TRUE(bubbleShown());
+  EXPECT_EQ(bubble(), LocalizedTexts::text("saved camera roll"));
+  render("live-9-saved-again");
+
+  // A movie the album took has no such button.
+  RealInput::click(live_->backButton());
+  goLive();
+  recordAndStopByClicks();
+  capture_->unsaved = false;
+  capture_->didStop();
+  EXPECT_EQ(live_->saveAgainButton(), nullptr);
 }
 
 // The play button shows the movie over the live screen; it closes by itself at the

@@ -9,6 +9,8 @@
 #include "core/LiveVideo/LiveMessageView.h"
 #include "core/LiveVideo/RecordButton.h"
 #include "core/LiveVideo/TimerView.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/ResourceLoader.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "screens/MarkersTestClock.h"
 
@@ -146,6 +148,34 @@ TEST_F(LiveViewsTest, MessageBubbleSitsAboveTheBottomAndHidesBelowIt) {
     EXPECT_EQ(centre(message.presentedFrame()), c.hidden) << c.profile;
     clock_.advance(0.6);
     EXPECT_EQ(centre(message.presentedFrame()), c.shown) << c.profile;
+  }
+}
+
+// Every text the live screen puts in the bubble keeps clear of the card's edges: the
+// lines the label wraps it into, centred in the label, stay inside the card drawn by
+// the bubble's picture with a margin.
+TEST_F(LiveViewsTest, EveryBubbleTextKeepsClearOfTheCardsEdges) {
+  const Image picture = ResourceLoader::imageNamed(QStringLiteral("live-message-bg.png"));
+  const QImage card = picture.bitmap();
+  ASSERT_EQ(picture.size().height, 60.0f);
+  // The card's rows in points: opaque across the middle of the label's part.
+  double top = -1, bottom = -1;
+  for (int y = 0; y < card.height(); ++y) {
+    if (qAlpha(card.pixel(card.width() / 2, y)) < 128) continue;
+    if (top < 0) top = y / picture.scale();
+    bottom = (y + 1) / picture.scale();
+  }
+  ASSERT_GE(top, 0);
+  constexpr int kMargin = 4;
+  for (const char* key : {"live video instruction 1", "live video instruction 2", "saved camera roll"}) {
+    SCOPED_TRACE(key);
+    LiveMessageView message;
+    message.setText(LocalizedTexts::text(QString::fromLatin1(key)));
+    QLabel* label = message.label();
+    const int height = label->heightForWidth(label->width());
+    const int textTop = (label->height() - height) / 2;
+    EXPECT_GE(textTop, top + kMargin) << height << " pixels of text";
+    EXPECT_LE(textTop + height, bottom - kMargin) << height << " pixels of text";
   }
 }
 

@@ -6,22 +6,34 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "core/LiveVideo/LiveStandIns.h"
 #include "core/LiveVideo/OpenGLController.h"
+#include "core/LiveVideo/RecordedMovie.h"
 #include "core/LiveVideo/VideoController.h"
 #include "core/engine/ChoicesManager.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
+#include "platform/LibraryFolder.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/QuickTimeRecovery.h"
 #include "platform/camera/CameraCapture.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/media/MicrophoneDevices.h"
 #include "platform/share/FolderPhotoAlbum.h"
 #include "tests/LiveVideo/LiveFaceScript.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/platform/media/MovieProbe.h"
+
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
 
 namespace {
 const MicrophoneSource kSine = LiveStandIns::sineMicrophone();
@@ -75,12 +87,17 @@ class LiveScreenDouble : public VideoControllerDelegate {
     error = e;
   }
   void videoDidFreezeWithImage(const QImage& image) override { frozen = image; }
+  void captureDidFailWithError(const ErrorInfo& e) override { captureErrors.push_back(e); }
+  void movieSaveDidFinish(const std::optional<ErrorInfo>& e) override {
+    events.push_back(e ? "saveAgainFailed" : "savedAgain");
+  }
 
   int detections = 0;
   std::vector<FaceFeature> lastFaces;
   RectF lastBox;
   std::vector<std::string> events;
   std::optional<ErrorInfo> error;
+  std::vector<ErrorInfo> captureErrors;
   QImage frozen;
 
  private:
@@ -101,6 +118,7 @@ class VideoControllerTest : public ::testing::Test {
     DeviceProfile::setCurrent(*DeviceProfile::named("phone-1x"));
     ASSERT_TRUE(dir_.isValid());
     PrivateTempFolder::setPathForTesting(dir_.filePath("private"));
+    LibraryFolder::setRootForTesting(dir_.filePath("Library"));
     album_ = std::make_unique<FolderPhotoAlbum>(dir_.filePath("Pictures"));
     PhotoAlbum::setShared(album_.get());
     CameraDevices::setListForTesting(QList<CameraSource>{portraitCamera()});
@@ -114,6 +132,7 @@ class VideoControllerTest : public ::testing::Test {
     renderer_.reset();
     PhotoAlbum::setShared(nullptr);
     PrivateTempFolder::setPathForTesting(QString());
+    LibraryFolder::setRootForTesting(QString());
     CameraDevices::setListForTesting(std::nullopt);
     MicrophoneDevices::setListForTesting(std::nullopt);
     DeviceProfile::setCurrent(savedProfile_);
@@ -142,6 +161,10 @@ class VideoControllerTest : public ::testing::Test {
   }
   QStringList albumMovies() const {
     return QDir(dir_.filePath("Pictures/Tarvek Video")).entryList({"*.MOV"}, QDir::Files, QDir::Name);
+  }
+  // The recordings kept outside the album.
+  QStringList keptFolders() const {
+    return QDir(RecordedMovie::root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
   }
 
   QTemporaryDir dir_;
@@ -264,7 +287,9 @@ TEST_F(VideoControllerTest, AStartThatCannotGoOnNeverStaysStarting) {
 }
 
 // A write the album refuses ends the recording with the photo library's
-// access-denied code, which the live screen recognises.
+// access-denied code, which the live screen recognises, and the album's reason. The
+// movie is kept, whole, where it plays; saved again once the album takes it, it
+// moves there.
 TEST_F(VideoControllerTest, ARefusedAlbumWriteIsTheAccessDeniedPath) {
   RefusingAlbum refusing;
   PhotoAlbum::setShared(&refusing);
@@ -274,8 +299,54 @@ TEST_F(VideoControllerTest, ARefusedAlbumWriteIsTheAccessDeniedPath) {
   EXPECT_EQ(screen_->events, (std::vector<std::string>{"didStart", "willStop", "didFail"}));
   ASSERT_TRUE(screen_->error.has_value());
   EXPECT_EQ(screen_->error->code, VideoController::kPhotoLibraryAccessDeniedError);
+  EXPECT_TRUE(screen_->error->localizedFailureReason.contains("refused"));
   EXPECT_EQ(controller_->status(), VideoController::kIdle);
+
+  EXPECT_TRUE(controller_->hasUnsavedMovie());
+  const QString kept = controller_->getNSURL();
+  EXPECT_TRUE(kept.startsWith(RecordedMovie::root()));
+  EXPECT_TRUE(QuickTimeRecovery::inspect(kept).isWhole());
+  EXPECT_TRUE(probeMovie(kept).opened);
+  EXPECT_FALSE(QFile::exists(QFileInfo(kept).dir().filePath(RecordedMovie::kJournalFileName)));
+
+  screen_->events.clear();
+  controller_->saveMovieAgain();
+  ASSERT_TRUE(spinUntil([&] { return !screen_->events.empty(); }));
+  EXPECT_EQ(screen_->events, std::vector<std::string>{"saveAgainFailed"});
+  EXPECT_TRUE(QFile::exists(kept));
+
   PhotoAlbum::setShared(album_.get());
+  screen_->events.clear();
+  controller_->saveMovieAgain();
+  ASSERT_TRUE(spinUntil([&] { return !screen_->events.empty(); }));
+  EXPECT_EQ(screen_->events, std::vector<std::string>{"savedAgain"});
+  ASSERT_EQ(albumMovies().size(), 1);
+  EXPECT_EQ(controller_->getNSURL(), dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first()));
+  EXPECT_FALSE(controller_->hasUnsavedMovie());
+  EXPECT_TRUE(keptFolders().isEmpty()) << "nothing kept once the album has it";
+}
+
+// A refused movie outlives the controller (the program quitting): the next start
+// finds it, whole and not cut off, while the running copy that recorded it keeps it
+// to itself.
+TEST_F(VideoControllerTest, ARefusedMovieSurvivesTheQuitForTheNextStart) {
+  RefusingAlbum refusing;
+  PhotoAlbum::setShared(&refusing);
+  makeController();
+  ASSERT_TRUE(startAndShowPictures());
+  ASSERT_TRUE(record(600));
+  ASSERT_TRUE(controller_->hasUnsavedMovie());
+  EXPECT_TRUE(RecordedMovie::claimLeftovers().empty()) << "still this controller's";
+  controller_.reset();
+  PhotoAlbum::setShared(album_.get());
+
+  std::vector<std::unique_ptr<RecordedMovie>> left = RecordedMovie::claimLeftovers();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_FALSE(left[0]->wasCutOff());
+  EXPECT_TRUE(probeMovie(left[0]->moviePath()).opened);
+  EXPECT_TRUE(left[0]->saveToAlbum().ok);
+  EXPECT_EQ(albumMovies().size(), 1);
+  EXPECT_TRUE(keptFolders().isEmpty());
 }
 
 // Once stopped, nothing more reaches the screen, not even what was already posted.
@@ -417,4 +488,155 @@ TEST_F(VideoControllerTest, RecordsTheDeformedFaceWithSound) {
   const double lowerFace = meanDifference(picture, undeformedView, QRect(40, 260, 240, 150));
   EXPECT_LT(top, 6.0);
   EXPECT_GT(lowerFace, 3 * top);
+}
+
+// A camera that cannot be opened, or none at all, is told as "no camera"; a missing
+// microphone as recording without sound.
+TEST_F(VideoControllerTest, AMissingCameraOrMicrophoneIsTold) {
+  struct Case {
+    const char* what;
+    QList<CameraSource> cameras;
+    QList<MicrophoneSource> microphones;
+    std::vector<int> told;
+    bool capturing;
+  };
+  const CameraSource broken{"lavfi", "no_such_source", "broken", CameraSource::kFront};
+  const Case cases[] = {
+      {"no camera listed", {}, {kSine}, {VideoController::kNoCameraError}, false},
+      {"a camera that does not open", {broken}, {kSine}, {VideoController::kNoCameraError}, false},
+      {"no microphone", {portraitCamera()}, {}, {VideoController::kNoMicrophoneError}, true},
+      {"camera and microphone", {portraitCamera()}, {kSine}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CameraDevices::setListForTesting(c.cameras);
+    MicrophoneDevices::setListForTesting(c.microphones);
+    makeController();
+    controller_->setupAndStartCaptureSession();
+    spinFor(300);
+    EXPECT_EQ(controller_->isCapturing(), c.capturing);
+    std::vector<int> told;
+    for (const ErrorInfo& e : screen_->captureErrors) {
+      told.push_back(e.code);
+      EXPECT_FALSE(e.localizedDescription.isEmpty());
+      EXPECT_FALSE(e.localizedFailureReason.isEmpty());
+    }
+    EXPECT_EQ(told, c.told);
+    controller_.reset();
+  }
+}
+
+// A camera that stops mid-recording says so and ends the recording, which is saved
+// with what it recorded; a microphone that stops says so and the recording goes on.
+TEST_F(VideoControllerTest, ADeviceThatStopsMidRecordingIsTold) {
+  const CameraSource ending{"lavfi", "testsrc=size=640x480:rate=15:duration=2.5,realtime", "ending",
+                            CameraSource::kFront};
+  const MicrophoneSource fading{"lavfi", "sine=frequency=440:sample_rate=44100:duration=1.5,arealtime", "fading"};
+  CameraDevices::setListForTesting(QList<CameraSource>{ending});
+  MicrophoneDevices::setListForTesting(QList<MicrophoneSource>{fading});
+  makeController();
+  ASSERT_TRUE(startAndShowPictures());
+  ASSERT_TRUE(spinUntil([&] { return controller_->audioFormatDescription().has_value(); }));
+  controller_->startRecord();
+  // Nobody stops it: the camera's end does.
+  ASSERT_TRUE(spinUntil([&] { return hasEvent("didStop") || hasEvent("didFail"); }));
+  EXPECT_EQ(screen_->events, (std::vector<std::string>{"didStart", "willStop", "didStop"}));
+  std::vector<int> told;
+  for (const ErrorInfo& e : screen_->captureErrors) told.push_back(e.code);
+  EXPECT_EQ(told, (std::vector<int>{VideoController::kMicrophoneStoppedError, VideoController::kCameraStoppedError}));
+  EXPECT_FALSE(controller_->isCapturing());
+  ASSERT_EQ(albumMovies().size(), 1);
+  const MovieInfo info = probeMovie(dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first()));
+  ASSERT_TRUE(info.opened);
+  EXPECT_EQ(info.count(AVMEDIA_TYPE_AUDIO), 1) << "the sound up to the microphone's end, then silence";
+  EXPECT_GT(info.first(AVMEDIA_TYPE_VIDEO)->duration, 1.0);
+}
+
+namespace {
+constexpr char kRecorderFolder[] = "TARVEK_TEST_RECORDER_FOLDER";
+}  // namespace
+
+// Files that stop growing mid-recording (a full disk) end the recording with its
+// reason; what was written whole until then still reaches the album.
+TEST_F(VideoControllerTest, AMovieThatCannotBeWrittenKeepsWhatWasWritten) {
+  if (FileSizeLimit::rerunWithLimit(400 * 1024)) return;
+  makeController();
+  ASSERT_TRUE(startAndShowPictures());
+  ASSERT_TRUE(spinUntil([&] { return controller_->audioFormatDescription().has_value(); }));
+  controller_->startRecord();
+  ASSERT_TRUE(spinUntil([&] { return hasEvent("didFail"); }, 60000)) << "the file stops growing within seconds";
+  ASSERT_TRUE(screen_->error.has_value());
+  EXPECT_EQ(screen_->error->code, VideoController::kRecordingNotWrittenError);
+  EXPECT_EQ(screen_->error->localizedDescription, LocalizedTexts::text("recording not written title"));
+  EXPECT_TRUE(screen_->error->localizedFailureReason.contains("too large")) << screen_->error->localizedFailureReason.toStdString();
+  EXPECT_TRUE(screen_->error->localizedFailureReason.contains(LocalizedTexts::text("recording part saved")));
+  EXPECT_EQ(controller_->status(), VideoController::kIdle);
+  ASSERT_EQ(albumMovies().size(), 1);
+  const QString movie = dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first());
+  const MovieInfo info = probeMovie(movie);
+  ASSERT_TRUE(info.opened);
+  EXPECT_EQ(info.count(AVMEDIA_TYPE_AUDIO), 1);
+  EXPECT_GT(decodeMoviePictures(movie).size(), 15u) << "more than the first second";
+  EXPECT_TRUE(keptFolders().isEmpty());
+}
+
+// Recorders killed at random moments (SIGKILL: no clean-up at all): this test program
+// runs itself again as the recorder, which tells each picture it hands to the movie;
+// it is killed once a number of pictures chosen at random has been told. The movie it
+// leaves opens, holds the pictures up to about the kill, and is found at the next
+// start as a recording that was cut off.
+TEST_F(VideoControllerTest, ARecorderKilledAtRandomMomentsLeavesAMovieThatOpens) {
+  if (qEnvironmentVariableIsSet(kRecorderFolder)) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
+    LibraryFolder::setRootForTesting(qEnvironmentVariable(kRecorderFolder));
+    makeController();
+    ASSERT_TRUE(startAndShowPictures());
+    ASSERT_TRUE(spinUntil([&] { return controller_->audioFormatDescription().has_value(); }));
+    controller_->startRecord();
+    long long told = 0;
+    for (;;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      const long long recorded = controller_->statistics().picturesRecorded;
+      if (recorded == told) continue;
+      told = recorded;
+      std::printf("%lld\n", told);
+      std::fflush(stdout);
+    }
+  }
+  QRandomGenerator random(26);  // fixed seed: the same moments every run
+  for (int kill = 0; kill < 4; ++kill) {
+    const int atPicture = 30 + int(random.bounded(50));
+    SCOPED_TRACE(atPicture);
+    QTemporaryDir root;
+    QProcess recorder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRecorderFolder, root.path());
+    recorder.setProcessEnvironment(env);
+    recorder.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=VideoControllerTest.ARecorderKilledAtRandomMomentsLeavesAMovieThatOpens")});
+    ASSERT_TRUE(recorder.waitForStarted());
+    int told = 0;
+    while (told < atPicture && recorder.state() == QProcess::Running) {
+      if (!recorder.canReadLine()) recorder.waitForReadyRead(1000);
+      while (recorder.canReadLine()) told = recorder.readLine().trimmed().toInt();
+    }
+    ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAllStandardError().toStdString();
+    ::kill(pid_t(recorder.processId()), SIGKILL);
+    recorder.waitForFinished(-1);
+
+    LibraryFolder::setRootForTesting(root.path());
+    std::vector<std::unique_ptr<RecordedMovie>> left = RecordedMovie::claimLeftovers();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0]->wasCutOff());
+    const QString movie = left[0]->moviePath();
+    const MovieInfo info = probeMovie(movie);
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.count(AVMEDIA_TYPE_VIDEO), 1);
+    EXPECT_EQ(info.count(AVMEDIA_TYPE_AUDIO), 1);
+    // The pictures still queued for the encoder, inside it and in the fragment under
+    // way are lost: about a second, two on a loaded machine.
+    const int kept = int(decodeMoviePictures(movie).size());
+    EXPECT_GE(kept, told - 30) << "told " << told;
+    EXPECT_LE(kept, told);
+  }
 }

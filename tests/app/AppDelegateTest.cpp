@@ -104,7 +104,7 @@ TEST_F(AppDelegateTest, ResigningWithoutARecordedActivationAddsNothing) {
 TEST_F(AppDelegateTest, OpenURLAnswersWhatTheSessionAnswers) {
   const QUrl url("fb123://authorize#token=x");
   EXPECT_FALSE(delegate().applicationOpenURL(url));
-  KelvoAppDelegate::setExtras({{}, {}, [](const QUrl& u) { return u.scheme() == "fb123"; }});
+  KelvoAppDelegate::setExtras({{}, {}, [](const QUrl& u) { return u.scheme() == "fb123"; }, {}});
   EXPECT_TRUE(delegate().applicationOpenURL(url));
   EXPECT_FALSE(delegate().applicationOpenURL(QUrl("https://example.org/")));
   KelvoAppDelegate::setExtras({});

@@ -124,6 +124,10 @@ void backToVideo(QPainter& p, qreal w, qreal h) {
   p.drawPolygon(QPolygonF{QPointF(w * 0.62, h * 0.5), QPointF(w * 0.8, h * 0.37), QPointF(w * 0.8, h * 0.63)});
 }
 
+// The player's save button: a cream pill with the disc buttons' shadow, under a
+// title the button draws.
+void savePill(QPainter& p, qreal w, qreal h) { shadowedPill(p, QRectF(3, 3, w - 6, h - 6), kCream, 80, 1); }
+
 void playButton(QPainter& p, qreal w, qreal h) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 0, 70));
@@ -166,6 +170,7 @@ std::map<QString, std::function<QImage()>> LivePictures::all() {
   addBothScales(out, QStringLiteral("live-bt-back-home"), 44, 44, roundBackButton);
   addBothScales(out, QStringLiteral("live-bt-back-video"), 44, 44, backToVideo);
   addBothScales(out, QStringLiteral("live-bt-play"), 80, 80, playButton);
+  addBothScales(out, QStringLiteral("live-bt-save"), 124, 44, savePill);
   addBothScales(out, QStringLiteral("live-bt-switch"), 44, 44, switchButton);
   addBothScales(out, QStringLiteral("live-bt-torch"), 44, 44, torchButton);
   return out;

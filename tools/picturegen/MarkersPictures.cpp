@@ -119,15 +119,7 @@ Draw overlayDraw(qreal lensW, qreal lensH) {
   };
 }
 
-void bubble(QPainter& p, qreal w, qreal h) {
-  QColor shadow = kBrown;
-  shadow.setAlpha(90);
-  p.setPen(Qt::NoPen);
-  p.setBrush(shadow);
-  p.drawRoundedRect(QRectF(1, 2, w - 2, h - 2), (h - 2) / 2, (h - 2) / 2);
-  p.setBrush(kCoral);
-  p.drawRoundedRect(QRectF(1, 0, w - 2, h - 2), (h - 2) / 2, (h - 2) / 2);
-}
+void bubble(QPainter& p, qreal w, qreal h) { shadowedPill(p, QRectF(1, 0, w - 2, h - 2), kCoral, 90, 2); }
 
 // The help drawings: a flat face with the features to place drawn in coral with
 // a marker ring, the others in brown.

@@ -25,6 +25,17 @@ void creamDisc(QPainter& p, qreal w, qreal h) {
   p.drawEllipse(QRectF(3, 3, w - 6, h - 6));
 }
 
+void shadowedPill(QPainter& p, const QRectF& pill, const QColor& fill, int shadowAlpha, qreal drop) {
+  const qreal r = pill.height() / 2;
+  QColor shadow = kBrown;
+  shadow.setAlpha(shadowAlpha);
+  p.setPen(Qt::NoPen);
+  p.setBrush(shadow);
+  p.drawRoundedRect(pill.translated(0, drop), r, r);
+  p.setBrush(fill);
+  p.drawRoundedRect(pill, r, r);
+}
+
 void roundBackButton(QPainter& p, qreal w, qreal h) {
   creamDisc(p, w, h);
   p.setPen(QPen(kBrown, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

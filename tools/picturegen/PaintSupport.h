@@ -25,6 +25,9 @@ QImage paint(qreal w, qreal h, qreal scale, const Draw& draw, const QColor& back
 
 // A cream disc with a soft shadow, under the screens' round buttons.
 void creamDisc(QPainter& p, qreal w, qreal h);
+// A pill (a rectangle with round ends) of `fill` over its brown shadow of
+// `shadowAlpha`, `drop` points below it.
+void shadowedPill(QPainter& p, const QRectF& pill, const QColor& fill, int shadowAlpha, qreal drop);
 // The screens' back button: the cream disc with a brown chevron.
 void roundBackButton(QPainter& p, qreal w, qreal h);
 

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <set>
 
+#include "platform/QuickTimeRecovery.h"
 #include "platform/media/MovieWriter.h"
 #include "tests/platform/media/MovieProbe.h"
 
@@ -174,4 +176,79 @@ TEST(MovieWriterTest, RefusesWhatItCannotWrite) {
   EXPECT_FALSE(nowhere.startWriting(&error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(QFile::exists(dir.filePath("missing-folder/x.MOV")));
+}
+
+// What the journal holds on disk at any moment of a recording (what a program killed
+// then would leave) opens, once cut to its whole fragments, with the pictures up to
+// about the last second; the finished movie is a normal one and the journal goes.
+TEST(MovieWriterTest, TheJournalOnDiskOpensUpToAboutTheLastSecond) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Movie.MOV");
+  const QString journal = dir.filePath("Recording.MOV");
+  MovieWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.open(path, &error));
+  MovieWriter::VideoSettings video = videoSettings(320, 480);
+  video.averageBitRate = 622080;  // the live recorder's for 320 x 480
+  ASSERT_TRUE(writer.addVideoInput(video, &error)) << error.toStdString();
+  const AudioFormatDescription source{kRate, 1, 0, AV_SAMPLE_FMT_S16};
+  ASSERT_TRUE(writer.addAudioInput({kRate, 1, 0, 64000}, source, &error)) << error.toStdString();
+  writer.setJournalPath(journal);
+  ASSERT_TRUE(writer.startWriting(&error)) << error.toStdString();
+  writer.startSessionAtSourceTime(0);
+
+  constexpr int kFrameUs = 1000000 / 15;
+  const std::set<int> looks = {6, 26, 47, 69};
+  for (int k = 0; k < 75; ++k) {
+    ASSERT_TRUE(writer.appendPicture(picture(320, 480, qRgb(10 + 3 * k, 90, 160)), std::int64_t(k) * kFrameUs, &error));
+    ASSERT_TRUE(writer.appendSound(tone(std::int64_t(k) * kFrameUs, 1.0 / 15), &error));
+    if (!looks.count(k)) continue;
+    SCOPED_TRACE(k);
+    const QString left = dir.filePath(QStringLiteral("left-%1.MOV").arg(k));
+    ASSERT_TRUE(QFile::copy(journal, left));
+    if (k < 7) {
+      // Less than the first fragment: nothing whole yet.
+      EXPECT_FALSE(QuickTimeRecovery::cutToWholeFragments(left, &error));
+      continue;
+    }
+    ASSERT_TRUE(QuickTimeRecovery::cutToWholeFragments(left, &error)) << error.toStdString();
+    EXPECT_TRUE(QuickTimeRecovery::inspect(left).isWhole());
+    const MovieInfo info = probeMovie(left);
+    ASSERT_TRUE(info.opened);
+    ASSERT_EQ(info.count(AVMEDIA_TYPE_VIDEO), 1);
+    EXPECT_EQ(info.count(AVMEDIA_TYPE_AUDIO), 1);
+    const std::vector<double> times = decodeMoviePictures(left);
+    EXPECT_GE(int(times.size()), k + 1 - 15) << "at most a second is lost";
+    ASSERT_FALSE(times.empty());
+    EXPECT_NEAR(times.back() - times.front(), (times.size() - 1) / 15.0, 0.001) << "none missing";
+  }
+  ASSERT_TRUE(writer.finishWriting(&error)) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(journal));
+  const QuickTimeRecovery::Layout layout = QuickTimeRecovery::inspect(path);
+  EXPECT_TRUE(layout.isWhole());
+  EXPECT_FALSE(layout.fragmented);
+  EXPECT_EQ(decodeMoviePictures(path).size(), 75u);
+}
+
+// A movie that is never finished (its writer failed or was dropped) keeps its
+// journal, whole, with the pictures the encoder had given out.
+TEST(MovieWriterTest, AnUnfinishedMovieKeepsItsJournal) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("Movie.MOV");
+  const QString journal = dir.filePath("Recording.MOV");
+  {
+    MovieWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(path, &error));
+    ASSERT_TRUE(writer.addVideoInput(videoSettings(64, 48), &error));
+    writer.setJournalPath(journal);
+    ASSERT_TRUE(writer.startWriting(&error)) << error.toStdString();
+    writer.startSessionAtSourceTime(0);
+    for (int k = 0; k < 40; ++k) ASSERT_TRUE(writer.appendPicture(picture(64, 48, qRgb(0, 0, 6 * k)), k * 66666, &error));
+  }
+  EXPECT_FALSE(QuickTimeRecovery::inspect(path).isWhole()) << "the movie itself has no index";
+  const QuickTimeRecovery::Layout layout = QuickTimeRecovery::inspect(journal);
+  EXPECT_TRUE(layout.isWhole());
+  EXPECT_TRUE(layout.fragmented);
+  EXPECT_GE(decodeMoviePictures(journal).size(), 40u - 15);
 }

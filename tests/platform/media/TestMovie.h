@@ -1,8 +1,10 @@
 // Test helper: a short movie written with the project's own movie writer, whose
 // pictures tell which one they are (picture k is a flat grey of level 20 + 12·k) and
-// whose sound, when asked for, is a 440 Hz tone over the whole movie.
+// whose sound, when asked for, is a 440 Hz tone over the whole movie; and what a
+// recording killed mid-way leaves.
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <cmath>
@@ -56,6 +58,35 @@ inline bool write(const QString& path, int pictures, bool withSound, QSize size 
     }
   }
   return writer.finishWriting(&error);
+}
+
+// What a recording of `pictures` pictures of the live view's size leaves when its
+// program is killed: the movie at `moviePath` without its index, and its journal at
+// `journalPath` as it stood on disk. Written beside them, then copied.
+inline bool writeCutOff(const QString& moviePath, const QString& journalPath, int pictures) {
+  const QString writing = moviePath + QStringLiteral(".writing");
+  const QString writingJournal = journalPath + QStringLiteral(".writing");
+  bool copied = false;
+  {
+    MovieWriter writer;
+    QString error;
+    MovieWriter::VideoSettings video;
+    video.width = 320;
+    video.height = 480;
+    video.averageBitRate = 622080;
+    video.maxKeyFrameInterval = 30;
+    if (!writer.open(writing, &error) || !writer.addVideoInput(video, &error)) return false;
+    writer.setJournalPath(writingJournal);
+    if (!writer.startWriting(&error)) return false;
+    writer.startSessionAtSourceTime(0);
+    for (int k = 0; k < pictures; ++k) {
+      QImage picture(320, 480, QImage::Format_RGB32);
+      picture.fill(qRgb(40 + 2 * k % 200, 120, 200));
+      if (!writer.appendPicture(picture, k * 1000000LL / kRate, &error)) return false;
+    }
+    copied = QFile::copy(writing, moviePath) && QFile::copy(writingJournal, journalPath);
+  }
+  return QFile::remove(writing) && QFile::remove(writingJournal) && copied;
 }
 
 }  // namespace TestMovie
