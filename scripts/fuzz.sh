@@ -6,7 +6,7 @@
 # makes the code under test ask for more than 512 MB at once: a small file must
 # never cost that much memory.
 #
-#   bash scripts/fuzz.sh [SECONDS_EACH] [TARGET...]   (default: 60 s; metadata image)
+#   bash scripts/fuzz.sh [SECONDS_EACH] [TARGET...]   (default: 60 s; every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/sanitized-build.sh
@@ -14,7 +14,9 @@ source scripts/sanitized-build.sh
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(metadata image); fi
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(metadata image product_list ad_banner special_ad update_alert graph_answer token_file)
+fi
 
 sanitized_build "${targets[@]/#/fuzz_}"
 findings=build-sanitize/fuzz-findings
