@@ -1,6 +1,5 @@
 #include "platform/media/MicrophoneCapture.h"
 
-#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -22,20 +21,8 @@ bool MicrophoneCapture::open(const MicrophoneSource& source, QString* error) {
 void MicrophoneCapture::close() {
   swr_free(&packer_);
   packerInput_ = AudioFormatDescription();
-  anchored_ = false;
+  clock_.reset();
   input_.close();
-}
-
-std::int64_t MicrophoneCapture::stamp(std::int64_t devicePtsUs, std::int64_t durationUs) {
-  // The last sample has just arrived: the first one is a buffer's length older.
-  const std::int64_t arrival = MediaClock::nowUs() - durationUs;
-  if (devicePtsUs == AV_NOPTS_VALUE) return arrival;
-  const std::int64_t carried = anchorClockUs_ + (devicePtsUs - anchorDeviceUs_);
-  if (anchored_ && std::llabs(carried - arrival) <= kMaxStampDriftUs) return carried;
-  anchored_ = true;
-  anchorDeviceUs_ = devicePtsUs;
-  anchorClockUs_ = arrival;
-  return arrival;
 }
 
 AudioSampleBuffer MicrophoneCapture::readBuffer(QString* error) {
@@ -82,8 +69,9 @@ AudioSampleBuffer MicrophoneCapture::readBuffer(QString* error) {
   }
 
   const AVStream* stream = input_.stream();
-  const std::int64_t pts = frame->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
-                                                        : av_rescale_q(frame->pts, stream->time_base, AVRational{1, 1000000});
-  buffer.presentationTimeUs = stamp(pts, buffer.durationUs());
+  std::optional<std::int64_t> deviceUs;
+  if (frame->pts != AV_NOPTS_VALUE) deviceUs = av_rescale_q(frame->pts, stream->time_base, AVRational{1, 1000000});
+  // The last sample has just arrived: the first one is a buffer's length older.
+  buffer.presentationTimeUs = clock_.stamp(deviceUs, MediaClock::nowUs() - buffer.durationUs());
   return buffer;
 }

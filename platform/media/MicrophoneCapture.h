@@ -1,9 +1,9 @@
 // Reads sound from one microphone through FFmpeg (libavdevice, by way of MediaInput):
 // open(), then readBuffer() for each stretch of sound, then close(). Each buffer is
-// stamped on MediaClock: the device's own times carry the stamps from one buffer to
-// the next, re-anchored on arrival times when they stray, so stamps neither jitter
-// with scheduling nor drift from the picture's clock. Blocking calls for one thread
-// at a time; interrupt() may come from any thread.
+// stamped on MediaClock by a DeviceClockAnchor: the device's own times carry the
+// stamps from one buffer to the next, re-anchored on arrival times when they stray, so
+// stamps neither jitter with scheduling nor drift from the picture's clock. Blocking
+// calls for one thread at a time; interrupt() may come from any thread.
 #pragma once
 
 #include <QString>
@@ -11,6 +11,7 @@
 
 #include "platform/media/AudioFormatDescription.h"
 #include "platform/media/AudioSampleBuffer.h"
+#include "platform/media/DeviceClockAnchor.h"
 #include "platform/media/MediaInput.h"
 #include "platform/media/MicrophoneSource.h"
 
@@ -19,7 +20,7 @@ struct SwrContext;
 class MicrophoneCapture {
  public:
   // Stamps further than this from the arrival times are re-anchored.
-  static constexpr std::int64_t kMaxStampDriftUs = 100000;
+  static constexpr std::int64_t kMaxStampDriftUs = DeviceClockAnchor::kMaxDriftUs;
 
   MicrophoneCapture() = default;
   ~MicrophoneCapture();
@@ -35,12 +36,8 @@ class MicrophoneCapture {
   void close();
 
  private:
-  std::int64_t stamp(std::int64_t devicePtsUs, std::int64_t durationUs);
-
   MediaInput input_{MediaInput::Kind::Audio, QStringLiteral("microphone")};
   SwrContext* packer_ = nullptr;  // for devices that give planar samples
   AudioFormatDescription packerInput_;
-  bool anchored_ = false;
-  std::int64_t anchorDeviceUs_ = 0;
-  std::int64_t anchorClockUs_ = 0;
+  DeviceClockAnchor clock_;
 };
