@@ -73,7 +73,9 @@ TEST_F(PhotoRoadJourney, NewMarkersOnAnEntryThatLostItsOwnGiveANewResult) {
   step(0.5);
   auto* rerun = top<ResultViewController>();
   ASSERT_NE(rerun, nullptr);
-  QPointer<Rideau> curtain = rerun->rideau();
+  // The curtain itself, not the screen's hold on it: that goes as soon as the result
+  // comes, which a loaded machine may have reached already while the test stepped.
+  QPointer<Rideau> curtain = rerun->view()->findChild<Rideau*>();
   ASSERT_TRUE(curtain);
   shoot("new-markers-curtain");
 
