@@ -71,7 +71,7 @@ TEST(MovieRecorderTest, RecordsTheStandInsIntoAMovieThatReopens) {
   // Both stop taking at the same moment, as when the controller leaves recording.
   const std::int64_t stopAt = MediaClock::nowUs() + 2'500'000;
   std::atomic<bool> pictureStarted{false};
-  std::atomic<std::int64_t> firstPicture{0}, lastPicture{0};
+  std::atomic<std::int64_t> firstPicture{0}, lastPicture{0}, lastInterval{0};
   std::thread pictures([&] {
     for (;;) {
       const QImage frame = camera.readFrame();
@@ -83,6 +83,7 @@ TEST(MovieRecorderTest, RecordsTheStandInsIntoAMovieThatReopens) {
       if (!recorder->isReadyForMoreMediaData()) continue;
       recorder->appendImage(frame.scaled(320, 480), t, size);
       if (!pictureStarted) firstPicture = t;
+      if (pictureStarted) lastInterval = t - lastPicture;
       lastPicture = t;
       pictureStarted = true;
     }
@@ -111,7 +112,9 @@ TEST(MovieRecorderTest, RecordsTheStandInsIntoAMovieThatReopens) {
   EXPECT_EQ(audio->codec, "aac");
   EXPECT_EQ(video->width, 320);
   EXPECT_EQ(video->height, 480);
-  const double recorded = double(lastPicture - firstPicture) / 1e6 + kFrame;
+  // The last picture lasts as long as the one before it: a loaded machine that hands
+  // over two pictures at once ends the movie with a short one.
+  const double recorded = double(lastPicture - firstPicture + lastInterval) / 1e6;
   EXPECT_NEAR(video->start + video->duration, recorded, kFrame);
   EXPECT_NEAR(audio->start, video->start, kFrame);
   EXPECT_NEAR(audio->start + audio->duration, video->start + video->duration, kFrame);

@@ -30,10 +30,13 @@
 namespace {
 
 // The product's screen with its effect held back: the test runs it on its own
-// thread of control, so no engine run outlives the test.
+// thread of control, or lets it go on its thread once it has seen the screen wait.
 class HeldResult : public ResultViewController {
  public:
   std::shared_ptr<KelvoTransformation> held;
+  // Lets the held effect run on its own thread, as the screen would have started it:
+  // a test can look at the screen while the effect is sure to be still running.
+  void release() { ResultViewController::start(std::move(held)); }
 
  protected:
   void start(std::shared_ptr<KelvoTransformation> transformation) override { held = std::move(transformation); }
@@ -149,9 +152,10 @@ TEST_P(PhotoRoadTest, ValidatedMarkersGiveAStoredResultThatShakesAndDeletes) {
   ASSERT_NE(marks, nullptr);
   shoot("1-markers");
 
+  ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
   tap(marks->validButton());
   step(ViewController::kTransitionDuration + 0.05);
-  auto* result = top<ResultViewController>();
+  auto* result = top<HeldResult>();
   ASSERT_NE(result, nullptr);
   const std::weak_ptr<ViewController> resultAlive = result->shared_from_this();
   QPointer<Rideau> curtain = result->rideau();
@@ -159,6 +163,8 @@ TEST_P(PhotoRoadTest, ValidatedMarkersGiveAStoredResultThatShakesAndDeletes) {
   EXPECT_FALSE(result->view()->userInteractionEnabled());
   EXPECT_NE(choices.eyeLPos(), PointF());
   shoot("2-curtain");
+  ASSERT_NE(result->held, nullptr);
+  result->release();
 
   // The effect finishes on its thread; the result goes in at once behind the curtain,
   // which waits out its three seconds from the start.
@@ -247,15 +253,18 @@ TEST_F(ResultFlowTest, FilterFiveWithoutEarsGoesToTheMarkersAndComesBackToRunIt)
   EXPECT_EQ(marks->markersType(), QStringList({"ears", "eyebrows"}));
   EXPECT_TRUE(marks->shouldDoFilter());
 
+  ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
   marks->validPointers();
   step(1.0);
-  auto* rerun = top<ResultViewController>();
+  auto* rerun = top<HeldResult>();
   ASSERT_NE(rerun, nullptr);
   EXPECT_EQ(rerun->photoName(), name);
-  // The filter ran: the screen waits for the effect with the ears now placed.
+  // The filter runs: the screen waits for the effect with the ears now placed.
   EXPECT_EQ(choices.filterId(), 5);
   EXPECT_NE(choices.earLPos(), PointF());
   EXPECT_FALSE(rerun->view()->userInteractionEnabled());
+  ASSERT_NE(rerun->held, nullptr);
+  rerun->release();
   // The run reports; the filter's result is shown and stored in the entry.
   ASSERT_TRUE(serveUntil([&] { return rerun->view()->userInteractionEnabled(); }));
   step(1.0);
