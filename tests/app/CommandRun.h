@@ -1,6 +1,8 @@
 // Runs one of the built programs (build/app/NAME) in a working folder, with a cache
 // folder of its own so that the face model cache is never written outside the test's
-// folders, and collects what it printed.
+// folders, and collects what it printed. The time limit only ends a hung program,
+// before the test runner's own limit (600 s) would leave it behind; a sanitized
+// build on a loaded machine takes minutes over what takes seconds otherwise.
 #pragma once
 
 #include <QCoreApplication>
@@ -16,7 +18,7 @@ struct CommandRun {
 };
 
 inline CommandRun runProgram(const QString& name, const QStringList& args, const QString& workingFolder,
-                             const QString& cacheFolder, int timeoutMs = 180000) {
+                             const QString& cacheFolder, int timeoutMs = 500000) {
   QProcess p;
   p.setWorkingDirectory(workingFolder);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -17,7 +17,7 @@ class TarvekRenderCommandTest : public ::testing::Test {
  protected:
   using Run = CommandRun;
   Run run(const QStringList& args) {
-    return runProgram(QStringLiteral("tarvek-render"), args, dir_.path(), cache_.path(), 120000);
+    return runProgram(QStringLiteral("tarvek-render"), args, dir_.path(), cache_.path());
   }
   QString path(const QString& name) const { return dir_.filePath(name); }
   QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files); }
