@@ -28,7 +28,8 @@ namespace {
 // enlarged copy. Two doublings reach faces of about 20 pixels.
 constexpr int kMaxDoublings = 2;
 
-// 68-point layout: 36-41 and 42-47 are the two eyes, 48-67 the mouth.
+// 68-point layout: 0-16 the jaw line from ear to ear, 36-41 and 42-47 the two eyes,
+// 48-67 the mouth.
 PointF meanOf(const dlib::full_object_detection& shape, unsigned from, unsigned to) {
   double x = 0, y = 0;
   for (unsigned i = from; i <= to; ++i) {
@@ -445,6 +446,11 @@ std::vector<FaceFeature> DlibFaceFinder::featuresAtScale(const QImage& upright, 
       f.leftEyePosition = flip(a);
       f.rightEyePosition = flip(b);
       f.mouthPosition = flip(meanOf(shape, 48, 67));
+      // The jaw line's second point from each end (1 and 15), beside the ear.
+      PointF c = meanOf(shape, 1, 1), d = meanOf(shape, 15, 15);
+      if (d.x < c.x) std::swap(c, d);
+      f.leftEarPosition = flip(c);
+      f.rightEarPosition = flip(d);
     }
     features.push_back(f);
   }

@@ -15,6 +15,11 @@ struct FaceFeature {
   std::optional<PointF> leftEyePosition;
   std::optional<PointF> rightEyePosition;
   std::optional<PointF> mouthPosition;
+  // Where the face's outline meets each ear, a little below the eyes, by the same
+  // left and right: the head's own width, which a turned head keeps while its eyes
+  // and mouth move over to one side. Absent from finders that trace no outline.
+  std::optional<PointF> leftEarPosition;
+  std::optional<PointF> rightEarPosition;
 };
 
 class FaceFinder {

@@ -137,9 +137,12 @@ std::optional<std::pair<PointF, PointF>> parsePair(const QString& text) {
   return std::make_pair(PointF(v[0], v[1]), PointF(v[2], v[3]));
 }
 
-// The ears and eyebrows the baldness filter needs, where the markers screen puts them
-// by default around the session's eyes; points already placed stay.
-void placeEarsAndEyebrows() {
+// The ears and eyebrows the baldness filter needs: the ears where the face's outline
+// meets them when the detector traced it (a turned head keeps its skull where it is
+// while eyes and mouth move over, and ears placed about the eyes would move the bald
+// scalp off the skull with them), the rest where the markers screen puts them by
+// default around the session's eyes; points already placed stay.
+void placeEarsAndEyebrows(const std::optional<std::pair<PointF, PointF>>& outlineEars) {
   ChoicesManager& choices = ChoicesManager::sharedManager();
   MarkerPlacementInput in;
   in.markersType = {QStringLiteral("ears"), QStringLiteral("eyebrows")};
@@ -150,8 +153,8 @@ void placeEarsAndEyebrows() {
   const auto keepOr = [](PointF current, const std::optional<PointF>& p) {
     return current.isZero() && p && p->isFinite() ? *p : current;
   };
-  choices.setEarLPos(keepOr(choices.earLPos(), placed.earL));
-  choices.setEarRPos(keepOr(choices.earRPos(), placed.earR));
+  choices.setEarLPos(keepOr(choices.earLPos(), outlineEars ? outlineEars->first : placed.earL));
+  choices.setEarRPos(keepOr(choices.earRPos(), outlineEars ? outlineEars->second : placed.earR));
   choices.setEyebrowLPos(keepOr(choices.eyebrowLPos(), placed.eyebrowL));
   choices.setEyebrowRPos(keepOr(choices.eyebrowRPos(), placed.eyebrowR));
 }
@@ -179,7 +182,8 @@ bool writePng(const QImage& image, const QString& path) {
 // placed as the markers screen places them by default. Null when there is no face.
 // The detector looks at a small copy of the photo and the crop at the part of it
 // that shows: a large photo is never decoded whole.
-Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCopy) {
+Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCopy,
+                                std::optional<std::pair<PointF, PointF>>* outlineEars) {
   ChoicesManager& choices = ChoicesManager::sharedManager();
   Step loading(QStringLiteral("loading the face model"));
   const bool modelLoaded = DlibFaceFinder::shared()->waitUntilLoaded();
@@ -231,6 +235,11 @@ Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCo
   choices.setEyeRPos(toPixels(*placed.eyeR));
   choices.setMouthPos(toPixels(*placed.mouth));
   choices.setChinPos(toPixels(*placed.chin));
+  // The face's outline at the ears, in photo pixels like the markers.
+  const RectF R = in.faceRect;
+  const auto inFace = [&R](PointF f) { return PointF(f.x * R.width() + R.x(), f.y * R.height() + R.y()); };
+  if (!info->leftEarPos.isZero() && !info->rightEarPos.isZero() && !R.isNull())
+    *outlineEars = std::make_pair(inFace(info->leftEarPos), inFace(info->rightEarPos));
   return working;
 }
 
@@ -261,6 +270,7 @@ struct WorkingPhoto {
   Image image;
   QString error;
   int exitCode = kOk;
+  std::optional<std::pair<PointF, PointF>> outlineEars = std::nullopt;  // found by the detector
 };
 
 // Reads the photo and makes the working photo: around the markers given (checked
@@ -285,9 +295,11 @@ WorkingPhoto makeWorkingPhoto(const QString& photoPath, const std::optional<Face
 
   Image working;
   QStringList logged;
+  std::optional<std::pair<PointF, PointF>> outlineEars;
   {
     LogCapture engineLog;
-    working = markers ? workingPhotoFromMarkers(photo, *markers) : workingPhotoFromDetection(photo, detectionCopy);
+    working = markers ? workingPhotoFromMarkers(photo, *markers)
+                      : workingPhotoFromDetection(photo, detectionCopy, &outlineEars);
     logged = engineLog.lines();
   }
   // The crop logs why the part of the photo it needs cannot be decoded: that reason
@@ -308,7 +320,7 @@ WorkingPhoto makeWorkingPhoto(const QString& photoPath, const std::optional<Face
                     : QStringLiteral("no face found in %1; give the markers with --markers").arg(photoPath),
             kBadPhoto};
   }
-  return {working, QString(), kOk};
+  return {working, QString(), kOk, outlineEars};
 }
 }  // namespace
 
@@ -461,7 +473,7 @@ int main(int argc, char** argv) {
   }
   const Image& working = made.image;
   // The result screen's settings for the filters that need more than the four markers.
-  if (filter == 5) placeEarsAndEyebrows();
+  if (filter == 5) placeEarsAndEyebrows(made.outlineEars);
   if (filter == 9) choices.setEffectVersion(QStringLiteral("mustache1"));
   QString line = QStringLiteral("markers: left eye %1, right eye %2, mouth %3, chin %4")
                      .arg(pointText(choices.eyeLPos()), pointText(choices.eyeRPos()), pointText(choices.mouthPos()),

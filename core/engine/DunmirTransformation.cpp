@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine/BundlePicture.h"
+#include "core/engine/HatDetector.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
 #include "core/engine/SkinSampler.h"
@@ -115,8 +116,19 @@ std::vector<WarpPlan::Op> DunmirTransformation::meshPlan() const {
   return plan.ops();
 }
 
+bool DunmirTransformation::hatCoversHead(const Image& photo) {
+  if (!faceAnalyzer_ || photo.isNull()) return false;
+  extractHueInImage(photo);
+  const FaceAnalyzer& f = *faceAnalyzer_;
+  return HatDetector::coversHead(photo, f.originalEyeLPos(), f.originalEyeRPos(), f.originalEyebrowLPos(),
+                                 f.originalEyebrowRPos(), f.earsDistance(), rgbLeft_, rgbRight_);
+}
+
 void DunmirTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {
   analyzeFace();
+  // Under a hat the head keeps its shape: the top would be pulled down over the hat.
+  const Image photo = getOriginalImage().isNull() ? choices().originalImage : getOriginalImage();
+  if (hatCoversHead(photo)) return;
   WarpPlan::apply(meshPlan(), scene);
 }
 
@@ -217,6 +229,12 @@ Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
   const QImage scalp = BundlePicture::named(name + QStringLiteral(".png"));
   // Without its mask the scalp would cover the face: then it is left out.
   const QImage mask = BundlePicture::named(QStringLiteral("mask.png"));
+  // A hat over the head stays a hat: a dome painted over it, its brim showing on
+  // either side, would be no bald head.
+  if (hatCoversHead(image)) {
+    Log::write(QStringLiteral("DunmirTransformation: a hat covers the head, the scalp is left out"));
+    return Image(canvas.image(), ImageOrientation::Up, 1.0f);
+  }
   if (isShadowRight_) std::swap(rgbLeft_, rgbRight_);
   if (!scalp.isNull() && !mask.isNull()) {
     RawImage recoloured{Image(scalp)};

@@ -5,6 +5,8 @@
 // itself untouched. baldTopSpace, read by the host afterwards, is the room left above
 // the scalp, which the host zooms out of the frame.
 //
+// A head under a hat is left alone.
+//
 // It needs the ears and eyebrows besides the eyes; markers that give no geometry
 // (ears at one point, lines without a crossing) warp nothing, draw nothing and leave
 // no top space. The mesh pass builds what the picture pass reads, so it runs first.
@@ -33,6 +35,9 @@ class DunmirTransformation : public KelvoTransformation {
   // Samples the skin on the forehead and the upper cheeks: rgbLeft, rgbRight,
   // luminosity and isShadowRight.
   void extractHueInImage(const Image& image);
+  // Whether a hat covers the head in this photo (HatDetector, against the skin sampled
+  // on it): the head is then neither warped nor painted bald. Needs the face model.
+  bool hatCoversHead(const Image& photo);
 
   float baldTopSpace() const { return baldTopSpace_; }
   void setBaldTopSpace(float space) { baldTopSpace_ = space; }

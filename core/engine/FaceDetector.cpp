@@ -250,6 +250,8 @@ void FaceDetector::runDetection(const Image& image, QSize photoStoredSize) {
     info.leftEyePos = fractionOf(f.leftEyePosition, info.bounds, s, photoHeight);
     info.rightEyePos = fractionOf(f.rightEyePosition, info.bounds, s, photoHeight);
     info.mouthPos = fractionOf(f.mouthPosition, info.bounds, s, photoHeight);
+    info.leftEarPos = fractionOf(f.leftEarPosition, info.bounds, s, photoHeight);
+    info.rightEarPos = fractionOf(f.rightEarPosition, info.bounds, s, photoHeight);
     const RectF& r = info.bounds;
     info.thumbnail = thumbnailOf(RectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k), image);
     infos.push_back(std::move(info));

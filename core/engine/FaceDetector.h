@@ -16,15 +16,17 @@
 
 class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
  public:
-  // One found face. bounds: photo pixels as shown, origin top left. The three points
-  // are fractions of bounds (x from its left, y from its top); (0, 0) when the
-  // detector gave no such point.
+  // One found face. bounds: photo pixels as shown, origin top left. The points are
+  // fractions of bounds (x from its left, y from its top); (0, 0) when the detector
+  // gave no such point. The ears are where the face's outline meets them.
   struct FaceInfo {
     Image thumbnail;  // 200 x 200
     RectF bounds;
     PointF leftEyePos;
     PointF rightEyePos;
     PointF mouthPos;
+    PointF leftEarPos;
+    PointF rightEarPos;
   };
 
   // The detector over the platform's face finder (dlib); a null finder stands for a

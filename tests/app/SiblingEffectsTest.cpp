@@ -106,6 +106,18 @@ TEST(BaldnessFilterTest, PaintsAScalpAndZoomsTheTopSpaceAway) {
   EXPECT_EQ(none.image.bitmap(), EffectRunner::run(skinPhoto(), oneEar, 0).image.bitmap());
 }
 
+// A black cap low over the forehead: the head is neither pulled down nor painted bald
+// nor zoomed, and the filter gives the main effect's picture exactly.
+TEST(BaldnessFilterTest, AHeadUnderAHatIsLeftAlone) {
+  QImage capped = skinPhoto().bitmap().copy();
+  for (int y = 0; y < 76; ++y)
+    for (int x = 0; x < 256; ++x) capped.setPixel(x, y, qRgb(13, 11, 12));
+  const EffectRunner::Result main = EffectRunner::run(Image(capped), faceWithEars(), 0);
+  const EffectRunner::Result bald = EffectRunner::run(Image(capped), faceWithEars(), 5);
+  ASSERT_TRUE(main.ok() && bald.ok()) << bald.error.toStdString();
+  EXPECT_EQ(bald.image.bitmap(), main.image.bitmap());
+}
+
 // Runs of the three effects at once give the pixels of the same runs one after another.
 TEST(SiblingEffectsConcurrencyTest, ConcurrentRunsGiveTheSequentialPixels) {
   struct Job {

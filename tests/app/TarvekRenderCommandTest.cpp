@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineF>
+#include <QRegularExpression>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,6 +106,31 @@ TEST_F(TarvekRenderCommandTest, BaldnessFilterPlacesTheEarsAndEyebrows) {
   // Ears as given, eyebrows 0.2 eye distances above the eyes.
   EXPECT_TRUE(r.out.contains("ears (94.4, 131.3) (225.6, 131.3), eyebrows (122.5, 97.5) (197.5, 97.5)"))
       << r.out.toStdString();
+}
+
+// On a detected face the ears are where the detector found the face's outline meet
+// them, not placed about the eyes: a head turned aside keeps its skull where it is
+// while its eyes move over.
+TEST_F(TarvekRenderCommandTest, BaldnessFilterTakesTheEarsFromTheFacesOutline) {
+  const Run r = run({"--filter", "5", "-o", "out.png", QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  const QRegularExpression line(QStringLiteral(
+      "left eye \\(([\\d.]+), ([\\d.]+)\\), right eye \\(([\\d.]+), ([\\d.]+)\\).*ears \\(([\\d.]+), ([\\d.]+)\\) \\(([\\d.]+), ([\\d.]+)\\)"));
+  const QRegularExpressionMatch m = line.match(r.out);
+  ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+  const auto at = [&](int i) { return m.captured(i).toDouble(); };
+  const QPointF eyeL(at(1), at(2)), eyeR(at(3), at(4)), earL(at(5), at(6)), earR(at(7), at(8));
+  const double d = QLineF(eyeL, eyeR).length();
+  // Outside the eyes, below them, about a head's width apart...
+  EXPECT_LT(earL.x(), eyeL.x() - 0.3 * d);
+  EXPECT_GT(earR.x(), eyeR.x() + 0.3 * d);
+  EXPECT_GT(earL.y(), eyeL.y());
+  EXPECT_NEAR(QLineF(earL, earR).length(), 2.1 * d, 0.4 * d);
+  // ...and not the default places: one eye distance either side of a point 0.35 eye
+  // distances below the eyes' middle.
+  const QPointF u = (eyeR - eyeL) / d, n(-u.y(), u.x());
+  const QPointF c = (eyeL + eyeR) / 2.0 + n * (0.35 * d);
+  EXPECT_GT(std::max(QLineF(earL, c - u * d).length(), QLineF(earR, c + u * d).length()), 5.0);
 }
 
 TEST_F(TarvekRenderCommandTest, TheCachedFaceModelRendersTheSameResult) {

@@ -49,6 +49,15 @@ TEST(DlibFaceFinderTest, FindsTheSampleFaceWithEyesAndMouth) {
   expectNear(face.rightEyePosition, bottomLeft(154.0f, 64.5f), "right eye");
   expectNear(face.mouthPosition, bottomLeft(139.0f, 90.5f), "mouth");
   EXPECT_LT(face.leftEyePosition->x, face.rightEyePosition->x);
+  // The ears where the face's outline meets them: outside each eye, between the eyes'
+  // height and the mouth's (y up).
+  ASSERT_TRUE(face.leftEarPosition && face.rightEarPosition);
+  EXPECT_LT(face.leftEarPosition->x, face.leftEyePosition->x - 5.0f);
+  EXPECT_GT(face.rightEarPosition->x, face.rightEyePosition->x + 5.0f);
+  for (const PointF ear : {*face.leftEarPosition, *face.rightEarPosition}) {
+    EXPECT_LT(ear.y, face.leftEyePosition->y);
+    EXPECT_GT(ear.y, face.mouthPosition->y);
+  }
 }
 
 // OpenBLAS's pool of spinning threads is down before the first detection, and a

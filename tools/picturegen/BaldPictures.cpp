@@ -38,6 +38,48 @@ double mottle(double u, double w) {
          0.5 * std::sin(17.0 * u - 11.0 * w + 0.3) * std::sin(13.0 * w + 5.0 * u);
 }
 
+// Smooth random values on a grid `cell` pixels apart, bilinear between the knots with
+// eased weights: one octave of the skin's texture.
+class ValueNoise {
+ public:
+  ValueNoise(int width, int height, double cell, unsigned seed) : cell_(cell) {
+    columns_ = int(width / cell) + 3;
+    rows_ = int(height / cell) + 3;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    knots_.resize(size_t(columns_) * rows_);
+    for (double& k : knots_) k = value(random);
+  }
+  double at(double x, double y) const {
+    const double gx = x / cell_, gy = y / cell_;
+    const int ix = int(gx), iy = int(gy);
+    const double fx = SF::smoothstep(0.0, 1.0, gx - ix), fy = SF::smoothstep(0.0, 1.0, gy - iy);
+    const auto k = [&](int cx, int cy) { return knots_[size_t(cy) * columns_ + cx]; };
+    const double top = k(ix, iy) + fx * (k(ix + 1, iy) - k(ix, iy));
+    const double bottom = k(ix, iy + 1) + fx * (k(ix + 1, iy + 1) - k(ix, iy + 1));
+    return top + fy * (bottom - top);
+  }
+
+ private:
+  double cell_;
+  int columns_ = 0, rows_ = 0;
+  std::vector<double> knots_;
+};
+
+// Skin seen close: broad blotches, smaller mottling and pores, as a factor around 1.
+class SkinTexture {
+ public:
+  explicit SkinTexture(unsigned seed)
+      : broad_(kScalpWidth, kScalpHeight, 40.0, seed), mottle_(kScalpWidth, kScalpHeight, 11.0, seed + 1),
+        pores_(kScalpWidth, kScalpHeight, 2.5, seed + 2) {}
+  double at(double x, double y) const {
+    return 1.0 + 0.035 * broad_.at(x, y) + 0.025 * mottle_.at(x, y) + 0.03 * pores_.at(x, y);
+  }
+
+ private:
+  ValueNoise broad_, mottle_, pores_;
+};
+
 // The dome's light at (u, w): u across (0 ... 1), w up from the eye line (0 ... 1).
 // Returns the coverage (0 outside the head) and the brightness and shine there;
 // `front` lifts or lowers the light broadly around the join with the forehead.
@@ -64,13 +106,13 @@ Lit domeAt(double u, double w, double front) {
   const double nz = std::sqrt(std::max(0.0, 1.0 - std::min(1.0, nx * nx + ny * ny)));
   const double lx = 0.3, ly = 0.9, lz = 0.3, ln = std::sqrt(lx * lx + ly * ly + lz * lz);
   const double diffuse = std::max(0.0, (nx * lx + ny * ly + nz * lz) / ln);
-  // The edge turns away into shade.
-  const double rim = SF::smoothstep(0.72, 1.0, shape);
+  // The edge turns away into shade: a round head, not a flat cap.
+  const double rim = SF::smoothstep(0.6, 1.0, shape);
   const double join = std::exp(-(std::pow((u - kJoinU) / 0.25, 2) + std::pow((w - kJoinW) / 0.25, 2)) / 2.0);
-  lit.brightness = (0.72 + 0.32 * diffuse) * (1.0 - 0.22 * rim) * (1.0 + front * join) * (1.0 + 0.025 * mottle(u, w));
-  // A soft shine high on the lit side.
-  const double hx = nx - 0.25, hy = ny - 0.7;
-  lit.shine = 0.2 * std::exp(-(hx * hx + hy * hy) / (2 * 0.17 * 0.17));
+  lit.brightness = (0.64 + 0.42 * diffuse) * (1.0 - 0.34 * rim * rim) * (1.0 + front * join) * (1.0 + 0.025 * mottle(u, w));
+  // A soft shine high on the lit side, as skin stretched over bone shines.
+  const double hx = nx - 0.25, hy = ny - 0.68;
+  lit.shine = 0.16 * std::exp(-(hx * hx + hy * hy) / (2 * 0.13 * 0.13)) + 0.05 * std::exp(-(hx * hx + hy * hy) / (2 * 0.3 * 0.3));
   return lit;
 }
 
@@ -88,11 +130,11 @@ RGB halfMedian(const std::vector<RGB>& colours) {
 }
 
 QImage scalp(const Reference& ref, unsigned seed) {
-  // Fine skin grain, the same for every pass of the tuning below.
+  // Skin texture, the same for every pass of the tuning below.
+  const SkinTexture texture(seed);
   std::vector<double> grain(kScalpWidth * kScalpHeight);
-  std::mt19937 random(seed);
-  std::normal_distribution<double> noise(0.0, 0.012);
-  for (double& g : grain) g = noise(random);
+  for (int py = 0; py < kScalpHeight; ++py)
+    for (int px = 0; px < kScalpWidth; ++px) grain[py * kScalpWidth + px] = texture.at(px, py) - 1.0;
 
   RGB left = ref.left, right = ref.right;
   double front = 0.0;

@@ -1,0 +1,63 @@
+#include "core/engine/HatDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <random>
+
+#include "engine/DeviceScope.h"
+
+namespace {
+
+constexpr RGBColor kSkin{215, 170, 145};
+
+// A 400 x 600 head: skin, eyes at y 300 (100 apart), brows at y 270, ears 210 apart;
+// over the head from y 260 up, what `top` paints.
+QImage head(const std::function<void(QPainter&)>& top) {
+  QImage q(400, 600, QImage::Format_ARGB32_Premultiplied);
+  q.fill(QColor(kSkin.red, kSkin.green, kSkin.blue));
+  QPainter p(&q);
+  top(p);
+  return q;
+}
+
+// Strands: stripes of two shades a few pixels wide, with some noise.
+void strands(QPainter& p, QColor a, QColor b, int bottom) {
+  std::mt19937 random(7);
+  for (int x = 0; x < 400; x += 3) p.fillRect(QRect(x, 0, 3, bottom), (random() % 2) ? a : b);
+}
+
+bool hatOn(const QImage& picture) {
+  return HatDetector::coversHead(Image(picture), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f, kSkin, kSkin);
+}
+
+TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
+  const DeviceScope device("phone-1x");
+  struct Case {
+    const char* what;
+    std::function<void(QPainter&)> top;
+    bool hat;
+  } cases[] = {
+      {"a bald head", [](QPainter&) {}, false},
+      {"a black cap", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 230), QColor(13, 11, 12)); }, true},
+      {"a navy cap", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 230), QColor(20, 24, 60)); }, true},
+      {"a smooth white cap", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 230), QColor(245, 245, 245)); }, true},
+      {"brown hair", [](QPainter& p) { strands(p, QColor(90, 60, 40), QColor(60, 40, 28), 230); }, false},
+      {"smooth dark brown hair", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 230), QColor(60, 40, 30)); }, false},
+      {"white hair", [](QPainter& p) { strands(p, QColor(235, 235, 235), QColor(180, 180, 180), 230); }, false},
+      {"a cap high above the forehead", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 120), QColor(13, 11, 12)); },
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hatOn(head(c.top)), c.hat) << c.what;
+}
+
+TEST(HatDetectorTest, NothingToSampleIsNoHat) {
+  EXPECT_FALSE(HatDetector::coversHead(Image(), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f, kSkin, kSkin));
+  const QImage bare = head([](QPainter&) {});
+  EXPECT_FALSE(HatDetector::coversHead(Image(bare), {150, 300}, {150, 300}, {150, 270}, {250, 270}, 210.0f, kSkin, kSkin));
+  EXPECT_EQ(HatDetector::fabricShare(Image(bare), {5000, 300}, {5100, 300}, {5000, 270}, {5100, 270}, 210.0f, kSkin, kSkin),
+            -1.0f);
+}
+
+}  // namespace
