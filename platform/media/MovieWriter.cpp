@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/media/FFmpegError.h"
 #include "platform/media/FFmpegLibraries.h"
@@ -66,6 +67,8 @@ struct MovieWriter::Impl {
   std::int64_t lastVideoPts = AV_NOPTS_VALUE;
   std::int64_t lastInterval = av_rescale_q(1, av_inv_q(kNominalFrameRate), kVideoTimeBase);
   std::map<std::int64_t, std::int64_t> durations;  // picture pts -> time to the next one
+  std::int64_t firstVideoDts = AV_NOPTS_VALUE;
+  AVPacket* lastVideoPacket = nullptr;  // in the final flush, until the next one comes
 
   AVCodecContext* audio = nullptr;
   AVStream* audioStream = nullptr;
@@ -98,6 +101,7 @@ struct MovieWriter::Impl {
     if (fifo) av_audio_fifo_free(fifo);
     av_frame_free(&soundFrame);
     av_packet_free(&packet);
+    av_packet_free(&lastVideoPacket);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     if (format) {
@@ -110,27 +114,53 @@ struct MovieWriter::Impl {
   bool drain(AVCodecContext* codec, AVStream* stream, QString* error) {
     for (;;) {
       int rc = avcodec_receive_packet(codec, packet);
+      if (rc == AVERROR_EOF && codec == video && lastVideoPacket && lastVideoPacket->data) {
+        // The muxer makes the track as long as the decoding times run, from the first
+        // packet's to the end of the last one. With reordered pictures those times are
+        // the pictures' own only when the pictures came evenly: on a loaded machine the
+        // movie ended before its last pictures. The last packet reaches their end.
+        const std::int64_t toTheEnd = lastVideoPts + lastInterval - (lastVideoPacket->dts - firstVideoDts);
+        lastVideoPacket->duration = std::max(lastVideoPacket->duration, toTheEnd);
+        return write(codec, stream, lastVideoPacket, error);
+      }
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
       if (rc < 0) return fail(error, QStringLiteral("encoding failed: %1").arg(ffmpegErrorText(rc)));
       if (codec == video) {
         auto known = durations.find(packet->pts);
         packet->duration = known != durations.end() ? known->second : lastInterval;
         if (known != durations.end()) durations.erase(known);
+        if (firstVideoDts == AV_NOPTS_VALUE) firstVideoDts = packet->dts;
+        if (finished && packet->dts != AV_NOPTS_VALUE && firstVideoDts != AV_NOPTS_VALUE) {
+          // The final flush: each packet waits for the next, so that the last is known.
+          if (!lastVideoPacket && !(lastVideoPacket = av_packet_alloc()))
+            return fail(error, QStringLiteral("out of memory"));
+          if (lastVideoPacket->data && !write(codec, stream, lastVideoPacket, error)) return false;
+          std::swap(lastVideoPacket, packet);  // the muxer left the written one empty
+          continue;
+        }
       }
-      if (journalOpen) {
-        AVStream* copy = codec == video ? videoJournalStream : audioJournalStream;
-        if (av_packet_ref(journalPacket, packet) < 0) return fail(error, QStringLiteral("out of memory"));
-        av_packet_rescale_ts(journalPacket, codec->time_base, copy->time_base);
-        journalPacket->stream_index = copy->index;
-        // The muxer takes the reference.
-        rc = av_interleaved_write_frame(journal, journalPacket);
-        if (rc < 0) return fail(error, QStringLiteral("cannot write the movie: %1").arg(ffmpegErrorText(rc)));
-      }
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      rc = av_interleaved_write_frame(format, packet);
+      if (!write(codec, stream, packet, error)) return false;
+    }
+  }
+
+  // Writes one of the encoder's packets to the journal and the movie; the packet is
+  // left empty.
+  bool write(AVCodecContext* codec, AVStream* stream, AVPacket* encoded, QString* error) {
+    int rc = 0;
+    if (journalOpen) {
+      AVStream* copy = codec == video ? videoJournalStream : audioJournalStream;
+      if (av_packet_ref(journalPacket, encoded) < 0) return fail(error, QStringLiteral("out of memory"));
+      av_packet_rescale_ts(journalPacket, codec->time_base, copy->time_base);
+      journalPacket->stream_index = copy->index;
+      // The muxer takes the reference.
+      rc = av_interleaved_write_frame(journal, journalPacket);
       if (rc < 0) return fail(error, QStringLiteral("cannot write the movie: %1").arg(ffmpegErrorText(rc)));
     }
+    av_packet_rescale_ts(encoded, codec->time_base, stream->time_base);
+    encoded->stream_index = stream->index;
+    rc = av_interleaved_write_frame(format, encoded);
+    if (rc < 0) return fail(error, QStringLiteral("cannot write the movie: %1").arg(ffmpegErrorText(rc)));
+    return true;
   }
 
   bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, QString* error) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <vector>
 #include <set>
 
 #include "platform/QuickTimeRecovery.h"
@@ -115,6 +116,43 @@ TEST(MovieWriterTest, OddSizesLoseALineAndRepeatedTimesAreDropped) {
   QImage last;
   EXPECT_EQ(decodeMoviePictures(path, 1.0, &last).size(), 2u);
   EXPECT_GT(qRed(last.pixel(160, 120)), 200);
+}
+
+// Pictures that come unevenly, as a loaded machine hands them over (quickly at first,
+// two at once near the end): the movie still lasts to the end of its last picture,
+// which lasts as long as the one before it, and every picture is at its time.
+TEST(MovieWriterTest, UnevenPicturesStillEndTheMovieWithTheLastOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> times;  // microseconds from the session's start
+  };
+  std::vector<std::int64_t> even, fastStart, burstAtTheEnd;
+  for (int i = 0; i < 30; ++i) even.push_back(i * 66667);
+  for (int i = 0; i < 30; ++i) fastStart.push_back(i < 4 ? i * 5000 : 20000 + (i - 4) * 66667);
+  for (int i = 0; i < 30; ++i) burstAtTheEnd.push_back(i * 66667 + (i >= 26 ? (i % 2 ? 120000 : 60000) : 0));
+  const Case cases[] = {{"even", even}, {"a fast start", fastStart}, {"pairs at the end", burstAtTheEnd}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("uneven.MOV");
+    MovieWriter writer;
+    QString error;
+    ASSERT_TRUE(writer.open(path, &error));
+    ASSERT_TRUE(writer.addVideoInput(videoSettings(64, 48), &error)) << error.toStdString();
+    ASSERT_TRUE(writer.startWriting(&error));
+    writer.startSessionAtSourceTime(0);
+    for (size_t i = 0; i < c.times.size(); ++i)
+      ASSERT_TRUE(writer.appendPicture(picture(64, 48, qRgb(int(8 * i), 80, 200)), c.times[i], &error));
+    ASSERT_TRUE(writer.finishWriting(&error)) << error.toStdString();
+
+    const std::vector<double> times = decodeMoviePictures(path);
+    ASSERT_EQ(times.size(), c.times.size());
+    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], c.times[i] / 1e6, 0.0001) << i;
+    const MovieStreamInfo* video = probeMovie(path).first(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr);
+    const std::int64_t last = c.times.back(), before = c.times[c.times.size() - 2];
+    EXPECT_NEAR(video->start + video->duration, (2 * last - before) / 1e6, 0.002);
+  }
 }
 
 // The track's transform tells players how to turn the picture; none is written for
