@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/net/ContentDecoder.h"
 #include "platform/net/LinkPolicy.h"
 
 namespace {
@@ -34,6 +35,9 @@ bool isTransportError(QNetworkReply::NetworkError error, int status) {
   if (error == QNetworkReply::ProtocolInvalidOperationError && status >= 400) return false;
   return (code > 0 && code < 200) || (code >= 300 && code < 400);
 }
+
+// Answers that carry no body whatever their length header says.
+bool hasNoBody(const QByteArray& method, int status) { return method == "HEAD" || status == 204 || status == 304; }
 }  // namespace
 
 HttpClient::HttpClient(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {}
@@ -100,7 +104,10 @@ void HttpClient::cancel(int id) {
 
 void HttpClient::release(Call& call) {
   if (call.reply) {
-    call.reply->disconnect();
+    // Only this client's connections: QtNetwork wires the reply to its network
+    // thread with signals too, and an abort that never reaches that thread leaves
+    // the connection open and its slot taken, until the host has no slot left.
+    call.reply->disconnect(this);
     call.reply->abort();
     call.reply->deleteLater();
     call.reply = nullptr;
@@ -156,12 +163,22 @@ void HttpClient::issue(int id) {
   networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   for (const auto& header : call.request.headers) networkRequest.setRawHeader(header.first, header.second);
+  // Asked for here, QtNetwork leaves a packed body packed, and take() unpacks it
+  // under the cap and knows a stream that stops short.
+  if (!networkRequest.hasRawHeader("Accept-Encoding")) networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+  call.data.clear();
+  call.decoder.reset();
+  call.announced = -1;
+  call.received = 0;
   const bool hasBody = call.method != "GET" && call.method != "HEAD" && !call.request.body.isEmpty();
   if (call.method == "GET") {
     call.reply = manager_->get(networkRequest);
   } else {
     call.reply = manager_->sendCustomRequest(networkRequest, call.method, hasBody ? call.request.body : QByteArray());
   }
+  // Unlimited by default: QtNetwork would read an endless answer into memory as fast
+  // as the server sends it, faster than the main thread can count it.
+  call.reply->setReadBufferSize(kReadBufferBytes);
   connect(call.reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaData(id); });
   connect(call.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
   connect(call.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
@@ -169,28 +186,88 @@ void HttpClient::issue(int id) {
 
 void HttpClient::onMetaData(int id) {
   const auto it = calls_.find(id);
-  if (it == calls_.end() || !it->second.reply) return;
+  if (it == calls_.end() || !it->second.reply || it->second.decoder) return;
   Call& call = it->second;
-  const int status = call.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (isRedirectStatus(status)) return;  // a redirect's own body is never kept
+  QNetworkReply* reply = call.reply;
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (isRedirectStatus(status)) {
+    const QByteArray location = reply->rawHeader("Location");
+    release(call);  // a redirect's own body is never read
+    followRedirect(id, status, location);
+    return;
+  }
+  const QByteArray encoding = reply->rawHeader("Content-Encoding");
+  call.decoder = std::make_shared<ContentDecoder>(encoding, call.request.maxBodyBytes);
+  if (!ContentDecoder::supports(encoding)) {
+    abortWith(id, HttpResponse::Failure::Incomplete,
+              QStringLiteral("the answer from \"%1\" is packed as \"%2\", which was not asked for")
+                  .arg(loggableUrl(call.currentUrl), QString::fromLatin1(encoding.left(40))));
+    return;
+  }
   bool known = false;
-  const qint64 length = call.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-  if (known && length > call.request.maxBodyBytes) {
+  const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+  if (!known || hasNoBody(call.method, status)) return;
+  if (length > call.request.maxBodyBytes) {
     abortWith(id, HttpResponse::Failure::TooLarge,
               QStringLiteral("the answer from \"%1\" is %2 bytes, more than the %3 allowed")
                   .arg(loggableUrl(call.currentUrl), QString::number(length),
                        QString::number(call.request.maxBodyBytes)));
+    return;
   }
+  call.announced = length;
 }
 
 void HttpClient::onReadyRead(int id) {
   const auto it = calls_.find(id);
   if (it == calls_.end() || !it->second.reply) return;
-  Call& call = it->second;
-  const QByteArray piece = call.reply->readAll();
-  if (isRedirectStatus(call.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) return;
-  call.data += piece;
-  if (call.data.size() > call.request.maxBodyBytes) abortWith(id, HttpResponse::Failure::TooLarge, tooLargeText(call));
+  if (!it->second.decoder) onMetaData(id);
+  const auto again = calls_.find(id);
+  if (again == calls_.end() || !again->second.reply || again->second.failure != HttpResponse::Failure::None) return;
+  Call& call = again->second;
+  if (!take(call, call.reply->readAll())) {
+    Log::write(QStringLiteral("HttpClient: ") + call.error);
+    // abort() reports through finished, which delivers the failure.
+    call.reply->abort();
+  }
+}
+
+bool HttpClient::take(Call& call, const QByteArray& piece) {
+  if (piece.isEmpty()) return true;
+  call.received += piece.size();
+  switch (call.decoder->feed(piece, call.data)) {
+    case ContentDecoder::Result::Ok: return true;
+    case ContentDecoder::Result::TooLarge:
+      call.failure = HttpResponse::Failure::TooLarge;
+      call.error = tooLargeText(call);
+      break;
+    case ContentDecoder::Result::Broken:
+      call.failure = HttpResponse::Failure::Incomplete;
+      call.error = QStringLiteral("the answer from \"%1\" cannot be unpacked").arg(loggableUrl(call.currentUrl));
+      break;
+  }
+  call.data.clear();
+  return false;
+}
+
+void HttpClient::followRedirect(int id, int status, const QByteArray& location) {
+  Call& call = calls_.at(id);
+  if (location.isEmpty()) {
+    failLater(id, HttpResponse::Failure::Redirect,
+              QStringLiteral("redirect from \"%1\" without a target").arg(loggableUrl(call.currentUrl)));
+    return;
+  }
+  const QUrl next = call.currentUrl.resolved(QUrl::fromEncoded(location));
+  const QString refusal = redirectRefusal(call, next);
+  if (!refusal.isEmpty()) {
+    failLater(id, HttpResponse::Failure::Redirect,
+              QStringLiteral("redirect from \"%1\" to \"%2\" refused: %3")
+                  .arg(loggableUrl(call.currentUrl), loggableUrl(next), refusal));
+    return;
+  }
+  ++call.redirects;
+  call.currentUrl = next;
+  if (status == 303 || ((status == 301 || status == 302) && call.method == "POST")) call.method = "GET";
+  issue(id);
 }
 
 QString HttpClient::redirectRefusal(const Call& call, const QUrl& next) const {
@@ -218,6 +295,11 @@ void HttpClient::abortWith(int id, HttpResponse::Failure failure, const QString&
 
 void HttpClient::failLater(int id, HttpResponse::Failure failure, const QString& error) {
   Log::write(QStringLiteral("HttpClient: ") + error);
+  const auto it = calls_.find(id);
+  if (it != calls_.end()) {
+    it->second.failure = failure;
+    it->second.error = error;
+  }
   QPointer<HttpClient> self(this);
   MainThread::post([self, id, failure, error] {
     if (!self) return;
@@ -235,51 +317,56 @@ void HttpClient::onFinished(int id) {
   if (it == calls_.end() || !it->second.reply) return;
   Call& call = it->second;
   QNetworkReply* reply = call.reply;
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const bool failing = call.failure != HttpResponse::Failure::None;
+  if (!failing && isRedirectStatus(status)) {
+    const QByteArray location = reply->rawHeader("Location");
+    release(call);
+    followRedirect(id, status, location);
+    return;
+  }
   reply->disconnect(this);
   reply->deleteLater();
   call.reply = nullptr;
-
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (call.failure == HttpResponse::Failure::None && isRedirectStatus(status) && reply->hasRawHeader("Location")) {
-    const QUrl next = call.currentUrl.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
-    const QString refusal = redirectRefusal(call, next);
-    if (refusal.isEmpty()) {
-      ++call.redirects;
-      call.currentUrl = next;
-      call.data.clear();
-      if (status == 303 || ((status == 301 || status == 302) && call.method == "POST")) call.method = "GET";
-      issue(id);
-      return;
-    }
-    call.failure = HttpResponse::Failure::Redirect;
-    call.error = QStringLiteral("redirect from \"%1\" to \"%2\" refused: %3")
-                     .arg(loggableUrl(call.currentUrl), loggableUrl(next), refusal);
-    Log::write(QStringLiteral("HttpClient: ") + call.error);
+  if (!failing && status != 0) {
+    if (!call.decoder) call.decoder = std::make_shared<ContentDecoder>(reply->rawHeader("Content-Encoding"), call.request.maxBodyBytes);
+    take(call, reply->readAll());
   }
-  if (call.failure == HttpResponse::Failure::None) {
-    call.data += reply->readAll();
-    if (call.data.size() > call.request.maxBodyBytes) {
-      call.failure = HttpResponse::Failure::TooLarge;
-      call.error = tooLargeText(call);
-      Log::write(QStringLiteral("HttpClient: ") + call.error);
-    }
-  }
+  const HttpResponse response = outcome(call, reply, status);
+  if (!failing && response.failed()) Log::write(QStringLiteral("HttpClient: ") + response.errorString);
+  deliver(id, response);
+}
 
+HttpResponse HttpClient::outcome(Call& call, QNetworkReply* reply, int status) const {
   HttpResponse response;
   response.url = call.currentUrl;
+  const QString where = loggableUrl(call.currentUrl);
+  const QNetworkReply::NetworkError error = reply->error();
   if (call.failure != HttpResponse::Failure::None) {
     response.failure = call.failure;
     response.errorString = call.error;
-  } else if (isTransportError(reply->error(), status) || status < 200) {
+  } else if (status == 0 || (status < 200 && error == QNetworkReply::NoError)) {
     response.failure = HttpResponse::Failure::Network;
     // QtNetwork's texts may quote the whole URL, query and all.
-    response.errorString = reply->errorString().replace(call.currentUrl.toString(), loggableUrl(call.currentUrl));
+    response.errorString = reply->errorString().replace(call.currentUrl.toString(), where);
+  } else if (error != QNetworkReply::NoError && (status < 400 || isTransportError(error, status))) {
+    // The server began an answer and it broke off (or QtNetwork could not take it).
+    response.failure = HttpResponse::Failure::Incomplete;
+    response.errorString = QStringLiteral("the answer from \"%1\" broke off: %2")
+                               .arg(where, reply->errorString().replace(call.currentUrl.toString(), where));
+  } else if (call.decoder && call.decoder->finish() != ContentDecoder::Result::Ok) {
+    response.failure = HttpResponse::Failure::Incomplete;
+    response.errorString = QStringLiteral("the packed answer from \"%1\" stops short").arg(where);
+  } else if (call.announced >= 0 && call.received != call.announced) {
+    response.failure = HttpResponse::Failure::Incomplete;
+    response.errorString = QStringLiteral("the answer from \"%1\" is cut short: %2 of the %3 bytes announced")
+                               .arg(where, QString::number(call.received), QString::number(call.announced));
   } else {
     response.statusCode = status;
     response.body = call.data;
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.append(pair);
   }
-  deliver(id, response);
+  return response;
 }
 
 void HttpClient::deliver(int id, const HttpResponse& response) {

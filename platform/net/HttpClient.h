@@ -3,7 +3,11 @@
 // request gets the same rules:
 //   - only URLs that LinkPolicy lets us download are fetched, redirects included;
 //   - a request carrying credentials is never redirected to another origin;
-//   - the whole exchange has a time limit and the answer a size cap (HttpRequest);
+//   - the whole exchange has a time limit and the answer a size cap (HttpRequest),
+//     counted as the bytes arrive, after unpacking; QtNetwork reads no further
+//     ahead than a small buffer, and a redirect's body is never read;
+//   - an answer cut short, shorter than announced or not unpackable is a failure,
+//     never a body;
 //   - the callback runs exactly once, on the main thread, always after send()
 //     has returned; never after cancel(), after the context object is gone, or
 //     after the client is destroyed.
@@ -16,10 +20,12 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 
+class ContentDecoder;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -29,6 +35,8 @@ class HttpClient : public QObject {
 
  public:
   using Callback = std::function<void(const HttpResponse&)>;
+  // How far QtNetwork may read an answer ahead of this client.
+  static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
   explicit HttpClient(QObject* parent = nullptr);
   ~HttpClient() override;
@@ -63,7 +71,12 @@ class HttpClient : public QObject {
     QByteArray method;  // changes to GET after a 301, 302 or 303
     QUrl currentUrl;
     int redirects = 0;
-    QByteArray data;
+    QByteArray data;  // the body as unpacked so far
+    // Of the current answer: the packing undone as bytes arrive, the length the
+    // server announced (-1: none, or packed), and the raw bytes received.
+    std::shared_ptr<ContentDecoder> decoder;
+    qint64 announced = -1;
+    qint64 received = 0;
     HttpResponse::Failure failure = HttpResponse::Failure::None;
     QString error;
   };
@@ -74,15 +87,23 @@ class HttpClient : public QObject {
   void onMetaData(int id);
   void onReadyRead(int id);
   void onFinished(int id);
+  // Takes the next raw bytes of the body; false (with the call's failure set) when
+  // they pass the cap or cannot be unpacked.
+  bool take(Call& call, const QByteArray& piece);
+  // Drops the redirect answer unread and sends the request on to its target, or
+  // fails the call when the policy refuses it.
+  void followRedirect(int id, int status, const QByteArray& location);
   // Answers why a redirect may not be followed, or an empty text when it may.
   QString redirectRefusal(const Call& call, const QUrl& next) const;
   // Cuts the exchange off; the reply's finished signal then reports the failure.
   void abortWith(int id, HttpResponse::Failure failure, const QString& error);
-  // Reports a failure found before any reply existed, on a later turn.
+  // Ends the call with a failure, reported on a later turn (also when no reply exists).
   void failLater(int id, HttpResponse::Failure failure, const QString& error);
+  // The status answer of a finished reply, or the failure that it is.
+  HttpResponse outcome(Call& call, QNetworkReply* reply, int status) const;
   void deliver(int id, const HttpResponse& response);
   // Drops the call's reply and timer without reporting anything.
-  static void release(Call& call);
+  void release(Call& call);
   bool carriesCredentials(const HttpRequest& request) const;
   static QString tooLargeText(const Call& call);
 

@@ -15,8 +15,9 @@ struct HttpResponse {
     Refused,   // the URL (or a redirect's target) is not one we may download
     Network,   // no connection, DNS, TLS, connection dropped...
     Timeout,   // no whole answer within the request's time
-    TooLarge,  // the answer exceeded the request's size cap
-    Redirect,  // a redirect the policy does not follow, or too many
+    TooLarge,    // the answer exceeded the request's size cap
+    Redirect,    // a redirect the policy does not follow, or too many
+    Incomplete,  // the answer broke off, came shorter than announced, or cannot be unpacked
   };
 
   Failure failure = Failure::None;

@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,26 @@ struct FakeHttpServer::State {
   bool stopping = false;
   QMap<QString, Handler> routes;
   QList<Request> log;
+  QMap<QString, qint64> sent;
+  int inProgress = 0;
+
+  bool isStopping() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return stopping;
+  }
+  void count(const QString& path, size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    sent[path] += static_cast<qint64>(bytes);
+  }
+  // Counts the answer as in progress until httplib lets go of its provider.
+  httplib::ContentProviderResourceReleaser started() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++inProgress;
+    return [this](bool) {
+      std::lock_guard<std::mutex> lock(mutex);
+      --inProgress;
+    };
+  }
 
   // Waits `seconds` or until the server stops, whichever comes first.
   void pause(double seconds) {
@@ -62,24 +83,64 @@ struct FakeHttpServer::State {
     for (const auto& [name, value] : response.headers) res.set_header(name.toStdString(), value.toStdString());
     const std::string contentType = response.contentType.toStdString();
     auto body = std::make_shared<std::string>(response.body.toStdString());
-    if (response.cutOff) {
-      res.set_content_provider(body->size() * 2, contentType,
-                               [body](size_t offset, size_t, httplib::DataSink& sink) {
-                                 if (offset > 0) return false;  // drops the connection
-                                 sink.write(body->data(), body->size() / 2);
-                                 return true;
-                               });
-    } else if (response.chunked) {
-      res.set_chunked_content_provider(contentType, [body](size_t offset, httplib::DataSink& sink) {
+    const QString path = request.path;
+    if (response.endless) {
+      // The body repeated into pieces of at least 64 KiB, written until a write fails.
+      auto piece = std::make_shared<std::string>(body->empty() ? std::string(1, 'x') : *body);
+      while (piece->size() < 64 * 1024) *piece += *piece;
+      const auto write = [this, piece, path](size_t length, httplib::DataSink& sink) {
+        if (isStopping()) return false;
+        const size_t n = std::min(length, piece->size());
+        if (!sink.write(piece->data(), n)) return false;
+        count(path, n);
+        return true;
+      };
+      if (response.chunked) {
+        res.set_chunked_content_provider(
+            contentType, [write](size_t, httplib::DataSink& sink) { return write(SIZE_MAX, sink); }, started());
+      } else if (response.unannounced) {
+        res.set_content_provider(
+            contentType, [write](size_t, httplib::DataSink& sink) { return write(SIZE_MAX, sink); }, started());
+      } else {
+        res.set_content_provider(
+            size_t(1) << 40, contentType,
+            [write](size_t, size_t length, httplib::DataSink& sink) { return write(length, sink); }, started());
+      }
+    } else if (response.cutOff || response.announcedBytes > static_cast<qint64>(body->size())) {
+      // Promises more than it sends, then drops the connection.
+      const size_t announced =
+          response.cutOff ? body->size() * 2 : static_cast<size_t>(response.announcedBytes);
+      const size_t given = response.cutOff ? body->size() / 2 : body->size();
+      res.set_content_provider(
+          announced, contentType,
+          [this, body, given, path](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0 || given == 0) return false;  // drops the connection
+            sink.write(body->data(), given);
+            count(path, given);
+            return true;
+          },
+          started());
+    } else if (response.unannounced || response.chunked) {
+      // The body in pieces of 64 KiB, then its end.
+      const auto inPieces = [this, body, path](size_t offset, httplib::DataSink& sink) {
         constexpr size_t kPiece = 64 * 1024;
         if (offset >= body->size()) {
           sink.done();
           return true;
         }
-        return sink.write(body->data() + offset, std::min(kPiece, body->size() - offset));
-      });
+        const size_t n = std::min(kPiece, body->size() - offset);
+        if (!sink.write(body->data() + offset, n)) return false;
+        count(path, n);
+        return true;
+      };
+      if (response.chunked) {
+        res.set_chunked_content_provider(contentType, inPieces, started());
+      } else {
+        res.set_content_provider(contentType, inPieces, started());
+      }
     } else {
       res.set_content(*body, contentType);
+      count(path, body->size());
     }
   }
 };
@@ -128,6 +189,48 @@ FakeHttpServer::Response FakeHttpServer::Response::cutOffAnswer(const QByteArray
   Response r = json(body);
   r.cutOff = true;
   return r;
+}
+
+FakeHttpServer::Response FakeHttpServer::Response::endlessBody(Framing framing, int status) {
+  // A type that httplib never compresses on its own, so the bytes go out as they are.
+  Response r = bytes(QByteArray(64 * 1024, 'x'), "application/octet-stream");
+  r.status = status;
+  r.endless = true;
+  r.chunked = framing == Framing::Chunked;
+  r.unannounced = framing == Framing::Unannounced;
+  return r;
+}
+
+FakeHttpServer::Response FakeHttpServer::Response::shortOf(qint64 announced, const QByteArray& sent) {
+  Response r = bytes(sent, "application/octet-stream");
+  r.announcedBytes = announced;
+  return r;
+}
+
+FakeHttpServer::Response FakeHttpServer::Response::gzipBomb(qint64 expandedBytes, const QByteArray& contentType) {
+  z_stream stream{};
+  // 15 + 16: a gzip wrapper around the deflate stream.
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  static const QByteArray zeros(1 << 20, '\0');
+  QByteArray packed;
+  char out[64 * 1024];
+  qint64 left = expandedBytes;
+  int flush = Z_NO_FLUSH;
+  do {
+    const qint64 n = std::min<qint64>(left, zeros.size());
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+    stream.avail_in = static_cast<uInt>(n);
+    left -= n;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(out);
+      stream.avail_out = sizeof out;
+      deflate(&stream, flush);
+      packed.append(out, static_cast<qsizetype>(sizeof out - stream.avail_out));
+    } while (stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&stream);
+  return bytes(packed, contentType).withHeader("Content-Encoding", "gzip");
 }
 
 FakeHttpServer::FakeHttpServer() : state_(std::make_unique<State>()) {
@@ -188,6 +291,16 @@ int FakeHttpServer::requestCount(const QString& path) const {
   int n = 0;
   for (const Request& r : state_->log) n += r.path == path ? 1 : 0;
   return n;
+}
+
+qint64 FakeHttpServer::bytesSent(const QString& path) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->sent.value(path);
+}
+
+int FakeHttpServer::answersInProgress() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->inProgress;
 }
 
 void FakeHttpServer::clearLog() {

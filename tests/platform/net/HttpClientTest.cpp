@@ -1,6 +1,9 @@
 // The HTTP client against a real server on 127.0.0.1: answers and statuses,
 // the size caps, the time limit, redirects, refused URLs, cancelling, and that
-// every callback arrives on the main thread after send() returned.
+// every callback arrives on the main thread after send() returned. A hostile server
+// (endless bodies, redirects whose body never ends, answers cut short, gzip bombs)
+// gets a failure with a log line, and the server sees the client hang up having
+// taken little more than the cap.
 #include <QPointer>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -19,6 +22,20 @@ namespace {
 
 using Failure = HttpResponse::Failure;
 using Answer = FakeHttpServer::Response;
+using Framing = FakeHttpServer::Response::Framing;
+
+// What the loopback sockets themselves may hold between the server and the client
+// (the kernel's send and receive buffers grow up to a few tens of megabytes).
+constexpr qint64 kSocketSlack = 48LL << 20;
+
+const char* nameOf(Framing framing) {
+  switch (framing) {
+    case Framing::Chunked: return "chunked";
+    case Framing::Unannounced: return "unannounced";
+    case Framing::HugeLength: return "huge length";
+  }
+  return "";
+}
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -37,6 +54,8 @@ class HttpClientTest : public ::testing::Test {
     return got.value_or(HttpResponse{});
   }
   HttpResponse fetch(const QString& path) { return fetch(HttpRequest::get(server_.url(path))); }
+  // Waits until the server has noticed that every client hung up.
+  void untilTheServerLetsGo() { EXPECT_TRUE(waitUntil([&] { return server_.answersInProgress() == 0; })); }
 
   FakeHttpServer server_;
   HttpClient client_;
@@ -95,6 +114,128 @@ TEST_F(HttpClientTest, OversizeAnswersAreCutOffWithALogLine) {
   EXPECT_EQ(picture.body.size(), HttpRequest::kDocumentMaxBytes + 1);
 }
 
+TEST_F(HttpClientTest, AnEndlessAnswerEndsAtItsCapWhateverItsFraming) {
+  for (const Framing framing : {Framing::Chunked, Framing::Unannounced, Framing::HugeLength}) {
+    for (const qint64 cap : {HttpRequest::kDocumentMaxBytes, HttpRequest::kPictureMaxBytes}) {
+      SCOPED_TRACE(std::string(nameOf(framing)) + " " + std::to_string(cap));
+      const QString path = QStringLiteral("/endless-%1-%2").arg(int(framing)).arg(cap);
+      server_.serve(path, Answer::endlessBody(framing));
+      HttpRequest request = HttpRequest::get(server_.url(path));
+      request.maxBodyBytes = cap;
+      LogCapture log;
+      const HttpResponse r = fetch(request);
+      EXPECT_EQ(r.failure, Failure::TooLarge);
+      EXPECT_TRUE(r.body.isEmpty());
+      EXPECT_TRUE(log.contains(QStringLiteral("the %1 bytes allowed").arg(cap)) ||
+                  log.contains(QStringLiteral("more than the %1 allowed").arg(cap)))
+          << log.lines().join("|").toStdString();
+      untilTheServerLetsGo();
+      EXPECT_LT(server_.bytesSent(path), cap + kSocketSlack);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, AnswersGivenUpFreeTheirConnections) {
+  // QtNetwork keeps six connections per host: an answer given up must close its
+  // own, or after six the host can no longer be reached.
+  server_.serve("/endless", Answer::endlessBody(Framing::Chunked));
+  server_.serve("/doc", Answer::json("{}"));
+  HttpRequest unbounded = HttpRequest::get(server_.url("/endless"));
+  unbounded.maxBodyBytes = 1LL << 40;  // so that only the cancel ends it
+  for (int i = 0; i < 8; ++i) {
+    const int id = client_.send(unbounded, [](const HttpResponse&) { ADD_FAILURE() << "a cancelled request called back"; });
+    ASSERT_TRUE(waitUntil([&] { return server_.bytesSent("/endless") > 0 && server_.answersInProgress() > 0; }));
+    client_.cancel(id);
+    untilTheServerLetsGo();
+    const HttpResponse tooLarge = fetch("/endless");
+    EXPECT_EQ(tooLarge.failure, Failure::TooLarge) << i;
+    untilTheServerLetsGo();
+  }
+  const HttpResponse r = fetch("/doc");
+  EXPECT_TRUE(r.isOk()) << r.errorString.toStdString();
+}
+
+TEST_F(HttpClientTest, ARedirectIsFollowedWithoutReadingItsBody) {
+  server_.serve("/here", Answer::json("home"));
+  for (const Framing framing : {Framing::Chunked, Framing::Unannounced, Framing::HugeLength}) {
+    for (const char* target : {"/here", "file:///etc/passwd", ""}) {
+      SCOPED_TRACE(std::string(nameOf(framing)) + " to \"" + target + "\"");
+      const QString path = QStringLiteral("/endless-redirect-%1").arg(int(framing));
+      const Answer redirect = Answer::endlessBody(framing, 302);
+      server_.serve(path, *target ? redirect.withHeader("Location", target) : redirect);
+      server_.clearLog();
+      LogCapture log;
+      const HttpResponse r = fetch(path);
+      if (QByteArray(target) == "/here") {
+        EXPECT_TRUE(r.isOk()) << r.errorString.toStdString();
+        EXPECT_EQ(r.body, "home");
+      } else {
+        EXPECT_EQ(r.failure, Failure::Redirect);
+        EXPECT_TRUE(log.contains("redirect from")) << log.lines().join("|").toStdString();
+      }
+      untilTheServerLetsGo();
+      EXPECT_LT(server_.bytesSent(path), kSocketSlack);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, AnswersShorterThanAnnouncedOrNotUnpackableAreFailures) {
+  const QByteArray packed = Answer::gzipBomb(4000).body;
+  const auto packedAs = [](const QByteArray& body, const QByteArray& encoding) {
+    return Answer::bytes(body, "application/octet-stream").withHeader("Content-Encoding", encoding);
+  };
+  const struct {
+    const char* path;
+    Answer answer;
+  } cases[] = {
+      {"/five-of-5000", Answer::shortOf(5000, "hello")},
+      {"/none-of-5000", Answer::shortOf(5000, "")},
+      {"/half", Answer::cutOffAnswer(QByteArray(4000, 'x'))},
+      {"/packed-short", Answer::shortOf(packed.size() + 100, packed).withHeader("Content-Encoding", "gzip")},
+      {"/packed-half", packedAs(packed.left(packed.size() / 2), "gzip")},
+      {"/not-packed", packedAs("{\"plain\": true}", "gzip")},
+      {"/unknown-packing", packedAs("{}", "br")},
+  };
+  // Several rounds: a cut-off answer must never pass for whole, however the
+  // connection's closing races the last bytes.
+  for (int round = 0; round < 5; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path);
+      server_.serve(QString::fromLatin1(c.path), c.answer);
+      LogCapture log;
+      const HttpResponse r = fetch(QString::fromLatin1(c.path));
+      EXPECT_EQ(r.failure, Failure::Incomplete) << r.errorString.toStdString();
+      EXPECT_TRUE(r.body.isEmpty());
+      EXPECT_FALSE(log.lines().isEmpty());
+    }
+  }
+}
+
+TEST_F(HttpClientTest, PackedAnswersAreUnpackedWithinTheCap) {
+  server_.serve("/small", Answer::gzipBomb(4000));
+  server_.serve("/bomb", Answer::gzipBomb(64LL << 20));
+  server_.serve("/bomb.png", Answer::gzipBomb(64LL << 20, "image/png"));
+  const HttpResponse small = fetch("/small");
+  ASSERT_TRUE(small.isOk()) << small.errorString.toStdString();
+  EXPECT_EQ(small.body, QByteArray(4000, '\0'));
+  for (const HttpRequest& request :
+       {HttpRequest::get(server_.url("/bomb")), HttpRequest::forPicture(server_.url("/bomb.png"))}) {
+    SCOPED_TRACE(request.url.path().toStdString());
+    LogCapture log;
+    const HttpResponse r = fetch(request);
+    EXPECT_EQ(r.failure, Failure::TooLarge);
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("larger than the %1 bytes allowed").arg(request.maxBodyBytes)))
+        << log.lines().join("|").toStdString();
+  }
+  // Answers the server packs on its own (it does for JSON) arrive unpacked.
+  const QByteArray document = "{\"apps\": [" + QByteArray(20000, ' ') + "]}";
+  server_.serve("/doc.json", Answer::json(document));
+  const HttpResponse plain = fetch("/doc.json");
+  ASSERT_TRUE(plain.isOk()) << plain.errorString.toStdString();
+  EXPECT_EQ(plain.body, document);
+}
+
 TEST_F(HttpClientTest, ASlowAnswerTimesOut) {
   server_.serve("/slow", Answer::slow(30.0));
   HttpRequest request = HttpRequest::get(server_.url("/slow"));
@@ -104,13 +245,6 @@ TEST_F(HttpClientTest, ASlowAnswerTimesOut) {
   EXPECT_EQ(r.failure, Failure::Timeout);
   EXPECT_EQ(r.statusCode, 0);
   EXPECT_TRUE(log.contains("within 0.2 s")) << log.lines().join("|").toStdString();
-}
-
-TEST_F(HttpClientTest, AnAnswerCutShortIsAFailureNotAShortBody) {
-  server_.serve("/half", Answer::cutOffAnswer(QByteArray(4000, 'x')));
-  const HttpResponse r = fetch("/half");
-  EXPECT_EQ(r.failure, Failure::Network);
-  EXPECT_TRUE(r.body.isEmpty());
 }
 
 TEST_F(HttpClientTest, NoServerAtTheAddressIsANetworkFailure) {
