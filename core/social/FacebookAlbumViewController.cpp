@@ -4,10 +4,10 @@
 #include "core/social/FacebookPhotoCell.h"
 #include "core/social/FacebookScreenStyle.h"
 #include "platform/DeviceProfile.h"
-#include "platform/ImageLoader.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PictureDecoder.h"
 
 namespace {
 const QString kCellIdentifier = QStringLiteral("CellIdentifier");
@@ -68,7 +68,7 @@ GridViewCell* FacebookAlbumViewController::gridViewCellForItemAtIndex(GridView* 
 
 void FacebookAlbumViewController::gridViewDidSelectItemAtIndex(GridView* gridView, int index) {
   gridView->deselectItemAtIndex(index, false);
-  if (download_) return;  // one picture at a time
+  if (download_ || decoding_) return;  // one picture at a time
   FacebookScreenStyle::showProgress(overlay_, view(), localized("loading"));
   // The full picture is the user's photo: fetched for this pick only, never cached.
   download_ = HttpClient::shared().send(
@@ -85,13 +85,18 @@ void FacebookAlbumViewController::gridViewDidSelectItemAtIndex(GridView* gridVie
           imageDownloaderDidFailWithError(localized("facebook error server").arg(response.statusCode), response.statusCode);
           return;
         }
-        const ImageLoadResult decoded = ImageLoader::loadFromData(response.body, HttpClient::loggableUrl(response.url));
-        if (!decoded.ok()) {
-          Log::write(QStringLiteral("FacebookAlbumViewController: ") + decoded.error);
-          imageDownloaderDidFailWithError(localized("facebook error picture"), 0);
-          return;
-        }
-        imageDownloaderDidFinishWithImage(decoded.image);
+        // A photo of many megapixels would hold the screen still while it decodes.
+        decoding_ = true;
+        PictureDecoder::decodeLater(response.body, HttpClient::loggableUrl(response.url), PictureDecoder::kAnyPhotoSide,
+                                    this, [this](const ImageLoadResult& decoded) {
+                                      decoding_ = false;
+                                      if (!decoded.ok()) {
+                                        Log::write(QStringLiteral("FacebookAlbumViewController: ") + decoded.error);
+                                        imageDownloaderDidFailWithError(localized("facebook error picture"), 0);
+                                        return;
+                                      }
+                                      imageDownloaderDidFinishWithImage(decoded.image);
+                                    });
       },
       this);
 }

@@ -55,4 +55,5 @@ class FacebookAlbumViewController : public ViewController, public GridViewDataSo
   QPointer<GridView> gridView_;
   QPointer<ProgressOverlay> overlay_;
   int download_ = 0;
+  bool decoding_ = false;  // the downloaded picture is being decoded
 };

@@ -9,10 +9,11 @@
 #include <algorithm>
 
 #include "platform/AtomicFile.h"
-#include "platform/ImageLoader.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
+#include "platform/SerialQueue.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/PictureDecoder.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -26,10 +27,50 @@ float scaleFor(const QUrl& url) {
 Image withScale(const Image& image, float scale) {
   return image.isNull() ? image : Image(image.bitmap(), image.orientation(), scale);
 }
+
+// Marks the file as used now, so that trimming keeps it longest.
+void touch(const QString& path) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadWrite)) file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+}
+
+// Removes the pictures used longest ago until the folder fits; `keep` stays.
+void trim(const QString& folder, qint64 maxBytes, const QString& keep) {
+  QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
+  qint64 total = 0;
+  for (const QFileInfo& info : files) total += info.size();
+  if (total <= maxBytes) return;
+  std::sort(files.begin(), files.end(),
+            [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+  for (const QFileInfo& info : files) {
+    if (total <= maxBytes) break;
+    if (info.filePath() == keep) continue;
+    if (AtomicFile::remove(info.filePath())) total -= info.size();
+  }
+}
+
+void store(const QString& folder, qint64 maxBytes, const QString& path, const QByteArray& data) {
+  if (data.size() > maxBytes) return;
+  if (!QDir().mkpath(folder)) {
+    Log::write(QStringLiteral("ImageDownloadCache: cannot create \"%1\"").arg(folder));
+    return;
+  }
+  QString error;
+  if (!AtomicFile::writeFile(path, data, &error)) {
+    Log::write(QStringLiteral("ImageDownloadCache: cannot keep a picture: %1").arg(error));
+    return;
+  }
+  trim(folder, maxBytes, path);
+}
 }  // namespace
 
 ImageDownloadCache::ImageDownloadCache(const QString& folder, qint64 maxBytes, HttpClient& client, QObject* parent)
-    : QObject(parent), folder_(folder), maxBytes_(maxBytes), client_(client) {}
+    : QObject(parent),
+      folder_(folder),
+      maxBytes_(maxBytes),
+      client_(client),
+      decoded_(static_cast<qsizetype>(kDecodedMaxBytes / 1024)),
+      worker_(std::make_unique<SerialQueue>()) {}
 
 ImageDownloadCache::~ImageDownloadCache() = default;
 
@@ -53,50 +94,60 @@ QString ImageDownloadCache::pathFor(const QUrl& url) const {
 
 bool ImageDownloadCache::contains(const QUrl& url) const { return QFileInfo(pathFor(url)).isFile(); }
 
-Image ImageDownloadCache::cachedImage(const QUrl& url) {
-  const QString path = pathFor(url);
-  if (!QFileInfo(path).isFile()) return Image();
-  const ImageLoadResult loaded = ImageLoader::load(path);
-  if (!loaded.ok()) {
-    Log::write(QStringLiteral("ImageDownloadCache: dropping a damaged picture of %1: %2")
-                   .arg(HttpClient::loggableUrl(url), loaded.error));
-    AtomicFile::remove(path);
-    return Image();
-  }
-  // Marks it as recently used, so that trimming keeps it.
-  QFile file(path);
-  if (file.open(QIODevice::ReadWrite)) file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-  return withScale(loaded.image, scaleFor(url));
-}
-
 void ImageDownloadCache::prefetch(const QUrl& url) {
-  if (contains(url) || pending_.contains(url)) return;
+  if (decoded_.contains(url) || pending_.contains(url) || contains(url)) return;
   pending_.insert(url, {});
   download(url);
 }
 
 void ImageDownloadCache::loadImage(const QUrl& url, QObject* context, std::function<void(const Image&)> done) {
   Waiter waiter{context != nullptr, context, std::move(done)};
-  if (!pending_.contains(url)) {
-    const Image here = cachedImage(url);
-    if (!here.isNull()) {
-      MainThread::post([waiter, here] {
-        if (!waiter.hasContext || waiter.context) waiter.done(here);
-      });
-      return;
-    }
-    pending_.insert(url, {});
-    pending_[url].append(std::move(waiter));
-    download(url);
+  if (const Image* here = decoded_.object(url)) {
+    const Image image = *here;
+    const QString path = pathFor(url);
+    worker_->async([path] { touch(path); });
+    MainThread::post([waiter, image] {
+      if (!waiter.hasContext || waiter.context) waiter.done(image);
+    });
     return;
   }
+  const bool underWay = pending_.contains(url);
   pending_[url].append(std::move(waiter));
+  if (underWay) return;
+  if (contains(url)) {
+    readFromDisk(url);
+  } else {
+    download(url);
+  }
 }
 
 void ImageDownloadCache::setImageOf(ImageView* view, const QUrl& url) {
   QPointer<ImageView> target(view);
   loadImage(url, view, [target](const Image& image) {
     if (target && !image.isNull()) target->setImage(image);
+  });
+}
+
+void ImageDownloadCache::readFromDisk(const QUrl& url) {
+  QPointer<ImageDownloadCache> self(this);
+  const QString path = pathFor(url);
+  const QString name = HttpClient::loggableUrl(url);
+  worker_->async([self, url, path, name] {
+    const ImageLoadResult read = PictureDecoder::decodeFile(path, name, PictureDecoder::kMaxPictureSide);
+    if (read.ok()) {
+      touch(path);
+    } else {
+      Log::write(QStringLiteral("ImageDownloadCache: dropping the kept picture of %1: %2").arg(name, read.error));
+      AtomicFile::remove(path);
+    }
+    MainThread::post([self, url, read] {
+      if (!self) return;
+      if (read.ok()) {
+        self->finished(url, withScale(read.image, scaleFor(url)));
+      } else {
+        self->download(url);
+      }
+    });
   });
 }
 
@@ -115,54 +166,42 @@ void ImageDownloadCache::download(const QUrl& url) {
           finished(url, Image());
           return;
         }
-        const ImageLoadResult decoded = ImageLoader::loadFromData(response.body, HttpClient::loggableUrl(url));
-        if (!decoded.ok()) {
-          Log::write(QStringLiteral("ImageDownloadCache: not kept: %1").arg(decoded.error));
-          finished(url, Image());
-          return;
-        }
-        store(pathFor(url), response.body);
-        finished(url, withScale(decoded.image, scaleFor(url)));
+        decodeAnswer(url, response.body);
       },
       this);
 }
 
+void ImageDownloadCache::decodeAnswer(const QUrl& url, const QByteArray& body) {
+  QPointer<ImageDownloadCache> self(this);
+  const QString folder = folder_;
+  const qint64 maxBytes = maxBytes_;
+  const QString path = pathFor(url);
+  worker_->async([self, url, body, folder, maxBytes, path] {
+    const ImageLoadResult decoded =
+        PictureDecoder::decode(body, HttpClient::loggableUrl(url), PictureDecoder::kMaxPictureSide);
+    if (decoded.ok()) {
+      store(folder, maxBytes, path, body);
+    } else {
+      Log::write(QStringLiteral("ImageDownloadCache: not kept: %1").arg(decoded.error));
+    }
+    MainThread::post([self, url, decoded] {
+      if (self) self->finished(url, withScale(decoded.image, scaleFor(url)));
+    });
+  });
+}
+
 void ImageDownloadCache::finished(const QUrl& url, const Image& image) {
+  if (!image.isNull()) {
+    const qint64 kib = std::max<qint64>(1, image.bitmap().sizeInBytes() / 1024);
+    decoded_.insert(url, new Image(image), static_cast<qsizetype>(kib));
+  }
   const QList<Waiter> waiters = pending_.take(url);
   for (const Waiter& waiter : waiters)
     if (!waiter.hasContext || waiter.context) waiter.done(image);
-}
-
-void ImageDownloadCache::store(const QString& path, const QByteArray& data) {
-  if (data.size() > maxBytes_) return;
-  if (!QDir().mkpath(folder_)) {
-    Log::write(QStringLiteral("ImageDownloadCache: cannot create \"%1\"").arg(folder_));
-    return;
-  }
-  QString error;
-  if (!AtomicFile::writeFile(path, data, &error)) {
-    Log::write(QStringLiteral("ImageDownloadCache: cannot keep a picture: %1").arg(error));
-    return;
-  }
-  trim(path);
 }
 
 qint64 ImageDownloadCache::sizeOnDisk() const {
   qint64 total = 0;
   for (const QFileInfo& info : QDir(folder_).entryInfoList(QDir::Files)) total += info.size();
   return total;
-}
-
-void ImageDownloadCache::trim(const QString& keep) {
-  QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files);
-  qint64 total = 0;
-  for (const QFileInfo& info : files) total += info.size();
-  if (total <= maxBytes_) return;
-  std::sort(files.begin(), files.end(),
-            [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
-  for (const QFileInfo& info : files) {
-    if (total <= maxBytes_) break;
-    if (info.filePath() == keep) continue;
-    if (AtomicFile::remove(info.filePath())) total -= info.size();
-  }
 }

@@ -1,11 +1,16 @@
 // Pictures from the network (product icons, ad pictures, profile and album
 // pictures), kept on disk so that each URL is downloaded once and later views are
-// served from the disk. Only answers that decode as a PNG or JPEG picture are kept;
-// the folder is bounded in size, and past the bound the pictures used longest ago
-// are removed. Downloads go through HttpClient with the picture limits. A URL whose
-// path names an "@2x" picture gives an image of scale 2. Main thread only.
+// served from the disk, and kept decoded in memory so that each is decoded once a
+// run. Decoding and the folder's files are the work of a thread of the cache's
+// own: no picture is decoded on the main thread. Only answers that are PNG or JPEG
+// pictures of at most PictureDecoder::kMaxPictureSide on a side are kept (the size
+// is read from the header before decoding); the folder is bounded in size, and past
+// the bound the pictures used longest ago are removed. Downloads go through
+// HttpClient with the picture limits. A URL whose path names an "@2x" picture gives
+// an image of scale 2. Main thread only.
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,17 +18,21 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 #include "platform/Image.h"
 
 class HttpClient;
 class ImageView;
+class SerialQueue;
 
 class ImageDownloadCache : public QObject {
   Q_OBJECT
 
  public:
   static constexpr qint64 kDefaultMaxBytes = 64LL << 20;
+  // Decoded pictures kept in memory, in bytes of bitmap.
+  static constexpr qint64 kDecodedMaxBytes = 48LL << 20;
 
   // Keeps pictures in `folder` (created when needed), at most `maxBytes` in all.
   ImageDownloadCache(const QString& folder, qint64 maxBytes, HttpClient& client, QObject* parent = nullptr);
@@ -43,9 +52,11 @@ class ImageDownloadCache : public QObject {
   // Puts the picture into the view once it is here; a view gone by then is left alone.
   void setImageOf(ImageView* view, const QUrl& url);
 
+  // The picture is kept on disk.
   bool contains(const QUrl& url) const;
-  // The picture from disk, null when it is not here (a damaged file is removed).
-  Image cachedImage(const QUrl& url);
+  // Pictures on their way (downloading, reading or decoding), whose waiters have
+  // not been answered yet.
+  int pendingCount() const { return static_cast<int>(pending_.size()); }
   qint64 sizeOnDisk() const;
   QString folder() const { return folder_; }
 
@@ -57,15 +68,22 @@ class ImageDownloadCache : public QObject {
   };
 
   QString pathFor(const QUrl& url) const;
+  // Decodes the file kept on disk; a damaged or refused one is removed and the
+  // picture downloaded again.
+  void readFromDisk(const QUrl& url);
   void download(const QUrl& url);
+  // Decodes a downloaded picture, and keeps it on disk when it is one.
+  void decodeAnswer(const QUrl& url, const QByteArray& body);
+  // Keeps the decoded picture and answers everyone who waits for it.
   void finished(const QUrl& url, const Image& image);
-  void store(const QString& path, const QByteArray& data);
-  // Removes the pictures used longest ago until the folder fits; `keep` stays.
-  void trim(const QString& keep);
 
   QString folder_;
   qint64 maxBytes_;
   HttpClient& client_;
-  // Downloads under way, by URL, with those who wait for them.
+  // Downloads and reads under way, by URL, with those who wait for them.
   QHash<QUrl, QList<Waiter>> pending_;
+  // Costs in KiB of bitmap.
+  QCache<QUrl, Image> decoded_;
+  // Last, so that it stops first: its tasks only post their results back.
+  std::unique_ptr<SerialQueue> worker_;
 };

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "FakeGraphServer.h"
+#include "NetworkIdle.h"
 #include "PhotoRoadJourney.h"
 #include "TestPictures.h"
 #include "core/social/FacebookAlbumViewController.h"
@@ -48,7 +49,7 @@ class FacebookJourney : public PhotoRoadJourney {
     log_ = std::make_unique<LogCapture>();
   }
   void TearDown() override {
-    serveUntil([] { return HttpClient::shared().pendingCount() == 0; });
+    serveUntil(networkIdle);
     FacebookSession::resetActiveSession();
     KelvoImagePicker::setFacebookBrowserMaker({});
     FakeGraphServer::uninstall();
@@ -72,7 +73,7 @@ class FacebookJourney : public PhotoRoadJourney {
 
   // Lets the network answer, on virtual time.
   void settle() {
-    ASSERT_TRUE(serveUntil([] { return HttpClient::shared().pendingCount() == 0; }));
+    ASSERT_TRUE(serveUntil(networkIdle));
     step(0.1);
   }
   // The user confirms the code on Facebook's page; the login polls until it is granted.

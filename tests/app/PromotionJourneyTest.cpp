@@ -6,6 +6,7 @@
 // house-ad banner slides down over the library. Real clicks on virtual time.
 // Screens are saved to $TARVEK_SCREENSHOT_DIR when set, then also on a tall phone and
 // a tablet, the photo reopened from the library.
+#include "NetworkIdle.h"
 #include "PhotoRoadJourney.h"
 #include "app/EffectRegistry.h"
 #include "core/promo/AdBannerPiece.h"
@@ -89,7 +90,7 @@ class PromotionJourney : public PhotoRoadJourney {
   void throughTheSpecialAd(ResultViewController* result, const QImage& photo) {
     // The result is saved, the special-ad document fetched and the effect run.
     ASSERT_TRUE(serveUntil([&] {
-      return !result->isStoring() && HttpClient::shared().pendingCount() == 0 &&
+      return !result->isStoring() && networkIdle() &&
              !KelvoSpecialAdViewController::otherIterationIsRunning();
     }));
     step(0.2);

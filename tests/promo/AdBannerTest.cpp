@@ -62,7 +62,7 @@ class AdBannerTest : public PromoTest {
   // have come; answers the id of the ad drawn ("-" for none, "collection").
   QString checkAndSettle(AdBannerView& b) {
     b.check();
-    waitUntil([] { return HttpClient::shared().pendingCount() == 0; });
+    waitUntil(networkIdle);
     settle();
     if (b.iconButtons().size() > 0) return "collection";
     if (!b.touchButton()) return "-";
@@ -329,7 +329,7 @@ TEST_F(AdBannerTest, ACheckRacingARunningDownloadDecidesOnceAndTheTouchKeepsToTh
   });
   home.check();
   home.check();
-  waitUntil([] { return HttpClient::shared().pendingCount() == 0; });
+  waitUntil(networkIdle);
   settle();
   // One decision, one drawing: the second check's, from the cache it found.
   EXPECT_EQ(listener_.take(), QStringList{"available"});

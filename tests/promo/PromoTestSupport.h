@@ -12,6 +12,7 @@
 
 #include "EventLoopWait.h"
 #include "FakeHttpServer.h"
+#include "NetworkIdle.h"
 #include "RecordingUrlOpener.h"
 #include "TestPictures.h"
 #include "core/promo/PromotionPieces.h"

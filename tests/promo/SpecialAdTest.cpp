@@ -219,7 +219,7 @@ TEST_F(SpecialAdTest, ALateOrEmptyDemonstrationIsNotShown) {
   maker_.setSpecialAd(FakeMaker::specialAd({idOf("selvik")}));
   // Given up before the effect finished: dropped, and the next ad may check again.
   ad_ = KelvoSpecialAdViewController::create();
-  waitUntil([] { return HttpClient::shared().pendingCount() == 0; });
+  waitUntil(networkIdle);
   ASSERT_TRUE(KelvoSpecialAdViewController::otherIterationIsRunning());
   std::weak_ptr<KelvoSpecialAdViewController> cancelled = ad_;
   ad_->setIsCanceled(true);

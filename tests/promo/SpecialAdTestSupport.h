@@ -104,7 +104,7 @@ class SpecialAdTest : public PromoTest {
   KelvoSpecialAdViewController* prepare() {
     made.clear();
     ad_ = KelvoSpecialAdViewController::create();
-    waitUntil([] { return HttpClient::shared().pendingCount() == 0; });
+    waitUntil(networkIdle);
     settle();
     waitForDemonstration();
     settle();

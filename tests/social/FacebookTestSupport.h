@@ -14,6 +14,7 @@
 
 #include "EventLoopWait.h"
 #include "FakeGraphServer.h"
+#include "NetworkIdle.h"
 #include "TestPictures.h"
 #include "core/library/LibraryManager.h"
 #include "platform/Log.h"
@@ -64,7 +65,7 @@ class FacebookTest : public ScreenTest {
   // Serves the main thread until every request has its answer and what the answers
   // queued has run; virtual time stands still meanwhile.
   static void settle() {
-    EXPECT_TRUE(waitUntil([] { return HttpClient::shared().pendingCount() == 0; }));
+    EXPECT_TRUE(waitUntil(networkIdle));
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
   }
   // Moves virtual time in short steps, settling after each.

@@ -1,5 +1,6 @@
-// The picture cache on disk against a real server: one download per URL, only
-// pictures kept, the size bound, damaged files, and views that go away.
+// The picture cache against a real server: one download per URL and one decoding
+// per run, only pictures of a size fit for their use kept (told from the header,
+// never decoded), the size bound, damaged files, and views that go away.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -70,7 +71,50 @@ TEST_F(ImageDownloadCacheTest, DoubleSizePicturesHaveScaleTwo) {
   const Image image = load(*cache, "/icons/b@2x.png");
   EXPECT_EQ(image.scale(), 2.0f);
   EXPECT_EQ(image.size(), SizeF(57, 57));
-  EXPECT_EQ(cache->cachedImage(server_.url("/icons/b@2x.png")).scale(), 2.0f);
+  // Also when read back from the disk.
+  auto next = makeCache();
+  EXPECT_EQ(load(*next, "/icons/b@2x.png").scale(), 2.0f);
+  EXPECT_EQ(server_.requestCount("/icons/b@2x.png"), 1);
+}
+
+TEST_F(ImageDownloadCacheTest, EachPictureIsDecodedOnceARun) {
+  auto cache = makeCache();
+  const Image first = load(*cache, "/icons/a.png");
+  ASSERT_FALSE(first.isNull());
+  // The same bitmap again, not a new decoding of the file.
+  EXPECT_EQ(load(*cache, "/icons/a.png").bitmap().cacheKey(), first.bitmap().cacheKey());
+  EXPECT_EQ(server_.requestCount("/icons/a.png"), 1);
+}
+
+TEST_F(ImageDownloadCacheTest, APictureTooLargeForItsUseIsRefusedFromItsHeader) {
+  // 10,000 x 10,000 pixels in a few kilobytes: 400 MB once decoded.
+  const QByteArray huge = hugePlainPng(10000, 10000);
+  ASSERT_LT(huge.size(), 100 * 1024);
+  server_.serve("/icons/huge.png", Answer::bytes(huge, "image/png"));
+  server_.serve("/icons/wide.png", Answer::bytes(pngBytes(2049, 8, Qt::blue), "image/png"));
+  server_.serve("/icons/largest.png", Answer::bytes(pngBytes(2048, 16, Qt::blue), "image/png"));
+  auto cache = makeCache();
+  for (const char* path : {"/icons/huge.png", "/icons/wide.png"}) {
+    SCOPED_TRACE(path);
+    LogCapture log;
+    EXPECT_TRUE(load(*cache, QString::fromLatin1(path)).isNull());
+    EXPECT_FALSE(cache->contains(server_.url(QString::fromLatin1(path))));
+    EXPECT_TRUE(log.contains("Picture too large for its use")) << log.lines().join("|").toStdString();
+  }
+  EXPECT_EQ(load(*cache, "/icons/largest.png").bitmap().size(), QSize(2048, 16));
+
+  // One kept on disk before this limit is refused there too, and asked for again.
+  const QStringList files = QDir(cache->folder()).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  QFile file(QDir(cache->folder()).filePath(files.first()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(huge);
+  file.close();
+  auto next = makeCache();
+  LogCapture log;
+  EXPECT_EQ(load(*next, "/icons/largest.png").bitmap().size(), QSize(2048, 16));
+  EXPECT_TRUE(log.contains("Picture too large for its use")) << log.lines().join("|").toStdString();
+  EXPECT_EQ(server_.requestCount("/icons/largest.png"), 2);
 }
 
 TEST_F(ImageDownloadCacheTest, AnswersThatAreNoPicturesAreNotKeptAndAskedAgainLater) {
@@ -96,10 +140,11 @@ TEST_F(ImageDownloadCacheTest, ADamagedFileOnDiskIsDroppedAndFetchedAgain) {
   file.write("\x89PNG\r\n\x1a\n truncated");
   file.close();
 
-  EXPECT_TRUE(cache->cachedImage(server_.url("/icons/a.png")).isNull());
-  EXPECT_FALSE(cache->contains(server_.url("/icons/a.png")));
-  EXPECT_FALSE(load(*cache, "/icons/a.png").isNull());
+  // The next run finds it damaged, drops it and fetches it again.
+  auto next = makeCache();
+  EXPECT_FALSE(load(*next, "/icons/a.png").isNull());
   EXPECT_EQ(server_.requestCount("/icons/a.png"), 2);
+  EXPECT_TRUE(next->contains(server_.url("/icons/a.png")));
 }
 
 TEST_F(ImageDownloadCacheTest, TheFolderStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
@@ -118,7 +163,7 @@ TEST_F(ImageDownloadCacheTest, TheFolderStaysWithinItsBoundDroppingTheLeastRecen
     file.open(QIODevice::ReadWrite);
     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-100 + i * 10), QFileDevice::FileModificationTime);
   }
-  EXPECT_FALSE(cache->cachedImage(server_.url("/p0.png")).isNull());  // p0 is now the most recent
+  EXPECT_FALSE(load(*cache, "/p0.png").isNull());  // p0 is now the most recent
   load(*cache, "/p3.png");
   EXPECT_LE(cache->sizeOnDisk(), three);
   EXPECT_TRUE(cache->contains(server_.url("/p0.png")));
