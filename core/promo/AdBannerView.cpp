@@ -83,6 +83,7 @@ void AdBannerView::requestFinished(const HttpResponse& response, int generation)
 }
 
 void AdBannerView::parse() {
+  ++decision_;
   bannerInfos_ = QJsonObject();
   currentBannerIndex_ = -1;
   QString error;
@@ -146,6 +147,47 @@ void AdBannerView::parse() {
   currentBannerIndex_ = AdBannerRotation::choose(houseAds, start, rotation_.touchHistory(), &AdBannerView::isInstalled);
   if (currentBannerIndex_ < 0) return;
   if (!shouldDisplayBanner()) return;
+  showHouseAd(currentBannerIndex_, {});
+}
+
+void AdBannerView::showHouseAd(int index, QStringList tried) {
+  const QJsonObject ad = ads().at(index).toObject();
+  if (ad.value(QStringLiteral("type")).toString() != QLatin1String("image")) {
+    adPicture_ = Image();
+    drewHouseAd(index);
+    return;
+  }
+  // An image ad shows only with its picture: a box with nothing in it but the
+  // background, still opening a link when touched, is no ad.
+  QPointer<AdBannerView> self(this);
+  const int decision = decision_;
+  const QUrl picture = imageUrlOf(ad);
+  auto arrived = [self, decision, index, tried, picture](const Image& image) mutable {
+    if (!self || decision != self->decision_) return;  // a later check decides now
+    if (!image.isNull()) {
+      self->adPicture_ = image;
+      self->drewHouseAd(index);
+      return;
+    }
+    const QJsonArray houseAds = self->ads();
+    const QString id = houseAds.at(index).toObject().value(QStringLiteral("id")).toString();
+    Log::write(QStringLiteral("AdBannerView: the picture of ad \"%1\" cannot be had (%2); trying the next ad")
+                   .arg(id, HttpClient::loggableUrl(picture)));
+    tried.append(id);
+    const int next = AdBannerRotation::choose(houseAds, (index + 1) % houseAds.size(), self->rotation_.touchHistory() + tried,
+                                              &AdBannerView::isInstalled);
+    self->currentBannerIndex_ = next;
+    if (next >= 0) self->showHouseAd(next, tried);
+  };
+  if (picture.isValid()) {
+    ImageDownloadCache::shared().loadImage(picture, this, arrived);
+  } else {
+    MainThread::post([arrived]() mutable { arrived(Image()); });
+  }
+}
+
+void AdBannerView::drewHouseAd(int index) {
+  currentBannerIndex_ = index;
   drawBanner();
   rotation_.setLastAdDisplayed(drawnAd_.value(QStringLiteral("id")).toString());
   isLoaded_ = true;
@@ -236,6 +278,7 @@ void AdBannerView::didTouch() {
 void AdBannerView::close() { tell(&AdBannerViewDelegate::adBannerShouldClose); }
 
 void AdBannerView::clean() {
+  ++decision_;
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     if (child == admobBanner_.data() || child == adView_.data()) {
       child->hide();
@@ -332,11 +375,9 @@ void AdBannerView::drawBanner() {
   addSubview(backgroundImageView_);
 
   if (kind == QLatin1String("image")) {
-    adImageView_ = new ImageView;
+    adImageView_ = new ImageView(adPicture_);
     adImageView_->setFrame(all);
     addSubview(adImageView_);
-    const QUrl picture = imageUrlOf(drawnAd_);
-    if (picture.isValid()) ImageDownloadCache::shared().setImageOf(adImageView_, picture);
   } else if (text) {
     auto shadowed = [](QLabel* label) {
       auto* shadow = new QGraphicsDropShadowEffect(label);
@@ -407,9 +448,17 @@ bool AdBannerView::drawCollectionBanner() {
   for (int i = 0; i < layout.iconCentres.size(); ++i) {
     const QVariantMap product = apps_[i].toMap();
     const PointF centre = layout.iconCentres[i];
+    const RectF slot(centre.x - s / 2.0f, centre.y - s / 2.0f, s, s);
+    // The slot shows a placeholder until the icon is here; the button, and the
+    // ribbon over its corner, come with the icon, so that nothing invisible acts
+    // on a touch and no ribbon hangs over an empty slot.
+    auto* standIn = pictureAt("ad-banner-collection-placeholder.png", centre);
+    standIn->setFrame(slot);
+    addSubview(standIn);
     auto* button = new ImageButton;
-    button->setFrame(RectF(centre.x - s / 2.0f, centre.y - s / 2.0f, s, s));
+    button->setFrame(slot);
     button->setTag(i);
+    button->setHidden(true);
     if (layout.kind == CollectionBannerLayout::Kind::Home) {
       auto* shadow = new QGraphicsDropShadowEffect(button);
       shadow->setOffset(0.0, 4.0);
@@ -417,22 +466,33 @@ bool AdBannerView::drawCollectionBanner() {
       shadow->setColor(QColor(0, 0, 0, qRound(0.3 * 255)));
       button->setGraphicsEffect(shadow);
     }
-    const QUrl icon = MoreAppsChecker::iconUrl(product);
-    if (icon.isValid()) {
-      QPointer<ImageButton> target(button);
-      ImageDownloadCache::shared().loadImage(icon, button, [target](const Image& image) {
-        if (target && !image.isNull()) target->setImage(image);
-      });
-    }
     connect(button, &ImageButton::touchUpInside, this, [this, button] { openAppStore(button); });
     addSubview(button);
     iconButtons_.append(button);
 
     const bool free = product.value(QStringLiteral("free")).toBool();
+    MoreAppsBadge* badge = nullptr;
     if (free || product.value(QStringLiteral("new")).toBool()) {
       const float b = layout.badgeSize;
-      addSubview(new MoreAppsBadge(RectF(button->frame().x(), button->frame().y(), b, b), checker, free));
+      badge = new MoreAppsBadge(RectF(slot.x(), slot.y(), b, b), checker, free);
+      badge->setHidden(true);
+      addSubview(badge);
     }
+    const QUrl icon = MoreAppsChecker::iconUrl(product);
+    if (!icon.isValid()) continue;
+    QPointer<ImageButton> target(button);
+    QPointer<ImageView> placeholder(standIn);
+    QPointer<MoreAppsBadge> ribbon(badge);
+    ImageDownloadCache::shared().loadImage(icon, button, [target, placeholder, ribbon](const Image& image) {
+      if (!target || image.isNull()) return;
+      target->setImage(image);
+      target->setHidden(false);
+      if (ribbon) ribbon->setHidden(false);
+      if (placeholder) {
+        placeholder->hide();
+        placeholder->deleteLater();
+      }
+    });
   }
 
   for (const PointF& centre : layout.placeholderCentres) {

@@ -107,6 +107,13 @@ class AdBannerView : public View {
 
  private:
   void requestFinished(const HttpResponse& response, int generation);
+  // Shows house ad `index` once it can be drawn whole: an image ad once its picture
+  // is here; when the picture cannot be had, the next eligible ad not yet `tried`
+  // (by "id"), or nothing.
+  void showHouseAd(int index, QStringList tried);
+  // Draws house ad `index` (with adPicture_ for an image ad), remembers it and tells
+  // the delegate.
+  void drewHouseAd(int index);
   void adMobReceived();
   void adMobFailed(const QString& error);
   void iadLoaded();
@@ -127,6 +134,8 @@ class AdBannerView : public View {
   int currentBannerIndex_ = -1;
   // The ad that is drawn: a touch acts on it whatever the document holds by then.
   QJsonObject drawnAd_;
+  // The picture of the image ad about to be drawn.
+  Image adPicture_;
   QPointer<ImageView> backgroundImageView_;
   QPointer<QLabel> text1_;
   QPointer<QLabel> text2_;
@@ -145,5 +154,7 @@ class AdBannerView : public View {
   // Each check has its own number: a download begun by an earlier check only
   // refreshes the cache and never decides for the check of now.
   int generation_ = 0;
+  // Each decision too: a picture that arrives after the next one is dropped.
+  int decision_ = 0;
   int requestId_ = 0;
 };

@@ -148,7 +148,7 @@ class AdBannerDrawingTest : public PromoTest {
     banner->setDelegate(&listener_);
     nav->topViewController()->view()->addSubview(banner);
     banner->check();
-    waitUntil([] { return HttpClient::shared().pendingCount() == 0; });
+    waitUntil(networkIdle);
     settle();
     return banner;
   }
@@ -163,7 +163,7 @@ class AdBannerDrawingTest : public PromoTest {
     }
   }
   void waitForPictures() {
-    waitUntil([] { return HttpClient::shared().pendingCount() == 0; });
+    waitUntil(networkIdle);
     settle();
   }
   void render(QWidget* what, const QString& name) {
@@ -391,6 +391,79 @@ TEST_F(HomeBannerTest, WithMoreThanTwoResultsTheBannerSlidesDownAndGoesOnATouchO
   clock_.advance(0.5);
   EXPECT_EQ(banner->presentedFrame(), RectF(0, -284, 254, 284));
   EXPECT_EQ(banner->parentWidget(), home->photoFrame());
+}
+
+TEST_F(HomeBannerTest, AnAdWhosePictureCannotBeHadGivesWayToTheNextOrToNothing) {
+  // Pictures that cannot be had, under every device's name of the picture: missing
+  // (404), a page that is no picture, 10,000 x 10,000 pixels, an address the
+  // download policy refuses.
+  const auto serveEverySize = [this](const QString& id, const FakeHttpServer::Response& answer) {
+    for (const char* suffix : {".png", "@2x.png", "-ipad.png", "-ipad@2x.png"}) server_.serve("/ads/" + id + suffix, answer);
+  };
+  serveEverySize("page", FakeHttpServer::Response::bytes("<html>sorry</html>", "text/html"));
+  serveEverySize("huge", FakeHttpServer::Response::bytes(hugePlainPng(10000, 10000), "image/png"));
+  QJsonObject refused = FakeMaker::imageAd("refused", server_.baseUrl());
+  for (const char* key : {"imageUrl", "imageUrlRetina", "imageUrl-iPad", "imageUrlRetina-iPad"})
+    refused[key] = "file:///etc/passwd";
+  const QString base = server_.baseUrl();
+  const QJsonObject missing = FakeMaker::imageAd("missing", base);
+  maker_.setAdBanner(everyCheck("home", {missing, FakeMaker::imageAd("page", base), FakeMaker::imageAd("huge", base),
+                                         refused, FakeMaker::imageAd("selvik-ad", base)}));
+  KelvoHomeViewController* home = showHome(3);
+  home->checkAdBanner();
+  waitForPictures();
+  clock_.advance(1.0);
+  AdBannerView* banner = homeBanner();
+  // The first ad whose picture is here: its picture fills the banner, and a click
+  // on it opens its own page.
+  ASSERT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->ads()[banner->currentBannerIndex()].toObject().value("id").toString(), "selvik-ad");
+  ASSERT_NE(banner->adImageView(), nullptr);
+  EXPECT_FALSE(banner->adImageView()->image().isNull());
+  clickAt(window_.get(), inWindow(banner, QPoint(100, 200)));
+  settle();
+  EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("https://apps.tarvek.example/selvik-ad")});
+  desktop_.opened.clear();
+
+  // With no picture to be had at all, no banner comes down over the library: a
+  // click there reaches the library, not an empty box.
+  maker_.setAdBanner(everyCheck("home", {missing, refused}));
+  defaults().removeObjectForKey(AdBannerView::kLastAdBannerUpload);
+  home->checkAdBanner();
+  waitForPictures();
+  clock_.advance(1.5);
+  EXPECT_FALSE(banner->isVisible());
+  EXPECT_FALSE(banner->isLoaded());
+  QWidget* reached = widgetAt(window_.get(), inWindow(home->photoFrame(), QPoint(100, 100)));
+  EXPECT_TRUE(reached != banner && !banner->isAncestorOf(reached));
+  EXPECT_TRUE(desktop_.opened.isEmpty());
+}
+
+TEST_F(AdBannerDrawingTest, ACollectionIconThatCannotBeHadLeavesItsPlaceholderAndOpensNothing) {
+  // "nowhere" has no icon on the server; it is new and free, so it would have a ribbon.
+  cacheAppList({app("selvik"), app("nowhere", true, true)});
+  AdBannerView* banner = shownBanner("home", everyCheck("home", {}, true));
+  ASSERT_EQ(banner->apps().size(), 2);
+  EXPECT_EQ(banner->apps()[0].toMap().value("urlScheme").toString(), "nowhere");  // new ones first
+  waitForPictures();
+  ImageButton* nowhere = banner->iconButtons()[0];
+  ImageButton* selvik = banner->iconButtons()[1];
+  // The slot shows the placeholder picture, without a ribbon, and takes no click.
+  EXPECT_FALSE(nowhere->isVisible());
+  for (MoreAppsBadge* ribbon : banner->findChildren<MoreAppsBadge*>()) EXPECT_FALSE(ribbon->isVisible());
+  ImageView* shown = nullptr;
+  for (ImageView* view : banner->findChildren<ImageView*>(Qt::FindDirectChildrenOnly))
+    if (view->isVisible() && view->frame() == nowhere->frame()) shown = view;
+  ASSERT_NE(shown, nullptr) << "nothing shows in the slot";
+  EXPECT_EQ(shown->image().bitmap(), ResourceLoader::imageNamed("ad-banner-collection-placeholder.png").bitmap());
+  clickAt(banner->window(), inWindow(banner, nowhere->geometry().center()));
+  settle();
+  EXPECT_TRUE(desktop_.opened.isEmpty());
+  // The other product's icon is there and opens its page.
+  ASSERT_TRUE(wholeWithinReach(selvik));
+  EXPECT_FALSE(selvik->image(ControlState::Normal).isNull());
+  click(selvik);
+  EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("https://apps.tarvek.example/selvik")});
 }
 
 TEST_F(AdBannerDrawingTest, AResultBannerJoinsTheTopBar) {
