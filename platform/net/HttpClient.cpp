@@ -337,7 +337,7 @@ void HttpClient::onFinished(int id) {
   deliver(id, response);
 }
 
-HttpResponse HttpClient::outcome(Call& call, QNetworkReply* reply, int status) const {
+HttpResponse HttpClient::outcome(const Call& call, QNetworkReply* reply, int status) const {
   HttpResponse response;
   response.url = call.currentUrl;
   const QString where = loggableUrl(call.currentUrl);

@@ -100,7 +100,7 @@ class HttpClient : public QObject {
   // Ends the call with a failure, reported on a later turn (also when no reply exists).
   void failLater(int id, HttpResponse::Failure failure, const QString& error);
   // The status answer of a finished reply, or the failure that it is.
-  HttpResponse outcome(Call& call, QNetworkReply* reply, int status) const;
+  HttpResponse outcome(const Call& call, QNetworkReply* reply, int status) const;
   void deliver(int id, const HttpResponse& response);
   // Drops the call's reply and timer without reporting anything.
   void release(Call& call);

@@ -72,7 +72,10 @@ ImageDownloadCache::ImageDownloadCache(const QString& folder, qint64 maxBytes, H
       decoded_(static_cast<qsizetype>(kDecodedMaxBytes / 1024)),
       worker_(std::make_unique<SerialQueue>()) {}
 
-ImageDownloadCache::~ImageDownloadCache() = default;
+ImageDownloadCache::~ImageDownloadCache() {
+  *open_ = false;
+  worker_.reset();
+}
 
 ImageDownloadCache& ImageDownloadCache::shared() {
   if (installed) return *installed;
@@ -132,7 +135,7 @@ void ImageDownloadCache::readFromDisk(const QUrl& url) {
   QPointer<ImageDownloadCache> self(this);
   const QString path = pathFor(url);
   const QString name = HttpClient::loggableUrl(url);
-  worker_->async([self, url, path, name] {
+  worker_->async([self, open = open_, url, path, name] {
     const ImageLoadResult read = PictureDecoder::decodeFile(path, name, PictureDecoder::kMaxPictureSide);
     if (read.ok()) {
       touch(path);
@@ -140,8 +143,8 @@ void ImageDownloadCache::readFromDisk(const QUrl& url) {
       Log::write(QStringLiteral("ImageDownloadCache: dropping the kept picture of %1: %2").arg(name, read.error));
       AtomicFile::remove(path);
     }
-    MainThread::post([self, url, read] {
-      if (!self) return;
+    MainThread::post([self, open, url, read] {
+      if (!*open || !self) return;
       if (read.ok()) {
         self->finished(url, withScale(read.image, scaleFor(url)));
       } else {
@@ -176,7 +179,7 @@ void ImageDownloadCache::decodeAnswer(const QUrl& url, const QByteArray& body) {
   const QString folder = folder_;
   const qint64 maxBytes = maxBytes_;
   const QString path = pathFor(url);
-  worker_->async([self, url, body, folder, maxBytes, path] {
+  worker_->async([self, open = open_, url, body, folder, maxBytes, path] {
     const ImageLoadResult decoded =
         PictureDecoder::decode(body, HttpClient::loggableUrl(url), PictureDecoder::kMaxPictureSide);
     if (decoded.ok()) {
@@ -184,8 +187,8 @@ void ImageDownloadCache::decodeAnswer(const QUrl& url, const QByteArray& body) {
     } else {
       Log::write(QStringLiteral("ImageDownloadCache: not kept: %1").arg(decoded.error));
     }
-    MainThread::post([self, url, decoded] {
-      if (self) self->finished(url, withScale(decoded.image, scaleFor(url)));
+    MainThread::post([self, open, url, decoded] {
+      if (*open && self) self->finished(url, withScale(decoded.image, scaleFor(url)));
     });
   });
 }

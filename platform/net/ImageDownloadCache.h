@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,9 @@ class ImageDownloadCache : public QObject {
   QHash<QUrl, QList<Waiter>> pending_;
   // Costs in KiB of bitmap.
   QCache<QUrl, Image> decoded_;
-  // Last, so that it stops first: its tasks only post their results back.
+  // Cleared as the cache goes: what its worker still finishes is dropped, also when
+  // there is no main loop left to post it to.
+  std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
+  // Decoding and the folder's files, in order; its tasks only post their results back.
   std::unique_ptr<SerialQueue> worker_;
 };

@@ -420,6 +420,7 @@ TEST_F(HomeBannerTest, AnAdWhosePictureCannotBeHadGivesWayToTheNextOrToNothing) 
   EXPECT_EQ(banner->ads()[banner->currentBannerIndex()].toObject().value("id").toString(), "selvik-ad");
   ASSERT_NE(banner->adImageView(), nullptr);
   EXPECT_FALSE(banner->adImageView()->image().isNull());
+  render(window_.get(), "banner-home-after-missing-pictures");
   clickAt(window_.get(), inWindow(banner, QPoint(100, 200)));
   settle();
   EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("https://apps.tarvek.example/selvik-ad")});
@@ -434,6 +435,7 @@ TEST_F(HomeBannerTest, AnAdWhosePictureCannotBeHadGivesWayToTheNextOrToNothing) 
   clock_.advance(1.5);
   EXPECT_FALSE(banner->isVisible());
   EXPECT_FALSE(banner->isLoaded());
+  render(window_.get(), "banner-home-no-picture-at-all");
   QWidget* reached = widgetAt(window_.get(), inWindow(home->photoFrame(), QPoint(100, 100)));
   EXPECT_TRUE(reached != banner && !banner->isAncestorOf(reached));
   EXPECT_TRUE(desktop_.opened.isEmpty());
@@ -456,6 +458,7 @@ TEST_F(AdBannerDrawingTest, ACollectionIconThatCannotBeHadLeavesItsPlaceholderAn
     if (view->isVisible() && view->frame() == nowhere->frame()) shown = view;
   ASSERT_NE(shown, nullptr) << "nothing shows in the slot";
   EXPECT_EQ(shown->image().bitmap(), ResourceLoader::imageNamed("ad-banner-collection-placeholder.png").bitmap());
+  render(banner->window(), "banner-collection-icon-missing");
   clickAt(banner->window(), inWindow(banner, nowhere->geometry().center()));
   settle();
   EXPECT_TRUE(desktop_.opened.isEmpty());
