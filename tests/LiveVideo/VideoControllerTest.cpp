@@ -40,9 +40,10 @@ const MicrophoneSource kSine = LiveStandIns::sineMicrophone();
 
 CameraSource portraitCamera(int device = CameraSource::kFront) { return LiveStandIns::portraitCamera(device); }
 
-// Spins the event loop until `done`, or a generous limit (a hang guard only).
+// Spins the event loop until `done`, or a generous limit (a hang guard only: a
+// sanitized build on a loaded machine reads the face model alone for half a minute).
 template <class Pred>
-bool spinUntil(Pred done, int ms = 20000) {
+bool spinUntil(Pred done, int ms = 120000) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -148,13 +149,20 @@ class VideoControllerTest : public ::testing::Test {
     controller_->setupAndStartCaptureSession();
     return spinUntil([&] { return controller_->statistics().framesDisplayed >= 3; });
   }
-  // Records about `ms` of live video, then stops and waits for the outcome.
+  // Records `ms` of live video's worth of pictures (15 a second), however long a
+  // loaded machine takes over them, then stops and waits for the outcome.
   bool record(int ms) {
     controller_->startRecord();
     if (!spinUntil([&] { return hasEvent("didStart") || hasEvent("didFail"); })) return false;
-    spinFor(ms);
+    if (!recordPictures(std::max(1, ms * 15 / 1000))) return false;
     controller_->stopRecord();
     return spinUntil([&] { return hasEvent("didStop") || hasEvent("didFail"); });
+  }
+  // Waits until `count` more pictures went to the recording (or it failed).
+  bool recordPictures(long long count) {
+    const long long before = controller_->statistics().picturesRecorded;
+    return spinUntil(
+        [&] { return controller_->statistics().picturesRecorded >= before + count || hasEvent("didFail"); });
   }
   bool hasEvent(const std::string& e) const {
     return std::find(screen_->events.begin(), screen_->events.end(), e) != screen_->events.end();
@@ -281,7 +289,7 @@ TEST_F(VideoControllerTest, AStartThatCannotGoOnNeverStaysStarting) {
     EXPECT_STREQ(e.what(), "Already recording");
   }
   ASSERT_TRUE(spinUntil([&] { return hasEvent("didStart"); }));
-  spinFor(300);
+  ASSERT_TRUE(recordPictures(4));
   controller_->stopRecord();
   ASSERT_TRUE(spinUntil([&] { return hasEvent("didStop"); }));
 }
@@ -392,7 +400,7 @@ TEST_F(VideoControllerTest, QuittingWhileRecordingKeepsTheMovie) {
   ASSERT_TRUE(startAndShowPictures());
   controller_->startRecord();
   ASSERT_TRUE(spinUntil([&] { return hasEvent("didStart"); }));
-  spinFor(700);
+  ASSERT_TRUE(recordPictures(10));
   controller_.reset();
   ASSERT_EQ(albumMovies().size(), 1);
   const MovieInfo info = probeMovie(dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first()));
@@ -464,21 +472,25 @@ TEST_F(VideoControllerTest, RecordsTheDeformedFaceWithSound) {
     plain.displayVideo(camera.readSampleBuffer());
     return plain.snapshot();
   }();
+  QElapsedTimer recording;
+  recording.start();
   controller_->startRecord();
   ASSERT_TRUE(spinUntil([&] { return follower->events.size() >= 1; }));
-  spinFor(5000);
+  ASSERT_TRUE(recordPictures(75));  // five seconds of the camera's 15 a second
   controller_->stopRecord();
   ASSERT_TRUE(spinUntil([&] { return follower->events.size() >= 3; }));
+  const double recordedFor = recording.elapsed() / 1000.0;
   EXPECT_EQ(follower->events, (std::vector<std::string>{"didStart", "willStop", "didStop"}));
   ASSERT_EQ(albumMovies().size(), 1);
   const QString movie = dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first());
   const MovieInfo info = probeMovie(movie);
   ASSERT_EQ(info.streams.size(), 2u);
-  // About the five seconds (a loaded machine shows the first picture late); the exact
-  // duration is the recorder's own test.
+  // At least the 75 pictures' five seconds (more when a loaded machine dropped some on
+  // the way), and no longer than the recording was under way; the exact duration is
+  // the recorder's own test.
   const double duration = info.first(AVMEDIA_TYPE_VIDEO)->duration;
-  EXPECT_GT(duration, 3.0);
-  EXPECT_LT(duration, 5.5);
+  EXPECT_GT(duration, 4.7);
+  EXPECT_LT(duration, recordedFor + 0.5);
   QImage picture;
   decodeMoviePictures(movie, duration - 0.5, &picture);
   ASSERT_EQ(picture.size(), QSize(320, 480));
@@ -513,7 +525,9 @@ TEST_F(VideoControllerTest, AMissingCameraOrMicrophoneIsTold) {
     MicrophoneDevices::setListForTesting(c.microphones);
     makeController();
     controller_->setupAndStartCaptureSession();
-    spinFor(300);
+    spinUntil([&] {
+      return screen_->captureErrors.size() >= c.told.size() && controller_->isCapturing() == c.capturing;
+    });
     EXPECT_EQ(controller_->isCapturing(), c.capturing);
     std::vector<int> told;
     for (const ErrorInfo& e : screen_->captureErrors) {
