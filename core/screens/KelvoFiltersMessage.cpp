@@ -28,7 +28,7 @@ void KelvoFiltersMessage::placeOnBar() {
 }
 
 bool KelvoFiltersMessage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == bar_.data() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeOnBar();
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == bar_.data()) placeOnBar();
   return View::eventFilter(watched, event);
 }
 

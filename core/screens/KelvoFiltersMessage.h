@@ -35,6 +35,8 @@ class KelvoFiltersMessage : public View {
   void placeOnBar();
 
   QString message_;
-  QPointer<View> bar_;
+  // Held as a widget: while the bar is being destroyed it is no longer a View, and
+  // the events it still sends then reach eventFilter.
+  QPointer<QWidget> bar_;
   PointF offset_;
 };
