@@ -118,10 +118,9 @@ std::vector<WarpPlan::Op> DunmirTransformation::meshPlan() const {
 
 bool DunmirTransformation::hatCoversHead(const Image& photo) {
   if (!faceAnalyzer_ || photo.isNull()) return false;
-  extractHueInImage(photo);
   const FaceAnalyzer& f = *faceAnalyzer_;
   return HatDetector::coversHead(photo, f.originalEyeLPos(), f.originalEyeRPos(), f.originalEyebrowLPos(),
-                                 f.originalEyebrowRPos(), f.earsDistance(), rgbLeft_, rgbRight_);
+                                 f.originalEyebrowRPos(), f.earsDistance());
 }
 
 void DunmirTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {

@@ -35,8 +35,8 @@ class DunmirTransformation : public KelvoTransformation {
   // Samples the skin on the forehead and the upper cheeks: rgbLeft, rgbRight,
   // luminosity and isShadowRight.
   void extractHueInImage(const Image& image);
-  // Whether a hat covers the head in this photo (HatDetector, against the skin sampled
-  // on it): the head is then neither warped nor painted bald. Needs the face model.
+  // Whether a hat covers the head in this photo (HatDetector): the head is then
+  // neither warped nor painted bald. Needs the face model.
   bool hatCoversHead(const Image& photo);
 
   float baldTopSpace() const { return baldTopSpace_; }

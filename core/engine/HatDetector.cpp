@@ -15,7 +15,7 @@ constexpr double kSmooth = 6.0;
 }  // namespace
 
 float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
-                               float span, RGBColor skinLeft, RGBColor skinRight) {
+                               float span) {
   const PointF across = eyeR - eyeL;
   if (picture.isNull() || !(vectorLength(across) > 0.0f) || !(span > 0.0f)) return -1.0f;
   const PointF u = vectorNormalize(across);
@@ -25,6 +25,12 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
   const RawImage raw(picture, scale);
   const SizeF size = ImageUtils::getImagePixelSize(picture);
   const float window = 0.05f * span;
+  // The skin: the cheeks below the eyes, which no hat covers.
+  const auto cheek = [&](PointF eye) {
+    const PointF c = eye - up * (0.15f * span);
+    return raw.getAverageHueInRect(RectF(c.x - 0.1f * span, c.y - 0.04f * span, 0.2f * span, 0.08f * span));
+  };
+  const RGBColor skinLeft = cheek(eyeL), skinRight = cheek(eyeR);
   int fabric[kUp] = {}, counted = 0;
   for (int i = 0; i < kAcross; ++i)
     for (int j = 0; j < kUp; ++j) {
@@ -61,6 +67,6 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
 }
 
 bool HatDetector::coversHead(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
-                             float span, RGBColor skinLeft, RGBColor skinRight) {
-  return fabricShare(picture, eyeL, eyeR, eyebrowL, eyebrowR, span, skinLeft, skinRight) >= kHatShare;
+                             float span) {
+  return fabricShare(picture, eyeL, eyeR, eyebrowL, eyebrowR, span) >= kHatShare;
 }

@@ -14,12 +14,11 @@ class HatDetector {
   // The band: across the head, 0.8 `span` wide (span: the ears' distance), from 0.1 to
   // 0.45 span above the brows (below the top of any hair), sampled in kUp rows of
   // kAcross small windows.
-  static bool coversHead(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR, float span,
-                         RGBColor skinLeft, RGBColor skinRight);
+  // The skin is measured on the cheeks below the eyes, on the same reduced copy.
+  static bool coversHead(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR, float span);
   // The largest share of fabric among the band's rows, 0 ... 1 (-1 when nothing can
   // be sampled).
-  static float fabricShare(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR, float span,
-                           RGBColor skinLeft, RGBColor skinRight);
+  static float fabricShare(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR, float span);
   static constexpr int kAcross = 12, kUp = 6;
   static constexpr float kHatShare = 0.6f;
 };

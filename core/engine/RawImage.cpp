@@ -285,12 +285,23 @@ namespace {
 // RawImage::kShoulder, rolls off towards 255 instead of passing it: from the shoulder
 // on, m becomes K + (255 - K)(1 - exp(-(m - K) / (255 - K))), which leaves the slope 1
 // at the shoulder and never reaches 255.
+double rolledOff(int m) {
+  constexpr double K = RawImage::kShoulder;
+  return K + (255.0 - K) * (1.0 - std::exp(-(m - K) / (255.0 - K)));
+}
+
 void rollOffHighlight(int (&n)[3]) {
   const int m = std::max({n[0], n[1], n[2]});
-  constexpr double K = RawImage::kShoulder;
   if (m <= RawImage::kShoulder) return;
-  const double rolled = K + (255.0 - K) * (1.0 - std::exp(-(m - K) / (255.0 - K)));
-  const double factor = rolled / m;
+  // Every pixel of a raised transfer's highlight comes here: the curve is read from a
+  // table for the values a channel can reach at up to sixteen times its reference.
+  constexpr int kTable = 16 * 256;
+  static const std::vector<double> table = [] {
+    std::vector<double> t(kTable);
+    for (int i = RawImage::kShoulder; i < kTable; ++i) t[i] = rolledOff(i);
+    return t;
+  }();
+  const double factor = (m < kTable ? table[m] : rolledOff(m)) / m;
   for (int& v : n) v = static_cast<int>(v * factor);
 }
 }  // namespace

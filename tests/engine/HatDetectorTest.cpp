@@ -29,7 +29,7 @@ void strands(QPainter& p, QColor a, QColor b, int bottom) {
 }
 
 bool hatOn(const QImage& picture) {
-  return HatDetector::coversHead(Image(picture), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f, kSkin, kSkin);
+  return HatDetector::coversHead(Image(picture), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f);
 }
 
 TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
@@ -53,10 +53,10 @@ TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
 }
 
 TEST(HatDetectorTest, NothingToSampleIsNoHat) {
-  EXPECT_FALSE(HatDetector::coversHead(Image(), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f, kSkin, kSkin));
+  EXPECT_FALSE(HatDetector::coversHead(Image(), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f));
   const QImage bare = head([](QPainter&) {});
-  EXPECT_FALSE(HatDetector::coversHead(Image(bare), {150, 300}, {150, 300}, {150, 270}, {250, 270}, 210.0f, kSkin, kSkin));
-  EXPECT_EQ(HatDetector::fabricShare(Image(bare), {5000, 300}, {5100, 300}, {5000, 270}, {5100, 270}, 210.0f, kSkin, kSkin),
+  EXPECT_FALSE(HatDetector::coversHead(Image(bare), {150, 300}, {150, 300}, {150, 270}, {250, 270}, 210.0f));
+  EXPECT_EQ(HatDetector::fabricShare(Image(bare), {5000, 300}, {5100, 300}, {5000, 270}, {5100, 270}, 210.0f),
             -1.0f);
 }
 
