@@ -1,0 +1,159 @@
+// Whole-process figures of the network layer against a hostile server on
+// 127.0.0.1, one row per hostile answer: the client's peak memory above its idle
+// size, how long until its request ended (against the request's time limit), and
+// the longest gap of its main event loop (the longest the screen would have stood
+// still). The server runs in this process; each case's client is this program run
+// again with --client, so that the peak memory measured is the client's alone.
+//
+//   build/bench/tarvek-hostile-bench [CASE...]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
+#include <optional>
+
+#include "FakeHttpServer.h"
+#include "TestPictures.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/ImageDownloadCache.h"
+
+namespace {
+
+using Answer = FakeHttpServer::Response;
+using Framing = FakeHttpServer::Response::Framing;
+
+struct Case {
+  const char* name;
+  const char* path;
+  bool picture;  // fetched as an icon through the picture cache, else as a document
+};
+
+const Case kCases[] = {
+    {"endless-redirect-body", "/redirect", false},
+    {"endless-chunked-document", "/chunked", false},
+    {"endless-chunked-icon", "/chunked.png", true},
+    {"endless-unannounced-icon", "/unannounced.png", true},
+    {"png-10000x10000-icon", "/huge.png", true},
+    {"gzip-bomb-document", "/bomb", false},
+    {"gzip-bomb-icon", "/bomb.png", true},
+};
+
+// A field of /proc/self/status, in kB.
+qint64 statusKb(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+  return -1;
+}
+
+// Serves the event loop until `done` holds, noting the longest gap between two
+// turns of a 5 ms timer.
+qint64 serveUntil(const std::function<bool()>& done, qint64* longestGapMs) {
+  QElapsedTimer since;
+  since.start();
+  qint64 last = 0;
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = since.elapsed();
+    *longestGapMs = std::max(*longestGapMs, now - last);
+    last = now;
+  });
+  tick.start(5);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  return since.elapsed();
+}
+
+// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms outcome".
+int runClient(const QString& base, const Case& c) {
+  QTemporaryDir dir;
+  HttpClient client;
+  ImageDownloadCache cache(dir.filePath(QStringLiteral("images")), ImageDownloadCache::kDefaultMaxBytes, client);
+  // Warm up the roads the case takes, so that idle counts the libraries and threads.
+  bool warm = false;
+  client.get(QUrl(base + QStringLiteral("/warm")), [&](const HttpResponse&) { warm = true; });
+  bool icon = false;
+  cache.loadImage(QUrl(base + QStringLiteral("/icon.png")), nullptr, [&](const Image&) { icon = true; });
+  qint64 ignored = 0;
+  serveUntil([&] { return warm && icon; }, &ignored);
+
+  const qint64 idle = statusKb("VmRSS:");
+  QFile reset(QStringLiteral("/proc/self/clear_refs"));
+  if (reset.open(QIODevice::WriteOnly)) reset.write("5");  // the peak starts again from here
+  reset.close();
+
+  std::optional<QString> outcome;
+  const QUrl url(base + QString::fromLatin1(c.path));
+  if (c.picture) {
+    cache.loadImage(url, nullptr, [&](const Image& image) {
+      outcome = image.isNull() ? QStringLiteral("no-picture") : QStringLiteral("picture");
+    });
+  } else {
+    client.get(url, [&](const HttpResponse& r) {
+      outcome = r.failed() ? QStringLiteral("failure-%1").arg(int(r.failure)) : QStringLiteral("status-%1").arg(r.statusCode);
+    });
+  }
+  qint64 gap = 0;
+  const qint64 elapsed = serveUntil([&] { return outcome.has_value(); }, &gap);
+  const qint64 peak = statusKb("VmHWM:");
+  std::printf("%lld %lld %lld %lld %s\n", static_cast<long long>(idle), static_cast<long long>(peak),
+              static_cast<long long>(elapsed), static_cast<long long>(gap), qPrintable(*outcome));
+  return 0;
+}
+
+void serveHostileAnswers(FakeHttpServer& server) {
+  server.serve(QStringLiteral("/warm"), Answer::json("{}"));
+  server.serve(QStringLiteral("/doc"), Answer::json(R"({"enabled": true})"));
+  server.serve(QStringLiteral("/icon.png"), Answer::bytes(pngBytes(57, 57, Qt::red), "image/png"));
+  server.serve(QStringLiteral("/redirect"), Answer::endlessBody(Framing::Chunked, 302).withHeader("Location", "/doc"));
+  server.serve(QStringLiteral("/chunked"), Answer::endlessBody(Framing::Chunked));
+  server.serve(QStringLiteral("/chunked.png"), Answer::endlessBody(Framing::Chunked));
+  server.serve(QStringLiteral("/unannounced.png"), Answer::endlessBody(Framing::Unannounced));
+  server.serve(QStringLiteral("/huge.png"), Answer::bytes(hugePlainPng(10000, 10000, true), "image/png"));
+  Answer bomb = Answer::gzipBomb(4LL << 30);  // 4 GiB unpacked
+  server.serve(QStringLiteral("/bomb"), bomb);
+  bomb.contentType = "image/png";
+  server.serve(QStringLiteral("/bomb.png"), bomb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() == 4 && args[1] == QLatin1String("--client")) {
+    for (const Case& c : kCases)
+      if (args[2] == QLatin1String(c.name)) return runClient(args[3], c);
+    return 2;
+  }
+
+  FakeHttpServer server;
+  serveHostileAnswers(server);
+  QTextStream out(stdout);
+  out << "case                       idle MB  peak above idle MB  ended after s (limit "
+      << HttpRequest::kDefaultTimeoutMs / 1000 << ")  longest loop gap ms  outcome  server sent MB\n";
+  for (const Case& c : kCases) {
+    if (args.size() > 1 && !args.contains(QLatin1String(c.name))) continue;
+    const qint64 sentBefore = server.bytesSent(QString::fromLatin1(c.path));
+    QProcess client;
+    client.start(app.applicationFilePath(), {QStringLiteral("--client"), QString::fromLatin1(c.name), server.baseUrl()});
+    client.waitForFinished(180000);
+    const QList<QByteArray> f = client.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != 5) {
+      out << c.name << ": the client gave no figures\n" << client.readAllStandardError();
+      continue;
+    }
+    const double idle = f[0].toDouble() / 1024.0;
+    const double above = (f[1].toDouble() - f[0].toDouble()) / 1024.0;
+    const double sent = double(server.bytesSent(QString::fromLatin1(c.path)) - sentBefore) / (1 << 20);
+    out << QString::asprintf("%-26s %7.1f %19.1f %22.2f %20lld  %-9s %8.1f\n", c.name, idle, above,
+                             f[2].toDouble() / 1000.0, f[3].toLongLong(), f[4].constData(), sent);
+    out.flush();
+  }
+  return 0;
+}
