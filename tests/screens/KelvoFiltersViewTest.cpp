@@ -280,6 +280,24 @@ TEST_F(KelvoFiltersViewTest, HintBubbleFadesIn) {
   EXPECT_FALSE(path.contains(QPointF(20, 57)));
 }
 
+// The bubble keeps its place on the bar as the bar moves, and lets it go when the bar
+// is destroyed with its views (the bubble watches the bar's events until then).
+TEST_F(KelvoFiltersViewTest, HintBubbleFollowsItsBarUntilTheBarIsGone) {
+  View root(RectF(0, 0, 320, 480), nullptr);
+  auto* bar = new View(RectF(0, 436, 320, 44), &root);
+  root.addSubview(bar);
+  new View(RectF(10, 5, 30, 30), bar);
+  auto* bubble = new KelvoFiltersMessage(RectF(48, -65, 224, 60), "Try the filters!", &root);
+  root.addSubview(bubble);
+  bubble->followTopOf(bar);
+  root.QWidget::show();
+  EXPECT_EQ(bubble->frame().origin, PointF(48, 436 - 65));
+  bar->setFrame(RectF(0, 400, 320, 44));
+  EXPECT_EQ(bubble->frame().origin, PointF(48, 400 - 65));
+  delete bar;
+  EXPECT_EQ(bubble->frame().origin, PointF(48, 400 - 65));
+}
+
 TEST_F(KelvoFiltersViewTest, RenderOpenStrip) {
   const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
