@@ -4,10 +4,6 @@
 
 #include "core/engine/VectorUtils.h"
 
-namespace {
-QString at(PointF p) { return QStringLiteral("(%1, %2)").arg(p.x, 0, 'f', 0).arg(p.y, 0, 'f', 0); }
-}  // namespace
-
 FaceMarkersCheck::Result FaceMarkersCheck::check(PointF eyeL, PointF eyeR, PointF mouth, PointF chin) {
   const struct {
     const char* name;
@@ -39,20 +35,15 @@ FaceMarkersCheck::Result FaceMarkersCheck::check(PointF eyeL, PointF eyeR, Point
   const float drop = (mouth.x - middle.x) * down.x + (mouth.y - middle.y) * down.y;
   if (drop <= -kMinMouthDrop * d && across.x < 0.0f) {
     return {Problem::EyesSwapped,
-            QStringLiteral("The eye markers are swapped: the left eye marker %1 goes on the eye at the picture's left, "
-                           "the right eye marker %2 on the other.")
-                .arg(at(eyeL), at(eyeR))};
+            QStringLiteral("The eye markers are swapped: the left eye marker goes on the eye at the picture's left, "
+                           "the right eye marker on the other.")};
   }
   if (drop < kMinMouthDrop * d) {
-    return {Problem::MouthNotBelowEyes,
-            QStringLiteral("The mouth marker %1 is not below the eyes %2 and %3: it goes on the mouth.")
-                .arg(at(mouth), at(eyeL), at(eyeR))};
+    return {Problem::MouthNotBelowEyes, QStringLiteral("The mouth marker is not below the eyes: it goes on the mouth.")};
   }
   const float chinDrop = (chin.x - mouth.x) * down.x + (chin.y - mouth.y) * down.y;
   if (!(chinDrop > 0.0f)) {
-    return {Problem::ChinNotBelowMouth,
-            QStringLiteral("The chin marker %1 is not below the mouth marker %2: it goes on the chin.")
-                .arg(at(chin), at(mouth))};
+    return {Problem::ChinNotBelowMouth, QStringLiteral("The chin marker is not below the mouth: it goes on the chin.")};
   }
   return {};
 }

@@ -244,9 +244,9 @@ TEST_F(TarvekRenderCommandTest, MarkersThatCannotFrameAFaceSayWhy) {
       // Markers that lie in the photo but cannot describe a face.
       {{"--markers", "240,120,160,120,200,200", "--filter", "13"}, "The eye markers are swapped"},
       {{"--markers", "199,120,201,120,200,200"}, "The eye markers are 2.0 pixels apart"},
-      {{"--markers", "160,120,240,120,200,60"}, "The mouth marker (200, 60) is not below the eyes"},
+      {{"--markers", "160,120,240,120,200,60"}, "The mouth marker is not below the eyes"},
       {{"--markers", "160,120,240,120,200,125"}, "is not below the eyes"},
-      {{"--markers", "160,120,240,120,200,200,200,150"}, "The chin marker (200, 150) is not below the mouth"},
+      {{"--markers", "160,120,240,120,200,200,200,150"}, "The chin marker is not below the mouth"},
       {{"--markers", "0,0,240,120,200,200"}, "The left eye marker is not placed (a marker at pixel (0, 0)"},
   };
   for (const Case& c : cases) {
