@@ -11,6 +11,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/FailureAlert.h"
 
 void UpdateAlert::check() {
   if (DailyDocument::isDue(QString::fromLatin1(kUpdateAlertLastRefresh))) refresh();
@@ -69,17 +70,25 @@ void UpdateAlert::requestFinished(const HttpResponse& response) {
   const QString shownKey = QString::fromLatin1(kLastUpdateAlertShown);
   if (lastVersion == QCoreApplication::applicationVersion() || lastVersion == defaults.stringForKey(shownKey)) return;
 
-  defaults.setString(lastVersion, shownKey);
-  defaults.synchronize();
+  announcedVersion_ = lastVersion;
   const QJsonObject texts = textsFor(document);
   buttonURL_ = texts.value(QStringLiteral("buttonURL")).toString();
-  auto* alert = new AlertView(texts.value(QStringLiteral("messageTitle")).toString(),
-                              texts.value(QStringLiteral("message")).toString(), this,
-                              LocalizedTexts::text(QStringLiteral("cancel")),
-                              {texts.value(QStringLiteral("buttonTitle")).toString()});
+  // Texts from the server are cut to what an alert can show.
+  auto* alert = new AlertView(FailureAlert::bounded(texts.value(QStringLiteral("messageTitle")).toString(), kMaxTitleLength),
+                              FailureAlert::bounded(texts.value(QStringLiteral("message")).toString(), kMaxMessageLength),
+                              this, LocalizedTexts::text(QStringLiteral("cancel")),
+                              {FailureAlert::bounded(texts.value(QStringLiteral("buttonTitle")).toString(), kMaxButtonTitleLength)});
   // The connection keeps this object until the alert is gone.
   QObject::connect(alert, &QObject::destroyed, [self = shared_from_this()] {});
   alert->show();
+}
+
+void UpdateAlert::didPresentAlertView(AlertView*) {
+  // Counted as told once the user has it in front, not when it only waits behind
+  // another alert: a program that ends meanwhile tells it on a later day.
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+  defaults.setString(announcedVersion_, QString::fromLatin1(kLastUpdateAlertShown));
+  defaults.synchronize();
 }
 
 void UpdateAlert::alertView(AlertView*, int clickedButtonAtIndex) {

@@ -2,7 +2,9 @@
 // it fetches the maker's update notice ("/data/update_alert/iphone/tarvek.json",
 // not cached) and, when the notice is enabled and announces a version that differs
 // from the installed one and was not announced before, shows its texts (in the
-// user's language, else English) with a button that opens its link in the browser.
+// user's language, else English, cut to lengths an alert can show) with a button
+// that opens its link in the browser. The version counts as announced once its alert
+// is in front of the user.
 // Create it with std::make_shared: it keeps itself alive while its download or its
 // alert is pending. Main thread only.
 #pragma once
@@ -21,6 +23,10 @@ class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_thi
   static constexpr const char* kUpdateAlertLastRefresh = "updateAlertLastRefresh";
   static constexpr const char* kLastUpdateAlertShown = "lastUpdateAlertShown";
   static constexpr const char* kDocumentPath = "/data/update_alert/iphone/tarvek.json";
+  // Longest texts taken from the document.
+  static constexpr int kMaxTitleLength = 120;
+  static constexpr int kMaxMessageLength = 1000;
+  static constexpr int kMaxButtonTitleLength = 40;
 
   const QString& buttonURL() const { return buttonURL_; }
 
@@ -30,6 +36,7 @@ class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_thi
   void saveDateDownload();
   void requestFinished(const HttpResponse& response);
   void requestFailed(const HttpResponse& response);
+  void didPresentAlertView(AlertView* alertView) override;
   void alertView(AlertView* alertView, int clickedButtonAtIndex) override;
 
   // What an update notice must look like to be read.
@@ -39,4 +46,5 @@ class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_thi
 
  private:
   QString buttonURL_;
+  QString announcedVersion_;
 };

@@ -882,8 +882,12 @@ void KelvoResultViewController::share() {
   if (picture.isNull()) return;
   QPointer<KelvoResultViewController> self(this);
   auto* sheet = new ShareSheet(picture, [self](ShareSheet::Activity activity, bool succeeded, const QString& reason) {
-    if (!self || activity != ShareSheet::Activity::SaveToPictures) return;
-    self->reportSaveResult(succeeded, reason);
+    if (!self) return;
+    if (activity == ShareSheet::Activity::SaveToPictures) self->reportSaveResult(succeeded, reason);
+    if (activity == ShareSheet::Activity::CopyToClipboard) {
+      if (succeeded) (new NoticeView(localized("copied picture")))->show();
+      else FailureAlert::show(localized("copy failed title"), localized("copy failed text"));
+    }
   });
   sheet->showFromRect(saveButton_->frame(), saveButton_->parentWidget());
 }

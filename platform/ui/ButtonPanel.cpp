@@ -1,7 +1,11 @@
 #include "platform/ui/ButtonPanel.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Animator.h"
@@ -16,6 +20,12 @@ const QColor kDestructiveColor(200, 40, 36);
 const QColor kSeparatorColor(205, 200, 192);
 constexpr float kRowHeight = 44.0f;
 constexpr float kPadding = 16.0f;
+// Kept free between a panel and the window's edges.
+constexpr float kEdgeMargin = 8.0f;
+// Above a sheet, so that what it is about stays in sight.
+constexpr float kSheetTopMargin = 20.0f;
+// Texts never shrink below about three lines, whatever the buttons take.
+constexpr float kMinimumTextsHeight = 64.0f;
 
 QFont dejaVu(int pixelSize, bool bold) {
   QFont f(QStringLiteral("DejaVu Sans"));
@@ -62,6 +72,9 @@ void ButtonPanel::present(AppWindow* window, Placement placement, const RectF& a
   if (placement != Placement::NextToRect) setBackgroundColor(QColor(0, 0, 0, 115));
   layOut(placement, anchor);
   window->addOverlay(this);
+  previousFocus_ = window->focusWidget();
+  setFocusPolicy(Qt::StrongFocus);
+  setFocus(Qt::OtherFocusReason);
 
   const RectF target = panel_->frame();
   if (placement == Placement::Bottom) {
@@ -84,21 +97,51 @@ void ButtonPanel::layOut(Placement placement, const RectF& anchor) {
   panel_->setBackgroundColor(kPanelColor);
   panel_->setCornerRadius(12.0f);
 
-  float y = kPadding;
-  const int textWidth = static_cast<int>(width - 2 * kPadding);
-  auto addText = [&](const QString& text, const QFont& font, const QColor& color) {
-    if (text.isEmpty()) return;
-    QLabel* label = makeLabel(text, font, color, panel_);
-    const int h = label->heightForWidth(textWidth);
-    label->setGeometry(static_cast<int>(kPadding), static_cast<int>(y), textWidth, h);
-    y += h + 6.0f;
-  };
-  addText(title_, dejaVu(16, true), kTitleColor);
-  addText(message_, dejaVu(14, false), kMessageColor);
-  if (y > kPadding) y += 8.0f;
-
   bool sideBySide = false;
   const QList<int> order = displayOrder(sideBySide);
+  const float buttonsHeight = order.isEmpty() ? 0.0f : (sideBySide ? kRowHeight : kRowHeight * order.size());
+  // The buttons always show; the texts get what the window leaves them and scroll
+  // when they need more (a long message from a server).
+  const float room = screen.height - 2.0f * kEdgeMargin - (placement == Placement::Bottom ? kSheetTopMargin : 0.0f);
+  texts_ = new QScrollArea(panel_);
+  texts_->setFrameShape(QFrame::NoFrame);
+  texts_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  texts_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  texts_->setFocusPolicy(Qt::NoFocus);
+  texts_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+  auto* content = new QWidget;
+  auto layOutTexts = [&](int textWidth) {
+    for (QLabel* old : content->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) delete old;
+    float y = kPadding;
+    auto addText = [&](const QString& text, const QFont& font, const QColor& color) {
+      if (text.isEmpty()) return;
+      QLabel* label = makeLabel(text, font, color, content);
+      const int h = label->heightForWidth(textWidth);
+      label->setGeometry(static_cast<int>(kPadding), static_cast<int>(y), textWidth, h);
+      y += h + 6.0f;
+    };
+    addText(title_, dejaVu(16, true), kTitleColor);
+    addText(message_, dejaVu(14, false), kMessageColor);
+    if (y > kPadding) y += 8.0f;
+    return y;
+  };
+  float textsHeight = layOutTexts(static_cast<int>(width - 2 * kPadding));
+  float shownTextsHeight = textsHeight;
+  if (textsHeight + buttonsHeight > room) {
+    shownTextsHeight = std::max(kMinimumTextsHeight, room - buttonsHeight);
+    // Narrower, to leave the scroll bar its place beside the lines.
+    const int bar = texts_->verticalScrollBar()->sizeHint().width();
+    textsHeight = layOutTexts(static_cast<int>(width - 2 * kPadding - bar));
+    texts_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  }
+  content->resize(static_cast<int>(width), static_cast<int>(textsHeight));
+  texts_->setWidget(content);
+  // The panel's colour shows through (setWidget fills the content's background).
+  content->setAutoFillBackground(false);
+  texts_->viewport()->setAutoFillBackground(false);
+  texts_->setGeometry(0, 0, static_cast<int>(width), static_cast<int>(shownTextsHeight));
+  float y = shownTextsHeight;
+
   buttons_.clear();
   for (int i = 0; i < titles_.size(); ++i) buttons_.append(nullptr);
   auto separator = [&](float sx, float sy, float sw, float sh) {
@@ -110,7 +153,9 @@ void ButtonPanel::layOut(Placement placement, const RectF& anchor) {
     auto* button = new ImageButton(panel_);
     button->setTitle(titles_[index]);
     button->setTitleColor(index == destructiveIndex_ ? kDestructiveColor : kButtonColor);
-    button->setFont(dejaVu(16, index == cancelIndex_));
+    // The button that Return presses is the bold one; without one, the cancel button.
+    const int bold = defaultButtonIndex() >= 0 ? defaultButtonIndex() : cancelIndex_;
+    button->setFont(dejaVu(16, index == bold));
     if (sideBySide) {
       const float w = width / order.size();
       button->setFrame(RectF(k * w, y, w, kRowHeight));
@@ -122,14 +167,14 @@ void ButtonPanel::layOut(Placement placement, const RectF& anchor) {
     connect(button, &ImageButton::touchUpInside, this, [this, index] { press(index); });
     buttons_[index] = button;
   }
-  const float height = y + (sideBySide ? kRowHeight : kRowHeight * order.size());
+  const float height = y + buttonsHeight;
 
   RectF frame;
   switch (placement) {
     case Placement::Centered:
-      frame = RectF((screen.width - width) / 2.0f, (screen.height - height) / 2.0f, width, height);
+      frame = RectF((screen.width - width) / 2.0f, std::max(kEdgeMargin, (screen.height - height) / 2.0f), width, height);
       break;
-    case Placement::Bottom: frame = RectF(8.0f, screen.height - height - 8.0f, width, height); break;
+    case Placement::Bottom: frame = RectF(8.0f, screen.height - height - kEdgeMargin, width, height); break;
     case Placement::NextToRect: {
       const float gap = 8.0f;
       float py = anchor.maxY() + gap;
@@ -150,6 +195,24 @@ void ButtonPanel::mousePressEvent(QMouseEvent* event) {
     return;
   }
   View::mousePressEvent(event);
+}
+
+int ButtonPanel::escapeButtonIndex() const {
+  if (cancelIndex_ >= 0) return cancelIndex_;
+  return numberOfButtons() == 1 ? 0 : -1;
+}
+
+void ButtonPanel::keyPressEvent(QKeyEvent* event) {
+  int index = -1;
+  switch (event->key()) {
+    case Qt::Key_Escape: index = escapeButtonIndex(); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: index = defaultButtonIndex(); break;
+    default: View::keyPressEvent(event); return;
+  }
+  // Taken even without a button to press: what lies below waits for the panel.
+  event->accept();
+  if (index >= 0) press(index);
 }
 
 void ButtonPanel::press(int index) {
@@ -177,6 +240,7 @@ void ButtonPanel::finish(int index, bool animated) {
   }
   auto done = [this, index](bool) {
     hide();
+    if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::OtherFocusReason);
     QPointer<ButtonPanel> self(this);
     dismissed(index);
     if (self) deleteLater();

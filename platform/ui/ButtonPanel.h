@@ -1,12 +1,16 @@
 // Shared body of the alert and the action sheet: a dimmed overlay over the whole
 // window holding a rounded panel with a title, a message and buttons that keep the
-// indexes they were added with. Never blocks: show and return; a button press sends
-// clicked(), the panel fades or slides out, then dismissed() and the panel deletes
-// itself. Create it with new: once presented the window owns it.
+// indexes they were added with. The panel fits the window: its buttons always
+// show, and texts too long for the room left scroll. Never blocks: show and return;
+// a button press sends clicked(), the panel fades or slides out, then dismissed()
+// and the panel deletes itself. While shown it has the keyboard: Escape presses the
+// cancel button (the only button when there is no cancel), Return the default one.
+// Create it with new: once presented the window owns it.
 #pragma once
 
 #include <QList>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStringList>
 
 #include "platform/ui/ImageButton.h"
@@ -27,6 +31,12 @@ class ButtonPanel : public View {
   // The button widget of an index once shown (for tests and for placing tips).
   ImageButton* buttonAtIndex(int index) const;
   bool isShown() const { return shown_ && !dismissing_; }
+  // The button Return presses (drawn bold), -1 for none.
+  virtual int defaultButtonIndex() const { return -1; }
+  // The button Escape presses: the cancel button, else the only one; -1 for none.
+  int escapeButtonIndex() const;
+  // The title and message, scrolling when the window leaves them too little room.
+  QScrollArea* textsArea() const { return texts_.data(); }
   // Closes as a press would, but without clicked().
   void dismissWithClickedButtonIndex(int index, bool animated);
 
@@ -49,6 +59,7 @@ class ButtonPanel : public View {
   virtual void dismissed(int index) = 0;
 
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void press(int index);
@@ -61,7 +72,10 @@ class ButtonPanel : public View {
   int cancelIndex_ = -1;
   int destructiveIndex_ = -1;
   View* panel_ = nullptr;
+  QPointer<QScrollArea> texts_;
   QList<ImageButton*> buttons_;
+  // Where the keyboard was before the panel took it; it goes back there.
+  QPointer<QWidget> previousFocus_;
   Placement placement_ = Placement::Centered;
   bool shown_ = false;
   bool dismissing_ = false;

@@ -5,6 +5,9 @@
 // (no mail client, a browser), the pictures folder and the library are temporary.
 // Each journey checks, step by step, what a person sees and can reach.
 // Screens are saved to $TARVEK_SCREENSHOT_DIR when set.
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "PhotoRoadJourney.h"
 
 namespace {
@@ -109,6 +112,24 @@ TEST_F(PhotoRoadJourney, PhoneFromThePhotoToTheLibraryAndBack) {
   key(window(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   step(0.5);
   EXPECT_TRUE(result->previewShowsResult());
+
+  // Copy through the share sheet: the picture is on the clipboard, and the screen says so.
+  auto noticeSaying = [&](const char* key) -> QLabel* {
+    for (QLabel* label : window()->findChildren<QLabel*>())
+      if (label->isVisible() && label->text() == LocalizedTexts::text(QString::fromLatin1(key))) return label;
+    return nullptr;
+  };
+  click(result->saveButton());
+  step(0.5);
+  auto* copySheet = shownPanel<ActionSheet>();
+  ASSERT_NE(copySheet, nullptr);
+  ASSERT_EQ(copySheet->buttonTitleAtIndex(1), LocalizedTexts::text("share copy picture"));
+  click(copySheet->buttonAtIndex(1));
+  step(0.3);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), result->preview()->image().uprightBitmap().size());
+  EXPECT_NE(noticeSaying("copied picture"), nullptr) << "no word that the picture was copied";
+  step(3.0);
+  EXPECT_EQ(noticeSaying("copied picture"), nullptr);
 
   // Save to Pictures through the share sheet: the picture lands there and the screen
   // says so.

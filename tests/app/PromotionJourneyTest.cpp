@@ -6,6 +6,9 @@
 // house-ad banner slides down over the library. Real clicks on virtual time.
 // Screens are saved to $TARVEK_SCREENSHOT_DIR when set, then also on a tall phone and
 // a tablet, the photo reopened from the library.
+#include <QJsonDocument>
+#include <QScrollBar>
+
 #include "NetworkIdle.h"
 #include "PhotoRoadJourney.h"
 #include "app/EffectRegistry.h"
@@ -14,6 +17,8 @@
 #include "core/promo/KelvoSpecialAdViewController.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/SpecialAdChoice.h"
+#include "core/promo/UpdateAlert.h"
+#include "core/promo/WhatsNew.h"
 #include "core/screens/LibraryGridViewController.h"
 #include "platform/ImageLoader.h"
 #include "platform/LibraryFolder.h"
@@ -181,6 +186,64 @@ TEST_F(PromotionJourney, StartingOverAfterAResultShowsASiblingEffectOnThePhoto) 
     step(KelvoResultViewController::kBarsAfterResult + 0.6);
     throughTheSpecialAd(result, ChoicesManager::sharedManager().originalImage().uprightBitmap());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first start: the what's-new alert, then, not over it, the maker's update notice,
+// whose message from the server (6,000 characters) scrolls inside an alert that fits
+// the window, its buttons in reach. The notice counts as told once it is in front.
+TEST_F(PromotionJourney, FirstStartTellsWhatsNewThenTheUpdateInAnAlertThatFits) {
+  const QString savedVersion = QCoreApplication::applicationVersion();
+  QCoreApplication::setApplicationVersion(LocalizedTexts::text("what's new for app version"));
+  KelvoAppDelegate::Extras extras;
+  extras.whatsNewCheck = [] { WhatsNew().check(); };
+  KelvoAppDelegate::setExtras(extras);
+  const QString message = QString("Rounder faces, faster. ").repeated(261);
+  server_.serve(UpdateAlert::kDocumentPath,
+                FakeHttpServer::Response::json(QJsonDocument(QJsonObject{
+                    {"enabled", true},
+                    {"lastVersion", "9.9"},
+                    {"en", QJsonObject{{"messageTitle", "Tarvek 9.9"},
+                                       {"message", message},
+                                       {"buttonTitle", "Get it"},
+                                       {"buttonURL", "https://apps.tarvek.example/tarvek"}}}})
+                                                   .toJson()));
+  UserDefaults& defaults = UserDefaults::standardUserDefaults();
+
+  launch("phone");
+  ASSERT_TRUE(serveUntil(networkIdle));
+  step(0.5);
+  AlertView* whatsNew = alertTitled("what's new title");
+  ASSERT_NE(whatsNew, nullptr);
+  AlertView* update = nullptr;
+  for (AlertView* alert : window()->findChildren<AlertView*>())
+    if (alert->title() == "Tarvek 9.9") update = alert;
+  ASSERT_NE(update, nullptr) << "the notice was not fetched";
+  EXPECT_FALSE(update->isVisible()) << "the notice is drawn over the what's-new alert";
+  EXPECT_TRUE(defaults.stringForKey(UpdateAlert::kLastUpdateAlertShown).isEmpty());
+  shoot("whats-new");
+
+  // Return answers the what's-new alert; the notice comes next.
+  key(window(), Qt::Key_Return);
+  step(0.5);
+  ASSERT_TRUE(update->isShown());
+  EXPECT_EQ(defaults.stringForKey(UpdateAlert::kLastUpdateAlertShown), "9.9");
+  EXPECT_LE(update->message().size(), UpdateAlert::kMaxMessageLength);
+  EXPECT_TRUE(windowRect().contains(rectInWindow(update->textsArea()))) << "the alert runs off the window";
+  EXPECT_GT(update->textsArea()->verticalScrollBar()->maximum(), 0);
+  for (int i = 0; i < update->numberOfButtons(); ++i)
+    EXPECT_TRUE(wholeWithinReach(update->buttonAtIndex(i))) << "button " << i << " out of reach";
+  shoot("update-long");
+  click(update->buttonAtIndex(update->cancelButtonIndex()));
+  step(0.5);
+  EXPECT_EQ(shownPanel<AlertView>(), nullptr);
+  EXPECT_FALSE(tools_.started.contains("xdg-open")) << "Cancel opened the link";
+
+  KelvoAppDelegate::setExtras({});
+  QCoreApplication::setApplicationVersion(savedVersion);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QPointer>
+#include <QScrollBar>
+#include <functional>
 #include <QTemporaryDir>
 
 #include "RealInput.h"
@@ -139,6 +141,138 @@ TEST_F(OverlayTest, TapOutsidePopoverAsksTheDelegate) {
   EXPECT_EQ(watch.dismissed, 1);
 }
 
+// A text from a server can be far longer than the window: the panel still fits, its
+// texts scroll and every button stays where a click reaches it.
+TEST_F(OverlayTest, LongTextsScrollAndTheButtonsStayInReach) {
+  const QString longText = QString("A new version brings many things. ").repeated(180);
+  for (const char* profile : {"phone", "phone-tall", "tablet"}) {
+    for (bool sheet : {false, true}) {
+      SCOPED_TRACE(std::string(profile) + (sheet ? " sheet" : " alert"));
+      useProfile(profile);
+      auto a = screen("A");
+      showStack(a);
+      Clicks clicks;
+      ButtonPanel* panel = nullptr;
+      if (sheet) {
+        auto* s = new ActionSheet(longText, &clicks, "Keep it", "Delete", {"Share"});
+        s->showInView(a->view());
+        panel = s;
+      } else {
+        auto* alert = new AlertView("Tarvek 3.0", longText, &clicks, "Cancel", {"Get it"});
+        alert->show();
+        panel = alert;
+      }
+      clock_.advance(1.0);
+      ASSERT_NE(panel->textsArea(), nullptr);
+      const QRect inWindow(panel->textsArea()->parentWidget()->mapTo(window_.get(), QPoint(0, 0)),
+                           panel->textsArea()->parentWidget()->size());
+      EXPECT_TRUE(window_->rect().contains(inWindow)) << "the panel runs off the window";
+      for (int i = 0; i < panel->numberOfButtons(); ++i)
+        EXPECT_TRUE(RealInput::wholeWithinReach(panel->buttonAtIndex(i))) << "button " << i;
+      QScrollBar* bar = panel->textsArea()->verticalScrollBar();
+      EXPECT_TRUE(bar->isVisible());
+      EXPECT_GT(bar->maximum(), 0) << "the text is cut instead of scrolling";
+      RealInput::click(panel->buttonAtIndex(panel->cancelButtonIndex()));
+      clock_.advance(1.0);
+      EXPECT_FALSE(panel->isShown() && !clicks.seen.isEmpty());
+      EXPECT_TRUE(clicks.seen.join(' ').contains(QString("clicked %1").arg(panel->cancelButtonIndex())))
+          << clicks.seen.join(' ').toStdString();
+    }
+  }
+}
+
+// Alerts come one after the other: a second one waits, unseen, until the first is
+// answered, and its delegate hears that it is in front only then.
+TEST_F(OverlayTest, AlertsComeOneAfterTheOther) {
+  showStack(screen("A"));
+  struct Presented : AlertViewDelegate {
+    QStringList seen;
+    void didPresentAlertView(AlertView* a) override { seen << a->title(); }
+  } presented;
+  auto* first = new AlertView("What's new", "Much", &presented, "OK");
+  auto* second = new AlertView("Update", "Version 3", &presented, "Cancel", {"Get it"});
+  auto* third = new AlertView("Never shown", "", &presented, "OK");
+  first->show();
+  second->show();
+  third->show();
+  clock_.advance(1.0);
+  EXPECT_TRUE(first->isShown());
+  EXPECT_FALSE(second->isVisible());
+  EXPECT_TRUE(second->isWaiting());
+  EXPECT_EQ(presented.seen, QStringList{"What's new"});
+  third->dismissWithClickedButtonIndex(0, false);  // gone before its turn
+
+  RealInput::click(first->buttonAtIndex(0));
+  clock_.advance(1.0);
+  ASSERT_TRUE(second->isShown());
+  EXPECT_TRUE(RealInput::wholeWithinReach(second->buttonAtIndex(1)));
+  EXPECT_EQ(presented.seen, (QStringList{"What's new", "Update"}));
+  RealInput::click(second->buttonAtIndex(0));
+  clock_.advance(1.0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(presented.seen, (QStringList{"What's new", "Update"}));
+  EXPECT_TRUE(window_->findChildren<AlertView*>().isEmpty());
+}
+
+// The keyboard answers the panel in front: Escape its cancel button (or its only
+// one), Return its default button; a key without a button does nothing.
+TEST_F(OverlayTest, EscapeCancelsAndReturnPressesTheDefaultButton) {
+  struct Case {
+    const char* name;
+    std::function<ButtonPanel*(Clicks*, View*)> make;
+    Qt::Key key;
+    int pressed;  // -1: nothing
+  };
+  auto twoButtons = [](Clicks* c, View*) -> ButtonPanel* {
+    auto* a = new AlertView("No face", "Place them?", c, "Cancel", {"Place markers"});
+    a->show();
+    return a;
+  };
+  auto oneButton = [](Clicks* c, View*) -> ButtonPanel* {
+    auto* a = new AlertView("Not saved", "Disk full", c, "OK");
+    a->show();
+    return a;
+  };
+  auto noCancel = [](Clicks* c, View*) -> ButtonPanel* {
+    auto* a = new AlertView("No albums", "", c, "", {"Log out", "Cancel"});
+    a->show();
+    return a;
+  };
+  auto sheet = [](Clicks* c, View* v) -> ButtonPanel* {
+    auto* s = new ActionSheet("Delete?", c, "Keep it", "Delete");
+    s->showInView(v);
+    return s;
+  };
+  const Case cases[] = {
+      {"two buttons, Escape", twoButtons, Qt::Key_Escape, 0},
+      {"two buttons, Return", twoButtons, Qt::Key_Return, 1},
+      {"two buttons, Enter", twoButtons, Qt::Key_Enter, 1},
+      {"one button, Escape", oneButton, Qt::Key_Escape, 0},
+      {"one button, Return", oneButton, Qt::Key_Return, 0},
+      {"no cancel, Escape", noCancel, Qt::Key_Escape, -1},
+      {"no cancel, Return", noCancel, Qt::Key_Return, -1},
+      {"sheet, Escape", sheet, Qt::Key_Escape, 1},
+      {"sheet, Return", sheet, Qt::Key_Return, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = screen("A");
+    showStack(a);
+    Clicks clicks;
+    ButtonPanel* panel = c.make(&clicks, a->view());
+    clock_.advance(1.0);
+    RealInput::key(window_.get(), c.key);
+    clock_.advance(1.0);
+    if (c.pressed < 0) {
+      EXPECT_TRUE(clicks.seen.isEmpty()) << clicks.seen.join(' ').toStdString();
+      EXPECT_TRUE(panel->isShown());
+    } else {
+      ASSERT_FALSE(clicks.seen.isEmpty());
+      EXPECT_TRUE(clicks.seen.first().endsWith(QString("clicked %1").arg(c.pressed))) << clicks.seen.first().toStdString();
+    }
+  }
+}
+
 // A wait that ends uncovers the screen at once: a click during the fade-out reaches
 // what lies below, while a wait that is still up takes it.
 TEST_F(OverlayTest, WaitThatEndsLetsTheClickThroughWhileItFades) {
@@ -177,10 +311,17 @@ TEST_F(OverlayTest, RendersAlertAndSheetOverAScreen) {
   sheet->showInView(a->view());
   clock_.advance(1.0);
   const QImage withSheet = window_->renderImage();
+  sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+  auto* longAlert = new AlertView("Tarvek 3.0", QString("A new version brings many things. ").repeated(180), nullptr,
+                                  "Cancel", {"Get it"});
+  longAlert->show();
+  clock_.advance(1.0);
+  const QImage withLongAlert = window_->renderImage();
   const QString dir = qEnvironmentVariable("TARVEK_UI_SNAPSHOTS");
   if (!dir.isEmpty()) {
     withAlert.save(QDir(dir).filePath("ui-alert.png"));
     withSheet.save(QDir(dir).filePath("ui-sheet.png"));
+    withLongAlert.save(QDir(dir).filePath("ui-alert-long.png"));
   }
   // The panel is drawn over the dimmed screen: its middle is light, the corner dark.
   EXPECT_GT(qGray(withAlert.pixel(320, 480)), 200);
