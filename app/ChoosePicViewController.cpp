@@ -35,6 +35,7 @@ void ChoosePicViewController::loadInterface(const QString&, View* root) {
   root->setBackgroundColor(QColor(0xF6, 0xEB, 0xDD));
 
   backButton_ = new ImageButton;
+  backButton_->setPressedByEscape(true);
   backButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("choose-back.png")));
   backButton_->sizeToFit();
   backButton_->setFrame(RectF(6.0f, 6.0f, backButton_->frame().width(), backButton_->frame().height()));

@@ -39,6 +39,10 @@ void KelvoAppDelegate::applicationDidFinishLaunching() {
   // The version the infos screen shows, as a bundle's "CFBundleVersion" would give it.
   if (QCoreApplication::applicationVersion().isEmpty())
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVEK_VERSION));
+  // Window managers title the window with the product's name, and its dialogs after it.
+  const QString name = QStringLiteral("Tarvek");
+  QGuiApplication::setApplicationDisplayName(name);
+  window_->desktopWindow()->setWindowTitle(name);
   // A copy of the program that was killed left its temporary files (a whole photo).
   PrivateTempFolder::removeLeftovers();
   // Pictures of mails written in the client a day ago and more are no longer read.

@@ -2,15 +2,31 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPointer>
 
 #include "platform/PicturesFolder.h"
 
 namespace {
+// The window the desktop shows `widget` in: a window drawn inside another (scaled,
+// in a graphics view) is not one the desktop knows, and a dialog over it would be
+// drawn inside it instead of beside it.
+QWidget* desktopWindowOf(QWidget* widget) {
+  QWidget* top = widget ? widget->window() : nullptr;
+  while (top && top->graphicsProxyWidget()) {
+    const QList<QGraphicsView*> views = top->graphicsProxyWidget()->scene()->views();
+    if (views.isEmpty()) break;
+    top = views.first()->window();
+  }
+  return top;
+}
+
 class QtFileDialog : public FileDialog {
  public:
   void pickPhoto(QWidget* parent, const QString& title, Answer answer) override {
-    auto* dialog = new QFileDialog(parent, title, picturesFolder(),
+    auto* dialog = new QFileDialog(desktopWindowOf(parent), title, picturesFolder(),
                                    QStringLiteral("Photos (*.jpg *.jpeg *.JPG *.JPEG *.png *.PNG)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -17,6 +17,7 @@
 #include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ui/WindowFrame.h"
 
 int main(int argc, char** argv) {
   QStringList arguments;
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   KelvoAppDelegate::setExtras(extras);
 
   KelvoAppDelegate delegate;
+  // The desktop sees a frame that draws the window at whatever size the user gives it.
+  WindowFrame frame(delegate.window());
   delegate.applicationDidFinishLaunching();
   // The first photo would otherwise wait for the face model and the renderer.
   EngineWarmUp::startAfterFirstPaint(delegate.window());

@@ -64,6 +64,7 @@ void LiveVideoViewController::loadInterface(const QString&, View* root) {
   root->addSubview(videoView_);
 
   backButton_ = makeButton("live-bt-back-home.png", RectF(margin, margin, 44, 44));
+  backButton_->setPressedByEscape(true);
   connect(backButton_, &ImageButton::touchUpInside, this, [this] { back(); });
   root->addSubview(backButton_);
   switchButton_ = makeButton("live-bt-switch.png", RectF(screen.width - margin - 44, margin, 44, 44));

@@ -376,6 +376,7 @@ void KelvoSpecialAdViewController::presentDemonstration() {
 
 void KelvoSpecialAdViewController::displayClose() {
   closeButton_ = new ImageButton;
+  closeButton_->setPressedByEscape(true);
   closeButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("special-ad-close.png")));
   closeButton_->sizeToFit();
   const SizeF size = closeButton_->frame().size;

@@ -51,6 +51,7 @@ MoreAppsPannel::MoreAppsPannel(std::shared_ptr<MoreAppsChecker> checker, QWidget
   const Image closePicture = ResourceLoader::imageNamed(QStringLiteral("moreapps-bt-close.png"));
   const SizeF closeSize = closePicture.size();
   closeButton_ = new ImageButton;
+  closeButton_->setPressedByEscape(true);
   closeButton_->setImage(closePicture);
   closeButton_->setFrame(RectF(W - closeSize.width - 18.0f, T, closeSize.width + 10.0f, closeSize.height + 10.0f));
   content_->addSubview(closeButton_);

@@ -44,6 +44,7 @@ CopyrightsView::CopyrightsView(const RectF& frame, QWidget* parent) : View(frame
   addSubview(webView_);
 
   closeButton_ = new ImageButton(this);
+  closeButton_->setPressedByEscape(true);
   closeButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("infos-bt-close.png")));
   closeButton_->setFrame(RectF(panel.maxX() - 18.0f, panel.y() - 18.0f, 36.0f, 36.0f));
   connect(closeButton_, &ImageButton::touchUpInside, this, &CopyrightsView::close);

@@ -116,6 +116,7 @@ void CustomImagePickerController::buildCameraControls(View* root, float barTop) 
   connect(shutterButton_, &ImageButton::touchUpInside, this, [this] { takePicture(); });
 
   cancelButton_ = pictureButton("picker-cancel.png", topBar_);
+  cancelButton_->setPressedByEscape(true);
   cancelButton_->setCenter(PointF(16.0f + cancelButton_->frame().width() / 2.0f, barHeight / 2.0f));
   connect(cancelButton_, &ImageButton::touchUpInside, this, [this] { cancel(); });
 
@@ -136,6 +137,7 @@ void CustomImagePickerController::buildLibraryControls(View* root, float barTop)
   QLabel* title = textLabel(RectF(60.0f, 0.0f, screen.width - 120.0f, barHeight), 17, kCream, topBar_);
   title->setText(localized("photo library title"));
   cancelButton_ = pictureButton("picker-cancel.png", topBar_);
+  cancelButton_->setPressedByEscape(true);
   cancelButton_->setCenter(PointF(10.0f + cancelButton_->frame().width() / 2.0f, barHeight / 2.0f));
   connect(cancelButton_, &ImageButton::touchUpInside, this, [this] { cancel(); });
 

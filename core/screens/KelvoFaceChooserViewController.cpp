@@ -29,6 +29,7 @@ void KelvoFaceChooserViewController::loadInterface(const QString& nibName, View*
   root->setBackgroundColor(QColor(0xF6, 0xEB, 0xDD));
 
   backButton_ = new ImageButton;
+  backButton_->setPressedByEscape(true);
   backButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("choose-back.png")));
   backButton_->sizeToFit();
   backButton_->setFrame(RectF(tablet ? 16.0f : 6.0f, tablet ? 16.0f : 6.0f, backButton_->frame().width(),

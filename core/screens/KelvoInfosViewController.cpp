@@ -137,6 +137,7 @@ void KelvoInfosViewController::loadInterface(const QString&, View* view) {
   mainView_->addSubview(copyrightsButton_);
 
   backButton_ = new ImageButton(mainView_);
+  backButton_->setPressedByEscape(true);
   backButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("infos-bt-back.png")));
   backButton_->setFrame(RectF(8.0f, 8.0f, 44.0f, 44.0f));
   connect(backButton_, &ImageButton::touchUpInside, this, &KelvoInfosViewController::close);

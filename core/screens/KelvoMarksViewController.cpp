@@ -104,6 +104,7 @@ void KelvoMarksViewController::loadInterface(const QString& nibName, View* root)
   root->addSubview(helpView_);
 
   backButton_ = new ImageButton;
+  backButton_->setPressedByEscape(true);
   backButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("adjust-back.png")));
   backButton_->sizeToFit();
   const float backSize = backButton_->frame().height();

@@ -128,6 +128,8 @@ void KelvoResultViewController::loadInterface(const QString& nibName, View* root
   const float topY = (topHeight - button) / 2.0f;
   startOverButton_ =
       addButton(topBar_, "result-bt-home", RectF(6.0f, topY, button, button), &KelvoResultViewController::startOver);
+  // Home is this screen's way back.
+  startOverButton_->setPressedByEscape(true);
   deleteButton_ = addButton(topBar_, "result-bt-delete", RectF(screen.width - 6.0f - button, topY, button, button),
                             &KelvoResultViewController::deleteAll);
   root->addSubview(topBar_);

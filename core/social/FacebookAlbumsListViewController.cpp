@@ -40,6 +40,7 @@ void FacebookAlbumsListViewController::viewDidLoad() {
   bar_ = FacebookScreenStyle::addBar(this, root);
   if (!onTablet()) {
     ImageButton* cancelButton = bar_->setRightButton(localized("Cancel"), NavigationBar::ButtonStyle::Bordered);
+    cancelButton->setPressedByEscape(true);
     connect(cancelButton, &ImageButton::touchUpInside, this, [this] { cancel(); });
   }
   ImageButton* logoutButton = bar_->setLeftButton(localized("facebook disconnect"), NavigationBar::ButtonStyle::Bordered);

@@ -108,6 +108,7 @@ void FacebookPostViewController::viewDidLoad() {
   ViewController::viewDidLoad();
   if (!bar_) loadInterface(nibName(), view());
   ImageButton* cancelButton = bar_->setLeftButton(localized("cancel"), NavigationBar::ButtonStyle::Bordered);
+  cancelButton->setPressedByEscape(true);
   connect(cancelButton, &ImageButton::touchUpInside, this, [this] { cancel(); });
   ImageButton* logoutButton = bar_->setRightButton(localized("facebook disconnect"), NavigationBar::ButtonStyle::Bordered);
   connect(logoutButton, &ImageButton::touchUpInside, this, [this] { logout(); });

@@ -77,6 +77,7 @@ FacebookLoginPanel::FacebookLoginPanel(const QString& userCode, const QString& a
     y += kButtonHeight;
   }
   cancelButton_ = addButton(panel, text("cancel"), true, y);
+  cancelButton_->setPressedByEscape(true);
   connect(cancelButton_, &ImageButton::touchUpInside, this, &FacebookLoginPanel::cancelRequested);
   const float height = y + kButtonHeight;
   panel->setFrame(RectF((screen.width - kWidth) / 2.0f, (screen.height - height) / 2.0f, kWidth, height));

@@ -34,6 +34,7 @@ void MoviePlayerViewController::viewDidLoad() {
   root->addSubview(holder);
 
   doneButton_ = new ImageButton;
+  doneButton_->setPressedByEscape(true);
   doneButton_->setFrame(RectF(10, 10, 72, 32));
   doneButton_->setTitle(LocalizedTexts::text(QStringLiteral("movie player done")));
   doneButton_->setTitleColor(Qt::white);

@@ -1,6 +1,8 @@
 #include "platform/ui/AppWindow.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QWindow>
@@ -8,6 +10,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/ui/ApplicationEvents.h"
+#include "platform/ui/ImageButton.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 
@@ -30,6 +33,11 @@ AppWindow::AppWindow() : QWidget(nullptr) {
   auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), this);
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, this, &AppWindow::shake);
+  auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this);
+  quit->setContext(Qt::WindowShortcut);
+  connect(quit, &QShortcut::activated, this, &AppWindow::closeDesktopWindow);
+  // Keys nobody inside takes (Escape, Return) come to the window itself.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 AppWindow::~AppWindow() {
@@ -64,11 +72,21 @@ void AppWindow::setRootViewController(std::shared_ptr<ViewController> root) {
   }
 }
 
+void AppWindow::setFrameWindow(QWidget* frame) {
+  if (frame_) frame_->removeEventFilter(this);
+  frame_ = frame;
+  if (frame_) frame_->installEventFilter(this);
+}
+
+void AppWindow::closeDesktopWindow() { desktopWindow()->close(); }
+
 void AppWindow::makeKeyAndVisible() {
   keySlot() = this;
   if (keyAndVisible_) return;
   keyAndVisible_ = true;
   show();
+  if (frame_) frame_->show();
+  if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
   if (root_) {
     root_->beginAppearanceTransition(true, false);
     root_->endAppearanceTransition();
@@ -82,17 +100,77 @@ void AppWindow::changeEvent(QEvent* event) {
 
 void AppWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Window systems tell an unmapped window by its exposure alone, not by a hide.
-  if (QWindow* handle = windowHandle()) handle->installEventFilter(this);
+  watchExposure();
   reportVisibility();
 }
 
+void AppWindow::watchExposure() {
+  // Window systems tell an unmapped window by its exposure alone, not by a hide.
+  if (QWindow* handle = desktopWindow()->windowHandle()) handle->installEventFilter(this);
+}
+
 bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && watched == windowHandle()) {
-    exposed_ = windowHandle()->isExposed();
+  QWindow* handle = desktopWindow()->windowHandle();
+  if (event->type() == QEvent::Expose && handle && watched == handle) {
+    exposed_ = handle->isExposed();
     reportVisibility();
+  } else if (frame_ && watched == frame_.data()) {
+    switch (event->type()) {
+      case QEvent::Show:
+        watchExposure();
+        reportVisibility();
+        break;
+      case QEvent::Hide:
+      case QEvent::WindowStateChange: reportVisibility(); break;
+      default: break;
+    }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+QWidget* AppWindow::frontOverlay() const {
+  for (qsizetype i = overlays_.size() - 1; i >= 0; --i) {
+    QWidget* overlay = overlays_[i].data();
+    if (overlay && overlay->isVisible() && !overlay->testAttribute(Qt::WA_TransparentForMouseEvents)) return overlay;
+  }
+  return nullptr;
+}
+
+ImageButton* AppWindow::escapeButtonIn(QWidget* root) const {
+  ImageButton* found = nullptr;
+  for (ImageButton* button : root->findChildren<ImageButton*>()) {
+    if (!button->isPressedByEscape() || !button->isVisible() || !button->isEnabled()) continue;
+    // Nothing may lie over it: a button under a panel is not the way back now.
+    QWidget* hit = childAt(button->mapTo(this, button->rect().center()));
+    if (hit == button || (hit && button->isAncestorOf(hit))) found = button;
+  }
+  return found;
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event) {
+  const bool escape = event->key() == Qt::Key_Escape;
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  // Enter on the keypad comes with the keypad modifier.
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((!escape && !enter) || modifiers != Qt::NoModifier || forwardingKey_) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  if (QWidget* front = frontOverlay()) {
+    // The overlay in front answers (an alert, a popover), though the keyboard was elsewhere.
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+    copy.ignore();
+    forwardingKey_ = true;
+    QCoreApplication::sendEvent(front, &copy);
+    forwardingKey_ = false;
+    if (copy.isAccepted() || !escape) return;
+    if (ImageButton* button = escapeButtonIn(front)) button->sendTouchUpInside();
+    return;
+  }
+  if (escape) {
+    if (ImageButton* button = escapeButtonIn(const_cast<AppWindow*>(this))) button->sendTouchUpInside();
+  }
 }
 
 void AppWindow::hideEvent(QHideEvent* event) {
@@ -102,7 +180,9 @@ void AppWindow::hideEvent(QHideEvent* event) {
 
 void AppWindow::reportVisibility() {
   if (destroying_ || keyWindow() != this) return;
-  ApplicationEvents::shared().windowVisibilityChanged(isVisible() && !isMinimized() && exposed_);
+  QWidget* shown = desktopWindow();
+  ApplicationEvents::shared().windowVisibilityChanged(isVisible() && shown->isVisible() && !shown->isMinimized() &&
+                                                      exposed_);
 }
 
 void AppWindow::addSubview(QWidget* view) {

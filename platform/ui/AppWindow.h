@@ -1,8 +1,13 @@
 // The application's one window, sized by the current DeviceProfile (points shown
 // 1:1 as device-independent pixels). It shows the root screen and the screens
 // presented modally, then the views added with addSubview() (the corner pictures),
-// then overlays (alerts, action sheets, popovers). Ctrl+Shift+S or shake() sends a
-// shake to the top screen. Renders itself or any widget to an image at a scale.
+// then overlays (alerts, action sheets, popovers). It is its own desktop window, or
+// is drawn scaled inside a frame (WindowFrame) that the desktop sees instead.
+// Keys: Ctrl+Shift+S or shake() sends a shake to the top screen; Escape answers the
+// overlay in front, else presses the back button shown (ImageButton::
+// setPressedByEscape); Return goes to the overlay in front; Ctrl+Q closes the desktop
+// window, which ends the program as the window manager's close does.
+// Renders itself or any widget to an image at a scale.
 #pragma once
 
 #include <QImage>
@@ -13,6 +18,7 @@
 
 #include "platform/ui/View.h"
 
+class ImageButton;
 class ViewController;
 
 class AppWindow : public QWidget {
@@ -37,6 +43,15 @@ class AppWindow : public QWidget {
   // Above everything; the overlay's geometry is the caller's.
   void addOverlay(QWidget* overlay);
 
+  // The desktop window that draws this one, null when it is its own. Set before
+  // makeKeyAndVisible(), which then shows the frame too.
+  QWidget* frameWindow() const { return frame_.data(); }
+  void setFrameWindow(QWidget* frame);
+  // The window the desktop sees: the frame, else this one.
+  QWidget* desktopWindow() { return frame_ ? frame_.data() : this; }
+  // Closes the desktop window: the program ends as after the window manager's close.
+  void closeDesktopWindow();
+
   // The screen that hears a shake: the deepest modal, the top of a stack.
   ViewController* topViewController() const;
   void shake();
@@ -54,10 +69,18 @@ class AppWindow : public QWidget {
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void raiseLayers();
+  // The overlay on top that takes touches (an alert, a sheet, a popover), or null.
+  QWidget* frontOverlay() const;
+  // The button Escape presses inside `root`: one marked for it, shown, enabled and
+  // not covered; the last such one when there are several.
+  ImageButton* escapeButtonIn(QWidget* root) const;
+  // Follows the desktop window's exposure (this one's, or the frame's).
+  void watchExposure();
   // The key window tells ApplicationEvents when it is minimised, hidden or back.
   void reportVisibility();
 
@@ -67,6 +90,9 @@ class AppWindow : public QWidget {
   QList<QPointer<QWidget>> overlays_;
   bool keyAndVisible_ = false;
   bool destroying_ = false;
+  // A key given to the front overlay comes back here when the overlay leaves it.
+  bool forwardingKey_ = false;
+  QPointer<QWidget> frame_;
   // Whether the window system shows the window; false once it unmaps it (minimised
   // by a window manager, or withdrawn), until it shows it again.
   bool exposed_ = true;

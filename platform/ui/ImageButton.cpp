@@ -126,6 +126,10 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
   if (inside && isEnabled()) emit touchUpInside();
 }
 
+void ImageButton::sendTouchUpInside() {
+  if (isEnabled()) emit touchUpInside();
+}
+
 void ImageButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange) {
     tracking_ = false;

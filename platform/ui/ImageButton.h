@@ -40,6 +40,14 @@ class ImageButton : public View {
   // Resizes to the normal background picture, else the normal picture.
   void sizeToFit();
 
+  // The way back from what is in front (a back, cancel, close or done button): the
+  // Escape key presses it while it is shown and nothing covers it.
+  bool isPressedByEscape() const { return pressedByEscape_; }
+  void setPressedByEscape(bool on) { pressedByEscape_ = on; }
+  // What a click that ends inside it does (touchUpInside), for the keyboard;
+  // nothing while disabled.
+  void sendTouchUpInside();
+
  signals:
   void touchUpInside();
 
@@ -63,4 +71,5 @@ class ImageButton : public View {
   bool selected_ = false;
   bool highlighted_ = false;
   bool tracking_ = false;
+  bool pressedByEscape_ = false;
 };

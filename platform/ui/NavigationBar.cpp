@@ -92,6 +92,8 @@ ImageButton* NavigationBar::makeButton(const QString& title, ButtonStyle style) 
   const SizeF size(textWidth + 2.0f * kTextPadding + extra, kButtonHeight);
   button->setFrame(RectF(0.0f, (kHeight - kButtonHeight) / 2.0f, size.width, size.height));
   paintFace(button, style);
+  // A back arrow is the way back: Escape presses it.
+  button->setPressedByEscape(style == ButtonStyle::Back);
   button->show();
   return button;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/Popover.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "platform/DeviceProfile.h"
@@ -86,6 +87,9 @@ void Popover::presentPopoverFromRect(const RectF& rect, QWidget* inView, Popover
   overlay_ = overlay;
   panel_ = panel;
   window->addOverlay(overlay);
+  // The keyboard goes to the popover: Escape closes it as a tap outside does.
+  overlay->setFocusPolicy(Qt::StrongFocus);
+  overlay->setFocus(Qt::OtherFocusReason);
 
   content_->beginAppearanceTransition(true, animated);
   if (!animated) {
@@ -125,16 +129,26 @@ void Popover::takeDown(bool animated, bool tellDelegate) {
   Animator::animate(kFade, [panel] { panel->setAlpha(0.0f); }, done);
 }
 
+void Popover::closeAsAsked() {
+  auto* d = delegate_.get();
+  if (!d || d->popoverControllerShouldDismissPopover(this)) takeDown(true, true);
+}
+
 bool Popover::eventFilter(QObject* watched, QEvent* event) {
   // The type first: the overlay also sends events while it is being destroyed, when
   // it is no View any more and the pointers to it must not be followed.
   if (event->type() == QEvent::MouseButtonPress && watched == overlay_.data() && panel_) {
     const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
     if (!panel_->geometry().contains(p)) {
-      auto* d = delegate_.get();
-      if (!d || d->popoverControllerShouldDismissPopover(this)) takeDown(true, true);
+      closeAsAsked();
       return true;
     }
+  }
+  if (event->type() == QEvent::KeyPress && watched == overlay_.data() &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    event->accept();
+    closeAsAsked();
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,6 @@
 // Shows a screen in a floating panel over the window, beside a rectangle, on the
 // tablet; on the phone the same call shows the screen over the whole window. A tap
-// outside the panel closes it (asking the delegate). The content screen hears its
+// outside the panel, or Escape, closes it (asking the delegate). The content screen hears its
 // appearance callbacks; the screen below does not. Destroying a shown popover takes
 // it off the screen without callbacks. A content screen whose view is not loaded yet
 // is told the panel's size first (contentSizeForViewInPopover), so that it lays
@@ -47,6 +47,8 @@ class Popover : public QObject {
  private:
   RectF placePanel(const RectF& anchor, PopoverArrowDirection directions) const;
   void takeDown(bool animated, bool tellDelegate);
+  // Closes unless the delegate wants it to stay.
+  void closeAsAsked();
 
   std::shared_ptr<ViewController> content_;
   SizeF contentSize_{320.0f, 480.0f};

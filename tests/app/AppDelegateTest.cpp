@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -161,6 +162,9 @@ TEST_P(CornerPicturesTest, SitFlushWithTheCornersAndStayAbovePushedScreens) {
   delegate().applicationDidFinishLaunching();
   AppWindow* window = delegate().window();
   EXPECT_TRUE(window->isKeyAndVisible());
+  // Window managers title the window and its dialogs with the application's name.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Tarvek");
+  EXPECT_EQ(window->windowTitle(), "Tarvek");
   EXPECT_EQ(window->rootViewController(), delegate().navigationController());
   EXPECT_EQ(delegate().navigationController()->topViewController(), delegate().viewController());
 

@@ -1,0 +1,117 @@
+// A desktop's keyboard habits in the whole application, with real key events to the
+// window: Escape closes what is in front (an alert, a page, a popover, the copyrights
+// page) or acts as the back button shown; Return answers an alert with its default
+// button; Ctrl+Q closes the window as the window manager's close does.
+#include <QFile>
+#include <QGuiApplication>
+
+#include "PhotoRoadJourney.h"
+#include "TestPictures.h"
+#include "app/InfosViewController.h"
+#include "core/screens/CopyrightsView.h"
+#include "platform/ui/Popover.h"
+
+namespace {
+
+class DesktopKeysJourney : public PhotoRoadJourney {
+ protected:
+  void escape() {
+    key(window(), Qt::Key_Escape);
+    step(1.0);
+  }
+};
+
+TEST_F(DesktopKeysJourney, PhoneEscapeGoesBackOneStepAtATime) {
+  launch("phone");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  escape();  // nothing to go back to
+  ASSERT_EQ(top<HomeViewController>(), home);
+
+  // The infos page, presented over home, and its copyrights page over it.
+  click(home->infoButton());
+  step(1.0);
+  auto* infos = dynamic_cast<InfosViewController*>(nav()->modalViewController());
+  ASSERT_NE(infos, nullptr);
+  click(infos->copyrightsButton());
+  step(2.0);
+  ASSERT_NE(infos->copyrightsView(), nullptr);
+  escape();
+  EXPECT_EQ(infos->copyrightsView(), nullptr) << "Escape left the copyrights page up";
+  EXPECT_EQ(nav()->modalViewController(), infos) << "one Escape closed two pages";
+  escape();
+  EXPECT_EQ(nav()->modalViewController(), nullptr);
+
+  // The photo source, then the markers: Escape steps back through them.
+  ChoosePicViewController* source = startAndPickTheSample(home);
+  ASSERT_NE(source, nullptr);
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  escape();
+  EXPECT_EQ(top<ChoosePicViewController>(), source) << "Escape did not act as the markers' back button";
+  escape();
+  EXPECT_EQ(top<HomeViewController>(), home);
+}
+
+TEST_F(DesktopKeysJourney, AnAlertTakesTheKeysBeforeTheScreenBelow) {
+  launch("phone");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  click(home->startButton());
+  step(0.6);
+  auto* source = top<ChoosePicViewController>();
+  ASSERT_NE(source, nullptr);
+
+  // A photo without a face: the alert asks to place the markers by hand.
+  const QString plain = temp_.filePath("plain.png");
+  QFile file(plain);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pngBytes(400, 600, QColor(120, 160, 200)));
+  file.close();
+  dialog_.answers = {plain};
+  pickFromLibrary(source->libraryButton(), source->picker());
+  step(0.5);
+  AlertView* noFace = alertTitled("no face title");
+  ASSERT_NE(noFace, nullptr);
+  escape();
+  EXPECT_EQ(alertTitled("no face title"), nullptr) << "Escape left the alert up";
+  EXPECT_EQ(top<ChoosePicViewController>(), source) << "Escape went past the alert to the screen";
+
+  // Again; Return takes the alert's default answer: place the markers.
+  dialog_.answers = {plain};
+  pickFromLibrary(source->libraryButton(), source->picker());
+  step(0.5);
+  ASSERT_NE(alertTitled("no face title"), nullptr);
+  key(window(), Qt::Key_Return);
+  step(0.5);
+  EXPECT_EQ(alertTitled("no face title"), nullptr);
+  EXPECT_NE(waitForMarkers(), nullptr) << "Return did not press the default button";
+}
+
+TEST_F(DesktopKeysJourney, TabletEscapeClosesThePopover) {
+  launch("tablet");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  dialog_.answers = {QString()};
+  click(home->libraryButton());
+  step(0.6);
+  KelvoImagePicker* picker = home->imagePicker();
+  ASSERT_NE(picker->popover(), nullptr);
+  ASSERT_TRUE(picker->popover()->isPopoverVisible());
+  escape();
+  EXPECT_FALSE(picker->popover()->isPopoverVisible());
+  EXPECT_EQ(top<HomeViewController>(), home);
+}
+
+TEST_F(DesktopKeysJourney, ControlQClosesTheWindow) {
+  const bool quits = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  launch("phone");
+  ASSERT_TRUE(window()->isVisible());
+  key(window(), Qt::Key_Q, Qt::ControlModifier);
+  step(0.1);
+  EXPECT_FALSE(window()->isVisible());
+  QGuiApplication::setQuitOnLastWindowClosed(quits);
+}
+
+}  // namespace

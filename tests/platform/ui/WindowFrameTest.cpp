@@ -1,0 +1,106 @@
+// The desktop window around the application's window: it opens at a size that suits
+// the screen, scales the whole screen with the frame at the profile's proportions,
+// and passes real clicks and keys on at that scale.
+#include <QTest>
+
+#include "ScreenTestSupport.h"
+#include "platform/ui/ImageButton.h"
+#include "platform/ui/WindowFrame.h"
+
+namespace {
+
+TEST(WindowFrameSize, OpensAtAScaleThatSuitsTheScreen) {
+  struct Case {
+    const char* name;
+    SizeF points;
+    QSize available;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {"phone on a tall screen: twice, whole", SizeF(320, 480), QSize(1280, 1100), QSize(640, 960)},
+      {"phone on a laptop", SizeF(320, 480), QSize(1366, 740), QSize(320, 480)},
+      {"tablet on a tall screen: a little smaller", SizeF(768, 1024), QSize(1280, 1100), QSize(743, 990)},
+      {"tablet on a small screen", SizeF(768, 1024), QSize(800, 600), QSize(405, 540)},
+      {"never below half", SizeF(320, 480), QSize(100, 100), QSize(160, 240)},
+      {"no screen known", SizeF(320, 568), QSize(), QSize(320, 568)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WindowFrame::openingSize(c.points, c.available), c.expected);
+  }
+  EXPECT_EQ(WindowFrame::minimumSizeFor(SizeF(768, 1024)), QSize(384, 512));
+}
+
+class WindowFrameTest : public ScreenTest {
+ protected:
+  // A screen with one button, its presses counted, in a frame.
+  ImageButton* buttonOnScreen(bool pressedByEscape) {
+    auto a = screen("A");
+    window_ = std::make_unique<AppWindow>();
+    window_->setRootViewController(std::make_shared<NavigationController>(a));
+    auto* button = new ImageButton(a->view());
+    button->setTitle("Back");
+    button->setFrame(RectF(20, 200, 100, 60));
+    button->setPressedByEscape(pressedByEscape);
+    button->show();
+    QObject::connect(button, &ImageButton::touchUpInside, [this] { ++presses_; });
+    return button;
+  }
+  void TearDown() override {
+    frame_.reset();
+    ScreenTest::TearDown();
+  }
+  std::unique_ptr<WindowFrame> frame_;
+  int presses_ = 0;
+};
+
+TEST_F(WindowFrameTest, TheScreenScalesWithTheFrameAndTakesClicksWhereItShows) {
+  useProfile("phone");
+  ImageButton* button = buttonOnScreen(false);
+  frame_ = std::make_unique<WindowFrame>(window_.get());
+  window_->makeKeyAndVisible();
+  ASSERT_TRUE(frame_->isVisible()) << "the frame did not show with the window";
+  EXPECT_EQ(window_->desktopWindow(), frame_.get());
+  for (const QSize size : {QSize(960, 960), QSize(320, 900), QSize(640, 960)}) {
+    SCOPED_TRACE(size.width());
+    frame_->resize(size);
+    QCoreApplication::processEvents();
+    const double expected = std::min(size.width() / 320.0, size.height() / 480.0);
+    EXPECT_NEAR(frame_->scale(), expected, 1e-6) << "not at the profile's proportions";
+    // The whole screen is in the frame, centred.
+    const QPoint topLeft = frame_->mapFromAppWindow(QPoint(0, 0));
+    const QPoint bottomRight = frame_->mapFromAppWindow(QPoint(319, 479));
+    EXPECT_TRUE(frame_->rect().contains(topLeft) && frame_->rect().contains(bottomRight));
+    EXPECT_NEAR(topLeft.x(), size.width() - 1 - bottomRight.x(), 2);
+    const int before = presses_;
+    QTest::mouseClick(frame_->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      frame_->mapFromAppWindow(button->mapTo(window_.get(), button->rect().center())));
+    EXPECT_EQ(presses_, before + 1) << "a click where the button shows missed it";
+    // Where the button would be unscaled, there is none.
+    if (expected > 1.5) {
+      QTest::mouseClick(frame_->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(25, 205));
+      EXPECT_EQ(presses_, before + 1);
+    }
+  }
+  EXPECT_EQ(frame_->minimumSize(), QSize(160, 240));
+}
+
+TEST_F(WindowFrameTest, KeysReachTheScreenThroughTheFrame) {
+  useProfile("phone");
+  buttonOnScreen(true);
+  frame_ = std::make_unique<WindowFrame>(window_.get());
+  window_->makeKeyAndVisible();
+  frame_->resize(640, 960);
+  QCoreApplication::processEvents();
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(presses_, 1) << "Escape did not press the back button";
+
+  const bool quits = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  QTest::keyClick(frame_->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(frame_->isVisible()) << "Ctrl+Q left the desktop window open";
+  QGuiApplication::setQuitOnLastWindowClosed(quits);
+}
+
+}  // namespace
