@@ -401,7 +401,16 @@ void AdBannerView::drawBanner() {
   touchButton_->setFrame(all);
   connect(touchButton_, &ImageButton::touchUpInside, this, &AdBannerView::didTouch);
   addSubview(touchButton_);
-  if (type_ == QLatin1String("home")) addCloseButton();
+  if (type_ == QLatin1String("home")) {
+    addCloseButton();
+    // A text ad's lines end before the close button, cut with "…" when too long.
+    const int room = qRound(closeButton_->frame().x()) - 4;
+    for (QLabel* line : {text1_.data(), text2_.data()}) {
+      if (!line || line->geometry().right() < room) continue;
+      line->resize(std::max(0, room - line->x()), line->height());
+      line->setText(line->fontMetrics().elidedText(line->text(), Qt::ElideRight, line->width()));
+    }
+  }
 }
 
 ImageButton* AdBannerView::addCloseButton() {

@@ -1,6 +1,8 @@
 #include "core/promo/MoreAppsPannel.h"
 
 #include <QFontMetrics>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "core/promo/MoreAppsChecker.h"
 #include "platform/DeviceProfile.h"
@@ -45,8 +47,16 @@ MoreAppsPannel::MoreAppsPannel(std::shared_ptr<MoreAppsChecker> checker, QWidget
       device.isTablet() ? QStringLiteral("moreapps-background-ipad.png") : QStringLiteral("moreapps-background.png")));
   background->setFrame(RectF(0.0f, 75.0f, W, H - 75.0f));
   content_->addSubview(background);
-  column_ = new View(RectF(W / 2.0f - 160.0f, 0.0f, 320.0f, H), nullptr);
-  content_->addSubview(column_);
+  // The column scrolls above the footer when the products need more room than the
+  // screen has.
+  scroller_ = new QScrollArea(content_);
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller_->setFocusPolicy(Qt::NoFocus);
+  auto* canvas = new QWidget;
+  column_ = new View(RectF(W / 2.0f - 160.0f, 0.0f, 320.0f, H), canvas);
 
   const Image closePicture = ResourceLoader::imageNamed(QStringLiteral("moreapps-bt-close.png"));
   const SizeF closeSize = closePicture.size();
@@ -87,6 +97,21 @@ MoreAppsPannel::MoreAppsPannel(std::shared_ptr<MoreAppsChecker> checker, QWidget
     shrinkToFit(notInstalledTitle_);
     addIcons(others, false, y + 40.0f + 8.0f);
   }
+
+  const float footerTop = H - 25.0f - 4.0f;
+  float bottom = 0.0f;
+  for (const auto& icon : icons_) bottom = std::max(bottom, icon->frame().maxY());
+  const float canvasHeight = std::max(H, bottom + 16.0f);
+  column_->setFrame(RectF(W / 2.0f - 160.0f, 0.0f, 320.0f, canvasHeight));
+  canvas->resize(qRound(W), qRound(canvasHeight));
+  scroller_->setWidget(canvas);
+  // The panel's background shows through (setWidget fills the canvas's background).
+  canvas->setAutoFillBackground(false);
+  scroller_->viewport()->setAutoFillBackground(false);
+  scroller_->setGeometry(0, 0, qRound(W), qRound(footerTop));
+  if (bottom + 16.0f > footerTop) scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroller_->lower();
+  background->lower();
 }
 
 MoreAppsPannel::~MoreAppsPannel() = default;

@@ -1,6 +1,7 @@
 // The full-screen panel of the maker's other products over a darkened screen: the
 // installed products, then those to discover (with their ribbons), four to a row
-// in a 320-point column, a close button and a footer. show() slides it up from
+// in a 320-point column that scrolls above the footer when they need more room, a
+// close button and a footer. show() slides it up from
 // below; hide() slides it back down and the panel then removes and deletes itself.
 // It keeps the product list it shows alive. Main thread only.
 #pragma once
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <QScrollArea>
 #include <memory>
 
 #include "core/promo/MoreAppsIcon.h"
@@ -32,6 +34,8 @@ class MoreAppsPannel : public View {
   View* backgroundDark() const { return backgroundDark_.data(); }
   View* content() const { return content_.data(); }
   View* column() const { return column_.data(); }
+  // Holds the column; it scrolls when the products run past the footer.
+  QScrollArea* scroller() const { return scroller_.data(); }
   ImageButton* closeButton() const { return closeButton_.data(); }
   QLabel* installedTitle() const { return installedTitle_.data(); }
   QLabel* notInstalledTitle() const { return notInstalledTitle_.data(); }
@@ -54,6 +58,7 @@ class MoreAppsPannel : public View {
   std::shared_ptr<MoreAppsChecker> checker_;
   QPointer<View> backgroundDark_;
   QPointer<View> content_;
+  QPointer<QScrollArea> scroller_;
   QPointer<View> column_;
   QPointer<ImageButton> closeButton_;
   QPointer<QLabel> installedTitle_;

@@ -1,5 +1,6 @@
 #include "core/screens/KelvoFiltersIcon.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QUrl>
@@ -172,10 +173,16 @@ void KelvoFiltersIcon::paintEvent(QPaintEvent* event) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     font.setPixelSize(isLocked_ ? 12 : 14);
+    const QString label = isLocked_ ? appName : infos_.value(QStringLiteral("name")).toString();
+    // The label has one line: a name wider than the icon gets a smaller font (down to
+    // 9 px), rather than a second line that the icon's edge would cut off.
+    const QRectF labelRect(0.0f, h - 23.0f, w, 20.0f);
+    while (font.pixelSize() > 9 && QFontMetricsF(font).horizontalAdvance(label) > labelRect.width() - 4.0)
+      font.setPixelSize(font.pixelSize() - 1);
     lp.setFont(font);
     lp.setPen(isLocked_ ? QColor(140, 121, 106) : QColor(191, 180, 172));
-    lp.drawText(QRectF(0.0f, h - 23.0f, w, 20.0f), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                isLocked_ ? appName : infos_.value(QStringLiteral("name")).toString());
+    lp.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop,
+                QFontMetricsF(font).elidedText(label, Qt::ElideRight, labelRect.width() - 4.0));
 
     if (isLocked_) {
       const Image& ribbon = !freeBadge_.isNull() ? freeBadge_ : newBadge_;

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/ui/ImageView.h"
 
@@ -77,12 +78,35 @@ void ImageButton::setHighlighted(bool on) {
 }
 
 void ImageButton::paintEvent(QPaintEvent* event) {
-  View::paintEvent(event);
   const ControlState s = state();
+  // Without a picture of its own, a pressed button darkens what it shows: its shape,
+  // not the rectangle around it, so the face is drawn on a layer of its own first.
+  const bool darken = s == ControlState::Highlighted && !images_.contains(s) && !backgrounds_.contains(s);
+  if (!darken) {
+    View::paintEvent(event);
+    QPainter p(this);
+    paintFace(p, s);
+    return;
+  }
+  const qreal dpr = std::max<qreal>(1.0, devicePixelRatioF());
+  QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(dpr);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    paintBackground(lp);
+    paintFace(lp, s);
+    lp.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    lp.fillRect(QRectF(rect()), QColor(0, 0, 0, 70));
+  }
   QPainter p(this);
+  p.drawImage(QPointF(0, 0), layer);
+}
+
+void ImageButton::paintFace(QPainter& p, ControlState s) const {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setTransform(paintTransform());
+  p.setTransform(paintTransform(), true);
   // Without a picture of its own, a disabled button is shown faded.
   const bool fade = s == ControlState::Disabled && !images_.contains(s) && !backgrounds_.contains(s);
   if (fade) p.setOpacity(0.4);
@@ -101,11 +125,8 @@ void ImageButton::paintEvent(QPaintEvent* event) {
     p.setFont(font());
     p.drawText(all.adjusted(6, 0, -6, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
   }
-  // Without a picture of its own, a pressed button darkens what it shows.
-  if (s == ControlState::Highlighted && !images_.contains(s) && !backgrounds_.contains(s)) {
-    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    p.fillRect(all, QColor(0, 0, 0, 70));
-  }
+  p.setOpacity(1.0);
+  p.setTransform(QTransform());
 }
 
 void ImageButton::mousePressEvent(QMouseEvent* event) {

@@ -62,6 +62,8 @@ class ImageButton : public View {
   template <class T>
   static T forState(const QMap<ControlState, T>& map, ControlState state);
   void setHighlighted(bool on);
+  // The pictures and title for state `s`.
+  void paintFace(QPainter& painter, ControlState s) const;
 
   QMap<ControlState, Image> images_;
   QMap<ControlState, Image> backgrounds_;

@@ -113,6 +113,11 @@ void View::sendSubviewToBack(QWidget* child) {
 void View::paintEvent(QPaintEvent*) {
   if (backgroundColor_.alpha() == 0) return;
   QPainter p(this);
+  paintBackground(p);
+}
+
+void View::paintBackground(QPainter& p) const {
+  if (backgroundColor_.alpha() == 0) return;
   p.setRenderHint(QPainter::Antialiasing);
   if (cornerRadius_ > 0.0f) {
     QPainterPath path;

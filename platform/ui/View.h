@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+
 #include "platform/Geometry.h"
 #include "platform/ui/ViewTransform.h"
 
@@ -62,6 +64,8 @@ class View : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The background colour over the bounds, its corners rounded.
+  void paintBackground(QPainter& painter) const;
   // Maps the view's bounds as a painter should to show the scale and rotation of
   // the transform about the centre.
   QTransform paintTransform() const;

@@ -3,11 +3,16 @@
 // page) or acts as the back button shown; Return answers an alert with its default
 // button; Ctrl+Q closes the window as the window manager's close does.
 #include <QFile>
+#include <QFileDialog>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <QGuiApplication>
 
 #include "PhotoRoadJourney.h"
 #include "TestPictures.h"
 #include "app/InfosViewController.h"
+#include "core/screens/CustomImagePickerController.h"
 #include "core/screens/CopyrightsView.h"
 #include "platform/ui/Popover.h"
 
@@ -101,6 +106,56 @@ TEST_F(DesktopKeysJourney, TabletEscapeClosesThePopover) {
   escape();
   EXPECT_FALSE(picker->popover()->isPopoverVisible());
   EXPECT_EQ(top<HomeViewController>(), home);
+}
+
+// The tablet's library popover opens the desktop's own photo dialog: a window of its
+// own beside the application's, drawn (its grab is not a black box), with the
+// keyboard: Escape closes it, and a typed name with Return picks the photo.
+TEST_F(DesktopKeysJourney, TabletPhotoDialogIsDrawnAndTakesTheKeyboard) {
+  FileDialog::setCurrent(nullptr);
+  launch("tablet");
+  auto* home = top<HomeViewController>();
+  ASSERT_NE(home, nullptr);
+  auto openDialog = [&]() -> QFileDialog* {
+    for (int i = 0; i < 50; ++i) {
+      step(0.1);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  };
+  click(home->libraryButton());
+  QFileDialog* dialog = openDialog();
+  ASSERT_NE(dialog, nullptr) << "no photo dialog";
+  EXPECT_EQ(dialog->parentWidget(), window()) << "the dialog is not kept above the application's window";
+  ASSERT_TRUE(serveUntil([&] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); }));
+  QCoreApplication::processEvents();
+  const QImage grab = dialog->screen()->grabWindow(dialog->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(grab.isNull());
+  int light = 0;
+  for (int y = 0; y < grab.height(); y += 4)
+    for (int x = 0; x < grab.width(); x += 4)
+      if (qGray(grab.pixel(x, y)) > 128) ++light;
+  EXPECT_GT(light, (grab.width() / 4) * (grab.height() / 4) / 4) << "the dialog's window is not drawn";
+
+  QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+  step(0.5);
+  EXPECT_FALSE(dialog->isVisible()) << "Escape left the dialog open";
+  KelvoImagePicker* picker = home->imagePicker();
+  ASSERT_NE(picker->popover(), nullptr);
+  auto* content = dynamic_cast<CustomImagePickerController*>(picker->popover()->contentViewController());
+  ASSERT_NE(content, nullptr);
+
+  // Opened again from the popover: a typed name and Return take the photo.
+  click(content->chooseButton());
+  dialog = openDialog();
+  ASSERT_NE(dialog, nullptr);
+  const int before = finder_->calls.load();
+  for (const QChar c : sample_) QTest::keyClick(dialog->windowHandle(), c.toLatin1());
+  QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+  ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; })) << "the typed photo was not taken";
+  ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+  EXPECT_NE(waitForMarkers(), nullptr);
 }
 
 TEST_F(DesktopKeysJourney, ControlQClosesTheWindow) {

@@ -289,6 +289,22 @@ TEST_F(AdBannerDrawingTest, ATextAdShowsItsLinesAndDotAndATouchOpensItsLink) {
   EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("selvik://")});
 }
 
+// On the home banner a text ad's lines stop before the close button: a long line is
+// cut with "…" rather than running under it; short lines keep their place and text.
+TEST_F(AdBannerDrawingTest, AHomeTextAdsLinesStopBeforeTheCloseButton) {
+  AdBannerView* banner = shownBanner(
+      "home", everyCheck("home", {textAd("t", "Age", "Selvik makes every face look a lifetime older in a tap")}));
+  ASSERT_NE(banner->closeButton(), nullptr);
+  ASSERT_NE(banner->text2(), nullptr);
+  const int closeLeft = qRound(banner->closeButton()->frame().x());
+  EXPECT_LT(banner->text2()->geometry().right(), closeLeft) << "the second line runs under the close button";
+  EXPECT_TRUE(banner->text2()->text().endsWith(QChar(0x2026))) << banner->text2()->text().toStdString();
+  EXPECT_LE(banner->text2()->fontMetrics().horizontalAdvance(banner->text2()->text()), banner->text2()->width());
+  EXPECT_EQ(banner->text1()->text(), "Age");
+  EXPECT_EQ(banner->text1()->x(), 45);
+  EXPECT_TRUE(RealInput::wholeWithinReach(banner->closeButton()));
+}
+
 TEST_F(AdBannerDrawingTest, AnAdLaunchesNoApplicationButTheMakersProducts) {
   // Handlers a desktop may well have, named by a hostile document.
   for (const char* action : {"steam://", "apt://", "ghelp://", "STEAM://"}) {

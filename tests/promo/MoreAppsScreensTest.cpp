@@ -4,6 +4,7 @@
 // launch or open store pages, and the filters strip and home screen show them.
 // Set TARVEK_RENDER_DIR to also render them as PNG on phone and tablet.
 #include <QLabel>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include "PromoTestSupport.h"
@@ -208,6 +209,36 @@ TEST_F(MoreAppsScreensTest, ThePanelListsInstalledProductsThenTheOthersInRowsOfF
     ASSERT_TRUE(waitUntil([&] { return !panel->icons()[0]->iconView()->image().isNull(); }));
     window_.reset();
   }
+}
+
+// Many products: the column scrolls above the footer instead of running under it; the
+// last product is reached by dragging the scroll bar down.
+TEST_F(MoreAppsScreensTest, ManyProductsScrollAboveTheFooter) {
+  QList<QPair<QString, QString>> apps;
+  for (int i = 0; i < 26; ++i) apps.append({QStringLiteral("product%1").arg(i), ""});
+  serveList(apps);
+  MoreAppsButton* button = showButton();
+  checkAndSettle(button);
+  button->openPannel();
+  MoreAppsPannel* panel = panelOf(button);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->icons().size(), 28);
+  QPointer<MoreAppsIcon> last = panel->icons()[25];
+  const QRect footer(panel->footer()->mapTo(window(), QPoint(0, 0)), panel->footer()->size());
+  EXPECT_FALSE(RealInput::wholeWithinReach(last)) << "the last product was in reach before scrolling";
+  QScrollBar* bar = panel->scroller()->verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  // The scroll bar's handle, dragged to the bottom with the mouse.
+  const QPoint top = bar->mapTo(window(), QPoint(bar->width() / 2, 20));
+  RealInput::press(window(), top);
+  for (int y = top.y(); y <= footer.top(); y += 20) RealInput::moveTo(window(), QPoint(top.x(), y));
+  RealInput::release(window(), QPoint(top.x(), footer.top()));
+  EXPECT_EQ(bar->value(), bar->maximum());
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(RealInput::wholeWithinReach(last)) << "the last product stays out of reach";
+  const QRect lastRect(last->mapTo(window(), QPoint(0, 0)), last->size());
+  EXPECT_LE(lastRect.bottom(), footer.top()) << "the last product runs under the footer";
+  EXPECT_TRUE(RealInput::wholeWithinReach(panel->closeButton()));
 }
 
 TEST_F(MoreAppsScreensTest, WithNothingInstalledTheOthersTitleSitsLevelWithTheCloseButton) {

@@ -11,6 +11,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/ResourceLoader.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AppWindow.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "support/RecordingUrlOpener.h"
 
@@ -296,6 +297,32 @@ TEST_F(KelvoFiltersViewTest, HintBubbleFollowsItsBarUntilTheBarIsGone) {
   EXPECT_EQ(bubble->frame().origin, PointF(48, 400 - 65));
   delete bar;
   EXPECT_EQ(bubble->frame().origin, PointF(48, 400 - 65));
+}
+
+// A name wider than the icon stays on one line, whole: "Old & Round" shows all its
+// words, not "Old &" with the rest cut off below the icon's edge.
+TEST_F(KelvoFiltersViewTest, ALongNameShowsWholeOnOneLine) {
+  // Columns of the label's band where its colour shows.
+  auto labelSpan = [](const char* name) {
+    // Without a picture, only the label has its colour.
+    KelvoFiltersIcon icon(QVariantMap{{"id", 2}, {"enabled", true}, {"name", name}, {"image", "no-such-picture.png"}});
+    const QImage shot = AppWindow::renderImage(&icon, 2.0f).convertToFormat(QImage::Format_ARGB32);
+    int left = shot.width(), right = -1;
+    for (int y = int((KelvoFiltersIcon::kHeight - 23) * 2); y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.alpha() > 200 && qAbs(c.red() - 191) < 12 && qAbs(c.green() - 180) < 12 && qAbs(c.blue() - 172) < 12) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    return right - left;
+  };
+  const int cut = labelSpan("Old &");
+  const int whole = labelSpan("Old & Round");
+  ASSERT_GT(cut, 0) << "no label drawn";
+  EXPECT_GT(whole, cut * 3 / 2) << "the second word is missing";
+  EXPECT_LE(whole, int(KelvoFiltersIcon::kWidth * 2)) << "wider than the icon";
 }
 
 TEST_F(KelvoFiltersViewTest, RenderOpenStrip) {
