@@ -44,8 +44,9 @@ QPoint WindowFrame::mapFromAppWindow(QPoint point) const {
 QSize WindowFrame::openingSize(SizeF points, QSize available) {
   if (!(points.width > 0.0f) || !(points.height > 0.0f) || available.isEmpty()) return QSize(qRound(points.width), qRound(points.height));
   double scale = std::min(available.width() * 0.9 / points.width, available.height() * 0.9 / points.height);
-  // Whole scales keep the pictures' pixels sharp.
-  if (scale >= 1.0) scale = std::floor(scale);
+  // Steps of a quarter keep the pictures' pixels sharp enough (whole steps would leave a
+  // tall phone at its smallest on most screens).
+  if (scale >= 1.0) scale = std::floor(scale * 4.0) / 4.0;
   scale = std::max(scale, 0.5);
   return QSize(qRound(points.width * scale), qRound(points.height * scale));
 }

@@ -29,7 +29,7 @@ class WindowFrame : public QGraphicsView {
   QPoint mapFromAppWindow(QPoint point) const;
 
   // The size to open at: the points at the largest scale that keeps them within nine
-  // tenths of `available`, a whole scale when that is 1 or more.
+  // tenths of `available`, in quarter steps when that is 1 or more.
   static QSize openingSize(SizeF points, QSize available);
   // Never smaller than half the points.
   static QSize minimumSizeFor(SizeF points);

@@ -255,6 +255,18 @@ TEST_F(PhotoBrowserTest, AFailedLoginClosesTheBrowserAndAnErrorIsTold) {
   EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "OK");
 }
 
+// Escape on the login code's panel cancels the login, as its Cancel button does.
+TEST_F(PhotoBrowserTest, EscapeOnTheLoginPanelCancelsTheLogin) {
+  std::shared_ptr<FacebookPhotoBrowser> browser = openBrowser("phone");
+  ASSERT_NE(session().loginPanel(), nullptr);
+  RealInput::key(window_.get(), Qt::Key_Escape);
+  settle();
+  advance(0.5);
+  EXPECT_EQ(session().loginPanel(), nullptr);
+  EXPECT_FALSE(browserShown(browser.get()));
+  EXPECT_EQ(shownAlert(), nullptr);
+}
+
 TEST_F(PhotoBrowserTest, OnTheTabletClosingAsksTheOpener) {
   std::shared_ptr<FacebookPhotoBrowser> browser = openBrowser("tablet");
   confirmLogin();

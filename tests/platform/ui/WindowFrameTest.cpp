@@ -17,8 +17,9 @@ TEST(WindowFrameSize, OpensAtAScaleThatSuitsTheScreen) {
     QSize expected;
   };
   const Case cases[] = {
-      {"phone on a tall screen: twice, whole", SizeF(320, 480), QSize(1280, 1100), QSize(640, 960)},
-      {"phone on a laptop", SizeF(320, 480), QSize(1366, 740), QSize(320, 480)},
+      {"phone on a tall screen: twice", SizeF(320, 480), QSize(1280, 1100), QSize(640, 960)},
+      {"tall phone on a tall screen: one and a half", SizeF(320, 568), QSize(1280, 1100), QSize(480, 852)},
+      {"phone on a laptop", SizeF(320, 480), QSize(1366, 740), QSize(400, 600)},
       {"tablet on a tall screen: a little smaller", SizeF(768, 1024), QSize(1280, 1100), QSize(743, 990)},
       {"tablet on a small screen", SizeF(768, 1024), QSize(800, 600), QSize(405, 540)},
       {"never below half", SizeF(320, 480), QSize(100, 100), QSize(160, 240)},
