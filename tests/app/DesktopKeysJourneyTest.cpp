@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWindow>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "PhotoRoadJourney.h"
 #include "TestPictures.h"
@@ -138,9 +139,11 @@ TEST_F(DesktopKeysJourney, TabletPhotoDialogIsDrawnAndTakesTheKeyboard) {
       if (qGray(grab.pixel(x, y)) > 128) ++light;
   EXPECT_GT(light, (grab.width() / 4) * (grab.height() / 4) / 4) << "the dialog's window is not drawn";
 
+  // The dialog deletes itself once closed.
+  QPointer<QFileDialog> closing(dialog);
   QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
   step(0.5);
-  EXPECT_FALSE(dialog->isVisible()) << "Escape left the dialog open";
+  EXPECT_TRUE(!closing || !closing->isVisible()) << "Escape left the dialog open";
   KelvoImagePicker* picker = home->imagePicker();
   ASSERT_NE(picker->popover(), nullptr);
   auto* content = dynamic_cast<CustomImagePickerController*>(picker->popover()->contentViewController());
