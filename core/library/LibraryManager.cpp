@@ -297,6 +297,14 @@ Image LibraryManager::getOldThumbnailForName(const QString& name) const {
   return refused(name, "getOldThumbnailForName") ? Image() : loadImage(oldThumbnailPath(setup().documents, name));
 }
 
+QString LibraryManager::getOriginalThumbnailPathForName(const QString& name) const {
+  return refused(name, "getOriginalThumbnailPathForName") ? QString() : normalThumbnailPath(setup().documents, name);
+}
+
+QString LibraryManager::getOldThumbnailPathForName(const QString& name) const {
+  return refused(name, "getOldThumbnailPathForName") ? QString() : oldThumbnailPath(setup().documents, name);
+}
+
 Image LibraryManager::createThumbnailOfImage(const Image& image) const { return thumbnailOf(image, thumbnailSizeForDevice()); }
 
 QString LibraryManager::getOriginalPathForName(const QString& name) const {

@@ -68,6 +68,9 @@ class LibraryManager {
   Image getOldPhotoForName(const QString& name) const;
   Image getOriginalThumbnailForName(const QString& name) const;
   Image getOldThumbnailForName(const QString& name) const;
+  // Where those two thumbnails are; empty when the name is refused.
+  QString getOriginalThumbnailPathForName(const QString& name) const;
+  QString getOldThumbnailPathForName(const QString& name) const;
 
   // Writes a new entry's images and thumbnails now, on the calling thread; the name
   // ends in "-IB" when the session's isImageBank is set. Returns the new name, or an

@@ -45,6 +45,8 @@ class GridView : public View {
   GridViewCell* dequeueReusableCellWithIdentifier(const QString& identifier);
   // The cell shown for an item, else nullptr (its slot is out of view).
   GridViewCell* cellForItemAtIndex(int index) const;
+  // The items whose cells are shown, in order.
+  QList<int> indexesOfVisibleItems() const { return visible_.keys(); }
   // The slot of an item in content points.
   RectF gridCellRectForItemAtIndex(int index) const;
   // The item whose slot holds a point of the view, else -1.

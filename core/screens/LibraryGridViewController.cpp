@@ -1,6 +1,7 @@
 #include "core/screens/LibraryGridViewController.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
 
@@ -16,7 +17,11 @@ std::atomic<int> minimumCells{4};
 bool tablet() { return DeviceProfile::current().isTablet(); }
 }  // namespace
 
-LibraryGridViewController::LibraryGridViewController() { minimumCells = tablet() ? 6 : 4; }
+LibraryGridViewController::LibraryGridViewController()
+    : thumbnails_([this](const QString& path) { thumbnailReady(path); }, cellSize(),
+                  qGuiApp ? float(qGuiApp->devicePixelRatio()) : 1.0f) {
+  minimumCells = tablet() ? 6 : 4;
+}
 
 LibraryGridViewController::~LibraryGridViewController() = default;
 
@@ -105,11 +110,34 @@ GridViewCell* LibraryGridViewController::gridViewCellForItemAtIndex(GridView* gr
     cell->setEnabled(false);
     return cell;
   }
-  LibraryManager& library = LibraryManager::sharedManager();
-  const QString name = entryName(index);
-  cell->setImage(index % 2 == 0 ? library.getOriginalThumbnailForName(name) : library.getOldThumbnailForName(name));
+  // The rows two above and two below are decoded ahead, so that a scroll finds them
+  // ready; asked before this cell's own, which the cache decodes first.
+  const int ahead = 2 * std::max(1, gridView->numberOfColumns());
+  for (int near : {index + ahead, index - ahead}) {
+    if (near >= p && near < numberOfItemsInGridView(gridView)) thumbnails_.thumbnail(thumbnailPath(near));
+  }
+  cell->setImage(thumbnails_.thumbnail(thumbnailPath(index)).value_or(Image()));
   cell->setEnabled(true);
   return cell;
+}
+
+QString LibraryGridViewController::thumbnailPath(int index) const {
+  if (index < placeholderCount()) return QString();
+  const QString name = entryName(index);
+  if (name.isEmpty()) return QString();
+  LibraryManager& library = LibraryManager::sharedManager();
+  return index % 2 == 0 ? library.getOriginalThumbnailPathForName(name) : library.getOldThumbnailPathForName(name);
+}
+
+void LibraryGridViewController::thumbnailReady(const QString& path) {
+  if (!gridView_) return;
+  for (int index : gridView_->indexesOfVisibleItems()) {
+    if (thumbnailPath(index) != path) continue;
+    auto* cell = static_cast<LibraryGridViewCell*>(gridView_->cellForItemAtIndex(index));
+    if (!cell) continue;
+    // Asked again rather than taken as told: the file may have changed meanwhile.
+    if (const std::optional<Image> image = thumbnails_.thumbnail(path)) cell->setImage(*image);
+  }
 }
 
 SizeF LibraryGridViewController::portraitGridCellSizeForGridView(GridView*) { return slotSize(); }

@@ -1,14 +1,16 @@
 // Drives the home screen's grid of saved results: each library entry takes two
 // cells side by side (original, then result), oldest first, after enough
 // placeholder pictures to make up the device's minimum cell count. The entry list
-// is read only by update(). A touched photo cell is reported to the delegate when
-// it is a LibraryGridViewControllerDelegate; the delegate is not owned.
-// Main thread only.
+// is read only by update(). Thumbnails are decoded off the main thread (a
+// ThumbnailCache): a cell whose thumbnail is not ready yet shows empty and gets its
+// picture when it is. A touched photo cell is reported to the delegate when it is a
+// LibraryGridViewControllerDelegate; the delegate is not owned. Main thread only.
 #pragma once
 
 #include <QPointer>
 #include <QStringList>
 
+#include "core/library/ThumbnailCache.h"
 #include "core/screens/GridView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
@@ -49,6 +51,8 @@ class LibraryGridViewController : public ViewController, public GridViewDataSour
   void update();
   // Number of placeholder cells before the first entry.
   int placeholderCount() const;
+  // Thumbnails asked for by shown cells and not decoded yet.
+  int thumbnailsWaiting() const { return thumbnails_.waiting(); }
 
   int numberOfItemsInGridView(GridView* gridView) override;
   GridViewCell* gridViewCellForItemAtIndex(GridView* gridView, int index) override;
@@ -61,10 +65,15 @@ class LibraryGridViewController : public ViewController, public GridViewDataSour
 
  private:
   QString entryName(int index) const;
+  // The file of the thumbnail that item `index` shows; empty for a placeholder.
+  QString thumbnailPath(int index) const;
+  // A thumbnail has been decoded: the shown cells that wait for it get it.
+  void thumbnailReady(const QString& path);
 
   QStringList filesArray_;
   WeakDelegate<DelegateTarget> delegate_;
   bool isOriginal_ = false;
   int numPhotos_ = 0;
   QPointer<GridView> gridView_;
+  ThumbnailCache thumbnails_;
 };

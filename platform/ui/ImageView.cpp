@@ -15,6 +15,7 @@ ImageView::~ImageView() { stopAnimating(); }
 
 void ImageView::setImage(const Image& image) {
   image_ = image;
+  if (image_.bitmap().cacheKey() != preparedImage_) prepared_ = QImage();
   update();
 }
 
@@ -55,14 +56,39 @@ void ImageView::showNextFrame() {
 
 void ImageView::paintEvent(QPaintEvent* event) {
   View::paintEvent(event);
-  const Image& shown = animating_ && frameIndex_ >= 0 && frameIndex_ < animationImages_.size()
-                           ? animationImages_[frameIndex_]
-                           : image_;
+  const bool frame = animating_ && frameIndex_ >= 0 && frameIndex_ < animationImages_.size();
+  const Image& shown = frame ? animationImages_[frameIndex_] : image_;
   if (shown.isNull()) return;
   QPainter p(this);
+  // At the pixels of what is painted on: the screen, or a picture rendered at a scale.
+  if (!frame && paintTransform().isIdentity() && !prepared(p.device()->devicePixelRatioF()).isNull()) {
+    p.drawImage(QPointF(0.0, 0.0), prepared_);
+    return;
+  }
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setTransform(paintTransform());
   drawImage(p, shown, QRectF(rect()), contentMode_);
+}
+
+const QImage& ImageView::prepared(qreal dpr) {
+  const QSize pixels(qRound(width() * dpr), qRound(height() * dpr));
+  if (!prepared_.isNull() && preparedImage_ == image_.bitmap().cacheKey() && preparedMode_ == contentMode_ &&
+      prepared_.size() == pixels && prepared_.devicePixelRatio() == dpr)
+    return prepared_;
+  prepared_ = QImage();
+  if (pixels.isEmpty()) return prepared_;
+  QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(dpr);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter q(&canvas);
+    q.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawImage(q, image_, QRectF(rect()), contentMode_);
+  }
+  prepared_ = std::move(canvas);
+  preparedImage_ = image_.bitmap().cacheKey();
+  preparedMode_ = contentMode_;
+  return prepared_;
 }
 
 void ImageView::drawImage(QPainter& painter, const Image& image, const QRectF& bounds, ContentMode mode) {

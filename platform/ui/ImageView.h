@@ -1,5 +1,7 @@
 // Shows an Image in its bounds by a content mode, or cycles animation frames on
-// Scheduler::current(). Takes no touches unless enabled, as on the phone.
+// Scheduler::current(). Takes no touches unless enabled, as on the phone. A still
+// image is drawn once into a picture of the view's size and then copied at each paint,
+// so that views repainted often (under a scrolling grid) do not scale it again.
 #pragma once
 
 #include <QList>
@@ -42,6 +44,9 @@ class ImageView : public View {
 
  private:
   void showNextFrame();
+  // The still image as drawn into the view's bounds at `pixelsPerPoint`; null for an
+  // empty view.
+  const QImage& prepared(qreal pixelsPerPoint);
 
   Image image_;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
@@ -50,4 +55,7 @@ class ImageView : public View {
   bool animating_ = false;
   int frameIndex_ = 0;
   int frameCall_ = 0;
+  QImage prepared_;
+  qint64 preparedImage_ = 0;
+  ContentMode preparedMode_ = ContentMode::ScaleToFill;
 };

@@ -9,6 +9,9 @@
 #include "platform/Log.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/ui/AlertView.h"
+#include "core/screens/LibraryGridViewCell.h"
+#include "platform/ServeUntil.h"
+#include "platform/ui/RealInput.h"
 #include "screens/LibraryGridTestSupport.h"
 
 namespace {
@@ -305,6 +308,43 @@ TEST_F(HomeTest, TabletOffersTheSourcesItHasAboutTheCentre) {
                                                                            : "choose message without camera"));
   }
   KelvoImagePicker::setFacebookBrowserMaker({});
+}
+
+// Thumbnails are decoded off the main thread: the cells a turn of the wheel brings into
+// view get their entries' pictures once decoded, and an entry whose result changed
+// shows the new picture when the home screen comes back.
+TEST_F(HomeTest, WheelingBringsInEachEntrysThumbnailsAndANewResultShows) {
+  const QStringList names = addEntries(8);
+  showHome();
+  clock_.advance(2.0);
+  LibraryGridViewController* library = home_->library();
+  const auto serveThumbnails = [&] { return serveUntil([&] { return library->thumbnailsWaiting() == 0; }); };
+  // The entry shown at a cell: originals red 10 + 2n, results 11 + 2n.
+  const auto expectEntryPictures = [&](int resultRedOfEntry1) {
+    for (int index : grid()->indexesOfVisibleItems()) {
+      SCOPED_TRACE(index);
+      const auto* cell = static_cast<LibraryGridViewCell*>(grid()->cellForItemAtIndex(index));
+      const int entry = index / 2;
+      const int red = index % 2 == 0 ? 10 + 2 * entry : (entry == 1 ? resultRedOfEntry1 : 11 + 2 * entry);
+      EXPECT_EQ(redOf(cell->image()), red);
+    }
+  };
+  ASSERT_TRUE(serveThumbnails());
+  const int lastShown = grid()->indexesOfVisibleItems().front();
+  for (int turn = 0; turn < 10 && grid()->indexesOfVisibleItems().front() > 1; ++turn) {
+    RealInput::wheelAt(window_.get(), RealInput::centreInWindow(grid()), 5);
+    ASSERT_TRUE(serveThumbnails());
+  }
+  ASSERT_LE(grid()->indexesOfVisibleItems().front(), 1) << "the wheel did not bring the first entry into view";
+  EXPECT_LT(grid()->indexesOfVisibleItems().front(), lastShown);
+  expectEntryPictures(11 + 2);
+
+  QImage newer(64, 96, QImage::Format_ARGB32_Premultiplied);
+  newer.fill(QColor(99, 40, 200));
+  ASSERT_TRUE(newer.save(store().getOldThumbnailPathForName(names[1]), "PNG"));
+  leaveAndReturn();
+  ASSERT_TRUE(serveThumbnails());
+  expectEntryPictures(99);
 }
 
 TEST_F(HomeTest, GridFillsThePhotoFrameLessItsMargins) {

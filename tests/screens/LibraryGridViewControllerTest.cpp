@@ -5,6 +5,7 @@
 #include "core/screens/LibraryGridViewCell.h"
 #include "core/screens/LibraryGridViewController.h"
 #include "core/screens/LibraryGridViewControllerDelegate.h"
+#include "platform/ServeUntil.h"
 #include "screens/LibraryGridTestSupport.h"
 
 namespace {
@@ -26,6 +27,8 @@ class LibraryGridControllerTest : public LibraryGridTest {
     host_->addSubview(grid_->view());
     grid_->view()->setFrame(RectF(6, 0, width, height));
     grid_->update();
+    // The thumbnails are decoded on the cache's thread.
+    EXPECT_TRUE(serveUntil([&] { return grid_->thumbnailsWaiting() == 0; }));
     return *grid_;
   }
   LibraryGridViewCell* cell(int index) {

@@ -99,6 +99,44 @@ TEST_F(AnimatorTest, ImageViewCyclesFramesInVirtualTime) {
   EXPECT_EQ(colourNow().alpha(), 0) << "no still image set";
 }
 
+// A still image is drawn once and copied at each paint: whatever changes the picture
+// (another image, the same image changed, another size, content mode or scale of the
+// rendering) shows as a view made afresh shows it.
+TEST_F(AnimatorTest, ImageViewShowsEachChangeAsAFreshViewWould) {
+  QImage gradient(40, 20, QImage::Format_ARGB32_Premultiplied);
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 20; ++y) gradient.setPixelColor(x, y, QColor(x * 6, y * 12, 90, 200));
+  struct Step {
+    const char* change;
+    std::function<void(ImageView&)> apply;
+    float scale;
+  };
+  Image image(gradient);
+  const std::vector<Step> steps = {
+      {"first paint", [](ImageView&) {}, 1.0f},
+      {"rendered at twice the scale", [](ImageView&) {}, 2.0f},
+      {"another size", [](ImageView& v) { v.setFrame(RectF(0, 0, 30, 30)); }, 1.0f},
+      {"another content mode", [](ImageView& v) { v.setContentMode(ContentMode::ScaleAspectFit); }, 1.0f},
+      {"another image", [](ImageView& v) { v.setImage(Image(QImage(8, 8, QImage::Format_RGB32))); }, 1.0f},
+      {"the image changed where it is kept",
+       [&](ImageView& v) {
+         gradient.fill(Qt::yellow);
+         v.setImage(Image(gradient));
+       },
+       1.0f},
+  };
+  ImageView shown(image);
+  shown.setFrame(RectF(0, 0, 25, 15));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply(shown);
+    ImageView fresh(shown.image());
+    fresh.setFrame(shown.frame());
+    fresh.setContentMode(shown.contentMode());
+    EXPECT_EQ(AppWindow::renderImage(&shown, step.scale), AppWindow::renderImage(&fresh, step.scale));
+  }
+}
+
 TEST_F(AnimatorTest, ButtonReportsOnlyReleasesInsideWhileEnabled) {
   ImageButton b;
   b.setFrame(RectF(0, 0, 40, 40));

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace RealInput {
@@ -61,6 +62,17 @@ inline void release(QWidget* window, QPoint position) {
 
 inline void key(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// The mouse wheel turned by `notches` over a window position: positive turns away
+// from the user, which scrolls content down into view from above. Given to the
+// window, which hands it to the widget under that point as it does a person's.
+inline void wheelAt(QWidget* window, QPoint position, int notches) {
+  QWindow* handle = window->windowHandle();
+  ASSERT_NE(handle, nullptr) << "the window is not shown";
+  QWheelEvent event(QPointF(position), handle->mapToGlobal(QPointF(position)), QPoint(), QPoint(0, 120 * notches),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(handle, &event);
 }
 
 }  // namespace RealInput
