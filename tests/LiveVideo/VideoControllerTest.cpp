@@ -610,6 +610,10 @@ TEST_F(VideoControllerTest, ARecorderKilledAtRandomMomentsLeavesAMovieThatOpens)
     long long told = 0;
     for (;;) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (hasEvent("didFail")) {
+        ADD_FAILURE() << "the recording failed: " << screen_->error->localizedDescription.toStdString();
+        return;
+      }
       const long long recorded = controller_->statistics().picturesRecorded;
       if (recorded == told) continue;
       told = recorded;
@@ -630,11 +634,18 @@ TEST_F(VideoControllerTest, ARecorderKilledAtRandomMomentsLeavesAMovieThatOpens)
                    {QStringLiteral("--gtest_filter=VideoControllerTest.ARecorderKilledAtRandomMomentsLeavesAMovieThatOpens")});
     ASSERT_TRUE(recorder.waitForStarted());
     int told = 0;
-    while (told < atPicture && recorder.state() == QProcess::Running) {
+    // A hang guard only: a recorder that tells no new picture for two minutes is stuck.
+    QElapsedTimer sinceLastTold;
+    sinceLastTold.start();
+    while (told < atPicture && recorder.state() == QProcess::Running && sinceLastTold.elapsed() < 120000) {
       if (!recorder.canReadLine()) recorder.waitForReadyRead(1000);
-      while (recorder.canReadLine()) told = recorder.readLine().trimmed().toInt();
+      while (recorder.canReadLine()) {
+        told = recorder.readLine().trimmed().toInt();
+        sinceLastTold.restart();
+      }
     }
     ASSERT_EQ(recorder.state(), QProcess::Running) << recorder.readAllStandardError().toStdString();
+    ASSERT_GE(told, atPicture) << "the recorder got stuck: " << recorder.readAllStandardError().toStdString();
     ::kill(pid_t(recorder.processId()), SIGKILL);
     recorder.waitForFinished(-1);
 
