@@ -31,7 +31,10 @@ extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=
 
 void PromotionFuzzSetting::install(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(*argc, *argv);
+  // Never destroyed: at exit Qt's own globals made after it (the input devices a
+  // shown window registers) would already be gone when it went.
+  static QApplication* app = new QApplication(*argc, *argv);
+  (void)app;
   QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
   static QTemporaryDir dir(PromotionFuzzSetting::scratchTemplate());
   if (!dir.isValid()) std::abort();
