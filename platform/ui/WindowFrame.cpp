@@ -1,12 +1,12 @@
 #include "platform/ui/WindowFrame.h"
 
-#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QScreen>
 #include <cmath>
 
 #include "platform/DeviceProfile.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/RenderedWidgetProxy.h"
 
 WindowFrame::WindowFrame(AppWindow* window) : scene_(new QGraphicsScene(this)) {
   setScene(scene_);
@@ -18,7 +18,9 @@ WindowFrame::WindowFrame(AppWindow* window) : scene_(new QGraphicsScene(this)) {
   setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
   // The screens animate often: redraw what changed, scaled, rather than the whole frame.
   setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
-  proxy_ = scene_->addWidget(window);
+  proxy_ = new RenderedWidgetProxy;
+  proxy_->setWidget(window);
+  scene_->addItem(proxy_);
   proxy_->setFocusPolicy(Qt::StrongFocus);
   scene_->setSceneRect(proxy_->boundingRect());
   scene_->setFocusItem(proxy_);

@@ -1,10 +1,13 @@
 // The desktop window around the application's window: it opens at a size that suits
 // the screen, scales the whole screen with the frame at the profile's proportions,
 // and passes real clicks and keys on at that scale.
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
 #include <QTest>
 
 #include "ScreenTestSupport.h"
 #include "platform/ui/ImageButton.h"
+#include "platform/ui/View.h"
 #include "platform/ui/WindowFrame.h"
 
 namespace {
@@ -102,6 +105,49 @@ TEST_F(WindowFrameTest, KeysReachTheScreenThroughTheFrame) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(frame_->isVisible()) << "Ctrl+Q left the desktop window open";
   QGuiApplication::setQuitOnLastWindowClosed(quits);
+}
+
+// Labels carry a soft shadow and views fade or stay half-seen; both are graphics
+// effects of child widgets, which must show in the frame as in the window itself.
+TEST_F(WindowFrameTest, ShadowedTextsAndHalfSeenViewsShowInTheFrame) {
+  useProfile("phone");
+  ImageButton* button = buttonOnScreen(false);
+  QWidget* page = button->parentWidget();
+  auto* label = new QLabel(QStringLiteral("MMMMMMMMMM"), page);
+  label->setGeometry(20, 300, 200, 40);
+  QFont font = label->font();
+  font.setPixelSize(24);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  label->setPalette(palette);
+  auto* shadow = new QGraphicsDropShadowEffect(label);
+  shadow->setColor(QColor(255, 255, 255, 100));
+  shadow->setOffset(0.0, -1.0);
+  shadow->setBlurRadius(0.0);
+  label->setGraphicsEffect(shadow);
+  label->show();
+  auto* halfSeen = new View(RectF(150, 380, 100, 40), page);
+  halfSeen->setBackgroundColor(Qt::blue);
+  halfSeen->setAlpha(0.5f);
+  halfSeen->show();
+  frame_ = std::make_unique<WindowFrame>(window_.get());
+  window_->makeKeyAndVisible();
+
+  for (const QSize size : {QSize(640, 960), QSize(600, 900), QSize(320, 480)}) {
+    SCOPED_TRACE(size.width());
+    frame_->resize(size);
+    QCoreApplication::processEvents();
+    const QImage shown = frame_->viewport()->grab().toImage();
+    const auto at = [&](QWidget* w, QPoint p) { return shown.pixelColor(frame_->mapFromAppWindow(w->mapTo(window_.get(), p))); };
+    int dark = 0;
+    for (int x = 0; x < 200; x += 2)
+      for (int y = 5; y < 35; ++y) dark += at(label, QPoint(x, y)).lightness() < 80;
+    EXPECT_GT(dark, 40) << "the shadowed label's text is not drawn";
+    const QColor half = at(halfSeen, QPoint(50, 20));
+    EXPECT_GT(half.blue(), 200) << "the half-seen view is not drawn";
+    EXPECT_TRUE(half.red() > 100 && half.red() < 160) << "the half-seen view is not half seen: red " << half.red();
+  }
 }
 
 }  // namespace
