@@ -60,8 +60,11 @@ void ImageView::paintEvent(QPaintEvent* event) {
   const Image& shown = frame ? animationImages_[frameIndex_] : image_;
   if (shown.isNull()) return;
   QPainter p(this);
-  // At the pixels of what is painted on: the screen, or a picture rendered at a scale.
-  if (!frame && paintTransform().isIdentity() && !prepared(p.device()->devicePixelRatioF()).isNull()) {
+  // At the pixels of what is painted on: the screen, or a picture rendered at a scale
+  // (the desktop window's frame draws the screen scaled, beyond the screen's own ratio).
+  const QTransform device = p.deviceTransform();
+  const bool plainScale = device.type() <= QTransform::TxScale && device.m11() == device.m22() && device.m11() > 0.0;
+  if (!frame && plainScale && paintTransform().isIdentity() && !prepared(device.m11()).isNull()) {
     p.drawImage(QPointF(0.0, 0.0), prepared_);
     return;
   }

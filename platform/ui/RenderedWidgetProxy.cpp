@@ -21,7 +21,12 @@ void RenderedWidgetProxy::paint(QPainter* painter, const QStyleOptionGraphicsIte
                QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
-  // Rendering into a device of its own is the road on which Qt draws child effects.
-  shown->render(&image, QPoint(), QRegion(exposed));
+  {
+    // Rendering into a device of its own is the road on which Qt draws child effects;
+    // the widgets paint with the view's hints (smooth pictures at any scale).
+    QPainter onImage(&image);
+    onImage.setRenderHints(painter->renderHints());
+    shown->render(&onImage, QPoint(), QRegion(exposed));
+  }
   painter->drawImage(QRectF(exposed), image, QRectF(image.rect()));
 }

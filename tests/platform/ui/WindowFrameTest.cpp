@@ -7,6 +7,7 @@
 
 #include "ScreenTestSupport.h"
 #include "platform/ui/ImageButton.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WindowFrame.h"
 
@@ -147,6 +148,33 @@ TEST_F(WindowFrameTest, ShadowedTextsAndHalfSeenViewsShowInTheFrame) {
     const QColor half = at(halfSeen, QPoint(50, 20));
     EXPECT_GT(half.blue(), 200) << "the half-seen view is not drawn";
     EXPECT_TRUE(half.red() > 100 && half.red() < 160) << "the half-seen view is not half seen: red " << half.red();
+  }
+}
+
+TEST_F(WindowFrameTest, PicturesShowAtThePixelsOfTheFrame) {
+  useProfile("phone");
+  ImageButton* button = buttonOnScreen(false);
+  // A picture of two pixels a point with a line one pixel wide: at twice the points the
+  // frame shows the line as sharp as the picture, neither doubled nor smeared.
+  QImage bitmap(40, 40, QImage::Format_RGB32);
+  bitmap.fill(Qt::white);
+  for (int y = 0; y < 40; ++y) bitmap.setPixelColor(21, y, Qt::black);
+  auto* picture = new ImageView(Image(bitmap, ImageOrientation::Up, 2.0f), button->parentWidget());
+  picture->setFrame(RectF(40, 100, 20, 20));
+  picture->show();
+  frame_ = std::make_unique<WindowFrame>(window_.get());
+  window_->makeKeyAndVisible();
+  frame_->resize(640, 960);
+  QCoreApplication::processEvents();
+  // Twice: the second paint copies what the first prepared.
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    const QImage shown = frame_->viewport()->grab().toImage();
+    const QPoint origin = frame_->mapFromAppWindow(picture->mapTo(window_.get(), QPoint(0, 0)));
+    const auto lightness = [&](int x) { return shown.pixelColor(origin + QPoint(x, 20)).lightness(); };
+    EXPECT_LT(lightness(21), 60) << "the line is not drawn at its pixel";
+    EXPECT_GT(lightness(20), 200) << "the line spreads to its left";
+    EXPECT_GT(lightness(22), 200) << "the line spreads to its right";
   }
 }
 
