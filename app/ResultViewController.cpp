@@ -46,10 +46,12 @@ void ResultViewController::requestReview() {
 
 bool ResultViewController::facebookAvailable() const { return FacebookSettings::isConfigured(); }
 
-std::shared_ptr<ViewController> ResultViewController::facebookScreen(const QString& photoName, const QString& photoType) {
+std::shared_ptr<ViewController> ResultViewController::facebookScreen(const QString& photoName, const QString& photoType,
+                                                                    const Image& unkept) {
   std::shared_ptr<FacebookViewController> posting = FacebookViewController::facebook();
   posting->setUserInfo(photoName);
   posting->setPhotoType(photoType);
+  posting->setPicture(unkept);
   posting->setNavigationBarTintColor(FacebookPieces::barTint());
   return posting;
 }

@@ -31,7 +31,8 @@ class ResultViewController : public KelvoResultViewController {
   void requestReview() override;
   // Facebook posting, offered when an application id is set.
   bool facebookAvailable() const override;
-  std::shared_ptr<ViewController> facebookScreen(const QString& photoName, const QString& photoType) override;
+  std::shared_ptr<ViewController> facebookScreen(const QString& photoName, const QString& photoType,
+                                                 const Image& unkept) override;
   // Starts `transformation` with this screen as its delegate; tests replace it.
   virtual void start(std::shared_ptr<KelvoTransformation> transformation);
 };

@@ -19,6 +19,11 @@ void ResultPromotionPiece::adBannerIsAvailable(AdBannerView* banner) {
 }
 
 void ResultPromotionPiece::prepareSpecialAd() {
+  // A screen prepares again after each new entry (a filter's result kept after the
+  // library could not keep the first). An ad that is ready, or whose demonstration
+  // still runs, is kept: a new one would find that demonstration running and prepare
+  // nothing, and the user would lose both.
+  if (specialAd_ && (specialAd_->isAvailable() || KelvoSpecialAdViewController::otherIterationIsRunning())) return;
   specialAd_ = KelvoSpecialAdViewController::create();
 }
 

@@ -308,6 +308,7 @@ void KelvoResultViewController::saveAsynchroniously() {
     if (!stored.ok()) reportStoreFailure(stored);
     if (!self) return;
     if (stored.ok()) self->photoName_ = stored.name;
+    self->storeFailed_ = !stored.ok();
     self->storeFinished();
     self->loadSpecialAd();
   });
@@ -362,7 +363,9 @@ void KelvoResultViewController::saveFilteredAsynchroniously() {
   QPointer<KelvoResultViewController> self(this);
   LibraryManager::sharedManager().updateCurrentChoiceManagerAndCacheFilter(cache, [self](const LibraryResult& stored) {
     if (!stored.ok()) reportStoreFailure(stored);
-    if (self) self->storeFinished();
+    if (!self) return;
+    self->storeFailed_ = !stored.ok();
+    self->storeFinished();
   });
 }
 
@@ -939,7 +942,9 @@ void KelvoResultViewController::showTwitter() {
 
 void KelvoResultViewController::showFacebook() {
   const QString type = previewShowsResult() ? QStringLiteral("old") : QStringLiteral("original");
-  std::shared_ptr<ViewController> posting = facebookScreen(photoName_, type);
+  // What the library could not keep is posted as shown rather than an older file.
+  const bool unkept = photoName_.isEmpty() || storeFailed_;
+  std::shared_ptr<ViewController> posting = facebookScreen(photoName_, type, unkept ? shownImage() : Image());
   if (!posting) return;
   if (DeviceProfile::current().isTablet()) posting->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
   presentModalViewController(std::move(posting), true);

@@ -57,7 +57,7 @@ class KelvoResultViewController : public ViewController,
     // Made once, as the view loads; checked at once, it tells the screen through
     // adBannerIsAvailable when it has something to show. Owned by the piece.
     virtual View* makeAdBanner() = 0;
-    // Replaces any earlier special ad by a new one that prepares itself.
+    // Prepares a special ad; one that is ready or still preparing may be kept.
     virtual void prepareSpecialAd() = 0;
     virtual bool specialAdIsAvailable() const = 0;
     virtual std::shared_ptr<ViewController> takeSpecialAd() = 0;
@@ -230,10 +230,14 @@ class KelvoResultViewController : public ViewController,
   virtual std::shared_ptr<ViewController> takeSpecialAd();
   virtual void cancelSpecialAd();
   // The Facebook posting screen for the entry and the picture type ("old" or
-  // "original"); none yet, so the Facebook button is not shown.
-  virtual std::shared_ptr<ViewController> facebookScreen(const QString& photoName, const QString& photoType) {
+  // "original"); `unkept` is the picture shown when the library does not hold it
+  // (its store failed), to be posted instead, else null. None yet, so the Facebook
+  // button is not shown.
+  virtual std::shared_ptr<ViewController> facebookScreen(const QString& photoName, const QString& photoType,
+                                                         const Image& unkept) {
     Q_UNUSED(photoName);
     Q_UNUSED(photoType);
+    Q_UNUSED(unkept);
     return nullptr;
   }
 
@@ -296,6 +300,8 @@ class KelvoResultViewController : public ViewController,
   std::shared_ptr<FaceDetector> faceDetector_;
   int displayCall_ = 0;
   int storesRunning_ = 0;
+  // The library failed to keep the last picture this screen gave it.
+  bool storeFailed_ = false;
   float dragStartY_ = 0.0f;
   bool dragging_ = false;
   bool suppressToggle_ = false;

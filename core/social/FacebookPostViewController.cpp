@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "core/library/LibraryManager.h"
+#include "core/library/PngEncoder.h"
 #include "core/social/FacebookScreenStyle.h"
 #include "core/social/FacebookViewController.h"
 #include "platform/DeviceProfile.h"
@@ -124,6 +125,10 @@ void FacebookPostViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   FacebookScreenStyle::tintBar(bar_, this);
   // The stack loads this screen before the result screen names the entry.
+  if (stack() && !stack()->picture().isNull()) {
+    imagePreview_->setImage(stack()->picture());
+    return;
+  }
   const QString name = stack() ? stack()->userInfo() : QString();
   LibraryManager& library = LibraryManager::sharedManager();
   imagePreview_->setImage(postsResult() ? library.getOldThumbnailForName(name) : library.getOriginalThumbnailForName(name));
@@ -241,17 +246,28 @@ void FacebookPostViewController::publish() {
   if (whosField_) whosField_->clearFocus();
   if (messageField_) messageField_->clearFocus();
   const QString name = stack() ? stack()->userInfo() : QString();
-  if (!LibraryManager::isValidName(name)) {
-    showPictureError(QStringLiteral("no library entry to post"));
-    return;
-  }
-  LibraryManager& library = LibraryManager::sharedManager();
-  const QString path = postsResult() ? library.getOldPathForName(name) : library.getOriginalPathForName(name);
-  const RegularFileRead file =
-      RegularFile::read(path, ImageLoader::kMaxFileBytes, RegularFile::NoLinks | RegularFile::OwnedOnly);
-  if (!file.ok() || !ImageLoader::loadFromData(file.data, path).ok()) {
-    showPictureError(file.ok() ? QStringLiteral("%1 is not a picture").arg(path) : file.error);
-    return;
+  QByteArray picture;
+  if (stack() && !stack()->picture().isNull()) {
+    // Not in the library as shown: the picture itself goes up.
+    picture = PngEncoder::encode(stack()->picture());
+    if (picture.isEmpty()) {
+      showPictureError(QStringLiteral("the picture to post could not be encoded"));
+      return;
+    }
+  } else {
+    if (!LibraryManager::isValidName(name)) {
+      showPictureError(QStringLiteral("no library entry to post"));
+      return;
+    }
+    LibraryManager& library = LibraryManager::sharedManager();
+    const QString path = postsResult() ? library.getOldPathForName(name) : library.getOriginalPathForName(name);
+    const RegularFileRead file =
+        RegularFile::read(path, ImageLoader::kMaxFileBytes, RegularFile::NoLinks | RegularFile::OwnedOnly);
+    if (!file.ok() || !ImageLoader::loadFromData(file.data, path).ok()) {
+      showPictureError(file.ok() ? QStringLiteral("%1 is not a picture").arg(path) : file.error);
+      return;
+    }
+    picture = file.data;
   }
   // What the action will say is taken now: the user may change the fields no more.
   postedMessage_ = messageField_ ? messageField_->toPlainText() : QString();
@@ -263,7 +279,8 @@ void FacebookPostViewController::publish() {
   upload.method = "POST";
   upload.path = QStringLiteral("me/photos");
   upload.fields = {{QStringLiteral("message"), postedMessage_}};
-  upload.file = FacebookGraphRequest::File{QStringLiteral("picture"), name + QStringLiteral(".png"), "image/png", file.data};
+  const QString fileName = LibraryManager::isValidName(name) ? name : QStringLiteral("Tarvek");
+  upload.file = FacebookGraphRequest::File{QStringLiteral("picture"), fileName + QStringLiteral(".png"), "image/png", picture};
   upload.timeoutMs = FacebookGraphClient::kUploadTimeoutMs;
   // The post goes on after the screen has closed: each step keeps the screen alive.
   std::shared_ptr<ViewController> keep = shared_from_this();

@@ -1,10 +1,11 @@
 // The posting screen: logs in, shows the account's name and picture, and posts the
 // library entry's picture (its result or its original, as the FacebookViewController
-// says) with the user's message to the account's photos, asking first for the
-// publish permission when the login lacks it. After the upload the screen closes;
-// the photo's address and page are then read and an Open Graph action
-// ("tarvek:make_fat") names the person in the photo. The library entry is only
-// read, never changed. Main thread only.
+// says, or the picture it was handed when the library does not hold it) with the
+// user's message to the account's photos, asking first for the publish permission
+// when the login lacks it. After the upload the screen closes; the photo's address
+// and page are then read and an Open Graph action ("tarvek:make_fat") names the
+// person in the photo. The library entry is only read, never changed. Main thread
+// only.
 #pragma once
 
 #include <QLabel>

@@ -24,6 +24,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/ui/Popover.h"
+#include "support/DiskTrouble.h"
 
 namespace {
 
@@ -108,8 +109,8 @@ class FacebookJourney : public PhotoRoadJourney {
     // On a loaded machine the detection outlasts the virtual seconds the markers wait.
     ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
   }
-  // The result's Facebook button, a message, Post: the picture goes up.
-  void postTheResult(ResultViewController* result) {
+  // The result's Facebook button: the posting screen in front.
+  void openPosting(ResultViewController* result, FacebookPostViewController** post) {
     ASSERT_NE(result->facebookButton(), nullptr) << "no Facebook button on the result screen";
     ASSERT_TRUE(wholeWithinReach(result->facebookButton()));
     click(result->facebookButton());
@@ -118,8 +119,13 @@ class FacebookJourney : public PhotoRoadJourney {
     // A stacked screen presents through its navigation controller.
     auto* posting = dynamic_cast<FacebookViewController*>(nav()->modalViewController());
     ASSERT_NE(posting, nullptr);
-    auto* post = dynamic_cast<FacebookPostViewController*>(posting->topViewController());
-    ASSERT_NE(post, nullptr);
+    *post = dynamic_cast<FacebookPostViewController*>(posting->topViewController());
+    ASSERT_NE(*post, nullptr);
+  }
+  // The result's Facebook button, a message, Post: the picture goes up.
+  void postTheResult(ResultViewController* result) {
+    FacebookPostViewController* post = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openPosting(result, &post));
     EXPECT_EQ(post->accountLabel()->text(), "Ada Example");
     click(post->messageField());
     ASSERT_EQ(QApplication::focusWidget(), post->messageField());
@@ -237,6 +243,47 @@ TEST_F(FacebookJourney, TabletAlbumsInAPopoverThenAPost) {
   postTheResult(result);
   EXPECT_EQ(graph_.lastUpload().parts.value("picture").content, fileBytes(resultFile));
   expectTokenKeptPrivate();
+}
+
+// The library's disk is full: the result it could not keep is posted as it shows,
+// where the posting screen would otherwise look for an entry that was never written.
+TEST_F(FacebookJourney, AResultTheLibraryCouldNotKeepIsPostedAsShown) {
+  if (DiskTrouble::rerunInPrivateMounts()) return;
+  DiskTrouble disk(temp_.filePath("docs"));
+  disk.fill();
+  ResultViewController* result = walkToAResult();
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(serveUntil([&] { return alertTitled("library save failed title") != nullptr; }));
+  step(0.5);
+  AlertView* notKept = alertTitled("library save failed title");
+  click(notKept->buttonAtIndex(notKept->cancelButtonIndex()));
+  step(0.5);
+  ASSERT_TRUE(result->photoName().isEmpty());
+  for (int i = 0; i < 100 && !barsShown(result); ++i) step(0.1);
+  const QImage shown = result->preview()->image().uprightBitmap();
+
+  FacebookPostViewController* post = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPosting(result, &post));
+  EXPECT_FALSE(post->imagePreview()->image().isNull()) << "the posting screen shows no picture";
+  // Not logged in yet: the login comes first.
+  confirmLogin();
+  EXPECT_EQ(post->accountLabel()->text(), "Ada Example");
+  click(post->messageField());
+  QTest::keyClicks(post->messageField(), "Kept nowhere");
+  click(post->postButton());
+  settle();
+  confirmLogin();
+  step(0.6);
+  settle();
+  EXPECT_EQ(nav()->modalViewController(), nullptr) << "the posting screen is still up";
+  EXPECT_EQ(shownPanel<AlertView>(), nullptr) << alertInFront();
+  const FakeHttpServer::Request upload = graph_.lastUpload();
+  const QImage posted = QImage::fromData(upload.parts.value("picture").content);
+  ASSERT_FALSE(posted.isNull()) << "no picture went up";
+  EXPECT_EQ(posted.convertToFormat(QImage::Format_ARGB32), shown.convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(upload.form.value("message"), "Kept nowhere");
+  EXPECT_TRUE(LibraryManager::sharedManager().getPhotosList().isEmpty());
+  disk.restore();
 }
 
 TEST_F(FacebookJourney, WithoutAnApplicationIdFacebookIsNotOffered) {

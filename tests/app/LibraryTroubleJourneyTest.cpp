@@ -91,12 +91,7 @@ TEST_F(LibraryTroubleJourney, WhatTheLibraryCannotKeepIsSaidAndStaysOnScreen) {
   EXPECT_TRUE(result->previewShowsResult());
   step(KelvoResultViewController::kBarsAfterResult);
   ASSERT_TRUE(barsShown(result));
-  click(result->saveButton());
-  step(0.5);
-  auto* sheet = shownPanel<ActionSheet>();
-  ASSERT_NE(sheet, nullptr);
-  click(sheet->buttonAtIndex(0));
-  step(0.5);
+  ASSERT_NO_FATAL_FAILURE(saveToPictures(result));
   EXPECT_EQ(QDir(temp_.filePath("Pictures")).entryList(QDir::Files).size(), 1);
 
   // With room again, a filter change keeps the result as a new entry, with its filter.

@@ -274,12 +274,29 @@ class PhotoRoadJourney : public ::testing::Test {
     if (reopened) step(KelvoResultViewController::kBarsAfterResult + 0.6);
     return reopened;
   }
+  // Save to Pictures through the share sheet.
+  void saveToPictures(ResultViewController* result) {
+    click(result->saveButton());
+    step(0.5);
+    auto* sheet = shownPanel<ActionSheet>();
+    ASSERT_NE(sheet, nullptr);
+    click(sheet->buttonAtIndex(0));
+    step(0.5);
+  }
   // The top bar rests on screen (y 0) or off it.
   static bool barsShown(ResultViewController* result) { return result->topBar()->presentedFrame().y() >= 0.0f; }
+  // The filter's icon in the strip; null while the strip was never opened (an alert
+  // in front took the click on the filters button, say).
   KelvoFiltersIcon* icon(ResultViewController* result, int filterId) {
+    if (!result->filtersView()) return nullptr;
     for (KelvoFiltersIcon* i : result->filtersView()->iconsArray())
       if (i->filterId() == filterId) return i;
     return nullptr;
+  }
+  // The alert in front, as a person reads it; empty when there is none.
+  std::string alertInFront() const {
+    AlertView* alert = shownPanel<AlertView>();
+    return alert ? (alert->title() + ": " + alert->message()).toStdString() : std::string();
   }
 
   QTemporaryDir temp_;

@@ -225,7 +225,8 @@ TEST_F(PhotoRoadJourney, InstalledSiblingFiltersShowTheirEffects) {
       ADD_FAILURE() << "filter " << filterId << " is not open within reach"
                     << (filter && filter->isLocked() ? " (locked)" : "")
                     << (filter ? " at y " + std::to_string(rectInWindow(filter).y()) : std::string())
-                    << (result->filtersViewIsOpen() ? ", strip open" : ", strip closed");
+                    << (result->filtersViewIsOpen() ? ", strip open" : ", strip closed")
+                    << (alertInFront().empty() ? std::string() : "; in front: " + alertInFront());
       return QImage();
     }
     click(filter);

@@ -17,6 +17,7 @@
 #include "core/promo/KelvoSpecialAdViewController.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/SpecialAdChoice.h"
+#include "core/library/LibraryMetadata.h"
 #include "core/promo/UpdateAlert.h"
 #include "core/promo/WhatsNew.h"
 #include "core/screens/LibraryGridViewController.h"
@@ -28,6 +29,7 @@
 #include "platform/net/ServiceSettings.h"
 #include "promo/FakeMakerServer.h"
 #include "promo/PromoTestSupport.h"
+#include "support/DiskTrouble.h"
 
 namespace {
 
@@ -61,9 +63,7 @@ class PromotionJourney : public PhotoRoadJourney {
 
     // A user with three results (the least for the home banner), in front long enough
     // for a special ad.
-    const Image sample = ImageLoader::load(sample_).image;
-    for (int i = 0; i < 3; ++i)
-      ASSERT_FALSE(LibraryManager::sharedManager().saveNewPhotoWithNormal(sample, sample).isEmpty());
+    saveEarlierResults();
     UserDefaults::standardUserDefaults().setDouble(600.0, KelvoSpecialAdViewController::kSpecialAdTimeAccumulated);
     maker_.setAppList(FakeMaker::appList({app("selvik"), app("zorvan", true), app("kaplin", true, true),
                                           app("fenwix", false, true), app("dunmir")}));
@@ -89,6 +89,12 @@ class PromotionJourney : public PhotoRoadJourney {
     ServiceSettings::clearOverrides();
     LibraryFolder::setRootForTesting(QString());
     WallClock::setClock({});
+  }
+
+  void saveEarlierResults() {
+    const Image sample = ImageLoader::load(sample_).image;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_FALSE(LibraryManager::sharedManager().saveNewPhotoWithNormal(sample, sample).isEmpty());
   }
 
   // Start over into the special ad, look at it, close it, and see the banner at home.
@@ -195,6 +201,67 @@ namespace {
 // The first start: the what's-new alert, then, not over it, the maker's update notice,
 // whose message from the server (6,000 characters) scrolls inside an alert that fits
 // the window, its buttons in reach. The notice counts as told once it is in front.
+// The library's disk is full when the result comes: the screen says so, and the
+// result stays on screen, is saved to Pictures, and still leads to the installed
+// sibling's filter; with room again that filter's result is kept as a new entry, and
+// starting over still brings the special ad.
+TEST_F(PromotionJourney, AResultTheLibraryCouldNotKeepStillLeadsToSiblingFiltersAndTheSpecialAd) {
+  if (DiskTrouble::rerunInPrivateMounts()) return;
+  DiskTrouble disk(temp_.filePath("docs"));
+  // The disk of a real mount starts empty: the earlier results go on it.
+  saveEarlierResults();
+  const QStringList earlier = LibraryManager::sharedManager().getPhotosList();
+  ASSERT_EQ(earlier.size(), 3);
+  tools_.installed = {"fenwix"};
+
+  disk.fill();
+  ResultViewController* result = walkToAResult();
+  ASSERT_NE(result, nullptr);
+  const QImage photo = ChoicesManager::sharedManager().originalImage().uprightBitmap();
+  ASSERT_TRUE(serveUntil([&] { return alertTitled("library save failed title") != nullptr; }));
+  step(0.5);
+  AlertView* notKept = alertTitled("library save failed title");
+  EXPECT_TRUE(notKept->message().contains(LocalizedTexts::text("file error disk full"))) << notKept->message().toStdString();
+  click(notKept->buttonAtIndex(notKept->cancelButtonIndex()));
+  step(0.5);
+  EXPECT_EQ(shownPanel<AlertView>(), nullptr) << alertInFront();
+  EXPECT_TRUE(result->photoName().isEmpty());
+  EXPECT_EQ(LibraryManager::sharedManager().getPhotosList(), earlier);
+  EXPECT_TRUE(result->previewShowsResult());
+
+  // Saved to Pictures from the screen.
+  for (int i = 0; i < 100 && !barsShown(result); ++i) step(0.1);
+  ASSERT_TRUE(barsShown(result));
+  ASSERT_NO_FATAL_FAILURE(saveToPictures(result));
+  EXPECT_EQ(QDir(temp_.filePath("Pictures")).entryList(QDir::Files).size(), 1);
+
+  // With room again, the moustache of the installed sibling: its result is kept as a
+  // new entry that records its filter.
+  disk.restore();
+  for (int i = 0; i < 100 && !barsShown(result); ++i) step(0.1);
+  click(result->filtersButton());
+  step(0.7);
+  KelvoFiltersIcon* moustache = icon(result, 9);
+  ASSERT_NE(moustache, nullptr) << "no strip; " << alertInFront();
+  ASSERT_TRUE(serveUntil([&] { return !moustache->isLocked(); }));
+  ASSERT_TRUE(wholeWithinReach(moustache));
+  click(moustache);
+  ASSERT_TRUE(serveUntil([&] { return !moustache->activity(); }));
+  step(KelvoResultViewController::kBarsAfterResult + 1.5);
+  ASSERT_TRUE(serveUntil([&] { return !result->isStoring(); }));
+  step(0.1);
+  EXPECT_EQ(shownPanel<AlertView>(), nullptr) << alertInFront();
+  EXPECT_EQ(ChoicesManager::sharedManager().filterId(), 9);
+  const QString kept = result->photoName();
+  ASSERT_FALSE(kept.isEmpty());
+  EXPECT_EQ(LibraryManager::sharedManager().getPhotosList().size(), 4);
+  const std::optional<QVariantMap> metadata = LibraryManager::sharedManager().getMetadataForName(kept);
+  ASSERT_TRUE(metadata.has_value());
+  EXPECT_EQ(LibraryMetadata::filterId(*metadata), 9);
+
+  throughTheSpecialAd(result, photo);
+}
+
 TEST_F(PromotionJourney, FirstStartTellsWhatsNewThenTheUpdateInAnAlertThatFits) {
   const QString savedVersion = QCoreApplication::applicationVersion();
   QCoreApplication::setApplicationVersion(LocalizedTexts::text("what's new for app version"));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SpecialAdTestSupport.h"
+#include "core/promo/ResultPromotionPiece.h"
 #include "engine/SequenceRandomSource.h"
 #include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
@@ -249,6 +250,25 @@ TEST_F(SpecialAdTest, ALateOrEmptyDemonstrationIsNotShown) {
   ChoicesManager::sharedManager().resetMarkers();
   EXPECT_FALSE(prepare()->isAvailable());
   EXPECT_TRUE(made.isEmpty());
+}
+
+// A result screen prepares again after each new entry it keeps (a filter's result
+// kept once the library could not keep the first): the ad under way, or ready, stays.
+TEST_F(SpecialAdTest, PreparingAgainKeepsTheAdUnderWayOrReady) {
+  addEntries(2);
+  maker_.setSpecialAd(FakeMaker::specialAd({idOf("selvik")}));
+  ResultPromotionPiece piece(nullptr);
+  piece.prepareSpecialAd();
+  waitUntil(networkIdle);
+  ASSERT_TRUE(KelvoSpecialAdViewController::otherIterationIsRunning());
+  piece.prepareSpecialAd();
+  waitForDemonstration();
+  settle();
+  EXPECT_TRUE(piece.specialAdIsAvailable()) << "the ad under way was dropped for one that never looked";
+  piece.prepareSpecialAd();
+  EXPECT_TRUE(piece.specialAdIsAvailable());
+  EXPECT_EQ(made, QStringList{"SelvikTransformation"});
+  EXPECT_NE(piece.takeSpecialAd(), nullptr);
 }
 
 TEST_F(SpecialAdTest, ADocumentOfAnotherShapeLeavesTheCachedOneInUse) {
