@@ -40,6 +40,8 @@ class PhotoFile {
   // The picture's size as shown (orientation applied), in pixels.
   SizeF shownSize() const;
   bool isJpeg() const { return format_ == "jpeg"; }
+  // The file's bytes as read.
+  const QByteArray& bytes() const { return data_; }
 
   // The whole picture at its own size.
   ImageLoadResult decode() const;

@@ -151,6 +151,17 @@ Image thumbnailOf(RectF face, const Image& photo) {
   return Image(canvas);
 }
 
+// The same from a photo file: only the face's part is decoded, at the thumbnail's size.
+Image thumbnailOf(RectF face, const PhotoFile& photo) {
+  QImage canvas(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  if (!face.isFinite() || face.width() <= 0.0f) return Image(canvas);
+  const float k = static_cast<float>(kThumbnailSide) / face.width();
+  const SizeF shown = photo.shownSize();
+  drawPhoto(canvas, photo, QRectF(-face.x() * k, -face.y() * k, shown.width * k, shown.height * k));
+  return Image(canvas);
+}
+
 // A feature point as a fraction of the face rectangle R (photo pixels, top left).
 PointF fractionOf(const std::optional<PointF>& p, RectF r, float s, float photoHeight) {
   if (!p || r.width() == 0.0f || r.height() == 0.0f) return PointF();
@@ -200,10 +211,22 @@ void FaceDetector::detectFacesInImage(const Image& image, QSize photoStoredSize)
     report({});
     return;
   }
-  BackgroundThreads::start([self = shared_from_this(), image, photoStoredSize] { self->runDetection(image, photoStoredSize); });
+  BackgroundThreads::start(
+      [self = shared_from_this(), image, photoStoredSize] { self->runDetection(image, photoStoredSize, nullptr); });
 }
 
-void FaceDetector::runDetection(const Image& image, QSize photoStoredSize) {
+void FaceDetector::detectFacesInPhoto(const Image& detectionCopy, std::shared_ptr<const PhotoFile> photo) {
+  if (!finder_ || !photo) {
+    useOpenCv_ = !finder_;
+    report({});
+    return;
+  }
+  BackgroundThreads::start([self = shared_from_this(), detectionCopy, photo] {
+    self->runDetection(detectionCopy, photo->storedSize(), photo);
+  });
+}
+
+void FaceDetector::runDetection(const Image& image, QSize photoStoredSize, std::shared_ptr<const PhotoFile> photoFile) {
   if (image.isNull() || photoStoredSize.isEmpty()) {
     report({});
     return;
@@ -253,7 +276,11 @@ void FaceDetector::runDetection(const Image& image, QSize photoStoredSize) {
     info.leftEarPos = fractionOf(f.leftEarPosition, info.bounds, s, photoHeight);
     info.rightEarPos = fractionOf(f.rightEarPosition, info.bounds, s, photoHeight);
     const RectF& r = info.bounds;
-    info.thumbnail = thumbnailOf(RectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k), image);
+    // Thumbnails are shown only to choose among several faces: a lone face's comes
+    // from the detection copy rather than another pass over a large file.
+    info.thumbnail = photoFile && features->size() > 1
+                         ? thumbnailOf(r, *photoFile)
+                         : thumbnailOf(RectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k), image);
     infos.push_back(std::move(info));
   }
   report(std::move(infos));
@@ -333,27 +360,36 @@ CropPlan planCrop(SizeF I, RectF withFace) {
 }
 }  // namespace
 
-Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
-  if (image.isNull()) return Image();
+FaceDetector::Cropped FaceDetector::croppedAroundFace(const Image& image, RectF withFace) {
+  if (image.isNull()) return {};
   const CropPlan plan = planCrop(ImageUtils::getImagePixelSize(image), withFace);
   QImage canvas = newCanvas(plan.canvas);
   drawPhoto(canvas, image, plan.target);
-  ChoicesManager::sharedManager().setFaceRect(plan.face);
-  return Image(canvas);
+  return {Image(canvas), plan.face};
+}
+
+FaceDetector::Cropped FaceDetector::croppedAroundFace(const PhotoFile& photo, RectF withFace) {
+  const CropPlan plan = planCrop(photo.shownSize(), withFace);
+  QImage canvas = newCanvas(plan.canvas);
+  if (!drawPhoto(canvas, photo, plan.target)) return {};
+  return {Image(canvas), plan.face};
+}
+
+Image FaceDetector::getCroppedImage(const Image& image, RectF withFace) {
+  const Cropped cropped = croppedAroundFace(image, withFace);
+  if (!cropped.image.isNull()) ChoicesManager::sharedManager().setFaceRect(cropped.faceRect);
+  return cropped.image;
 }
 
 Image FaceDetector::getCroppedImage(const PhotoFile& photo, RectF withFace) {
-  const CropPlan plan = planCrop(photo.shownSize(), withFace);
-  QImage canvas = newCanvas(plan.canvas);
-  if (!drawPhoto(canvas, photo, plan.target)) return Image();
-  ChoicesManager::sharedManager().setFaceRect(plan.face);
-  return Image(canvas);
+  const Cropped cropped = croppedAroundFace(photo, withFace);
+  if (!cropped.image.isNull()) ChoicesManager::sharedManager().setFaceRect(cropped.faceRect);
+  return cropped.image;
 }
 
-Image FaceDetector::getCroppedImageWithNoFaces(const Image& image) {
-  if (image.isNull()) return Image();
-  const SizeF S = ImageUtils::getImageSizeForThisScreen();
-  const SizeF I = ImageUtils::getImagePixelSize(image);
+namespace {
+// Where a photo of size I goes on the working canvas as a centre crop that fills it.
+QRectF noFaceTarget(SizeF S, SizeF I) {
   float dw, dh;
   if (I.height / I.width < S.height / S.width) {
     dh = S.height;
@@ -362,8 +398,22 @@ Image FaceDetector::getCroppedImageWithNoFaces(const Image& image) {
     dw = S.width;
     dh = S.width * I.height / I.width;
   }
+  return QRectF((S.width - dw) / 2.0f, (S.height - dh) / 2.0f, dw, dh);
+}
+}  // namespace
+
+Image FaceDetector::getCroppedImageWithNoFaces(const Image& image) {
+  if (image.isNull()) return Image();
+  const SizeF S = ImageUtils::getImageSizeForThisScreen();
   QImage canvas = newCanvas(S);
-  drawPhoto(canvas, image, QRectF((S.width - dw) / 2.0f, (S.height - dh) / 2.0f, dw, dh));
+  drawPhoto(canvas, image, noFaceTarget(S, ImageUtils::getImagePixelSize(image)));
+  return Image(canvas);
+}
+
+Image FaceDetector::getCroppedImageWithNoFaces(const PhotoFile& photo) {
+  const SizeF S = ImageUtils::getImageSizeForThisScreen();
+  QImage canvas = newCanvas(S);
+  if (!drawPhoto(canvas, photo, noFaceTarget(S, photo.shownSize()))) return Image();
   return Image(canvas);
 }
 

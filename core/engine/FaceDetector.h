@@ -47,26 +47,39 @@ class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
   // pixels. A copy of detectionCopySize(photoStoredSize) is used as it is, so a large
   // photo can be decoded straight at that size.
   void detectFacesInImage(const Image& reducedCopy, QSize photoStoredSize);
+  // The same on a photo file and its detection copy (decoded at detectionCopySize):
+  // each face's thumbnail is decoded from the file, at its size.
+  void detectFacesInPhoto(const Image& detectionCopy, std::shared_ptr<const PhotoFile> photo);
   // The size, as stored, of the copy the detector looks at: longer side at most 320.
   static QSize detectionCopySize(QSize storedSize);
 
   // The rectangle whose centre is nearest the image's centre, the first of equals;
   // the null rectangle for an empty list.
   static RectF getCenteredFaceInFaces(const std::vector<RectF>& faces, SizeF imageSize);
-  // The working photo with the face (photo pixels, top-left origin) centred and scaled;
-  // stores the face's rectangle inside it as ChoicesManager faceRect. Main thread.
-  static Image getCroppedImage(const Image& image, RectF withFace);
+  // A working photo and where the face is in it (its pixels, top-left origin).
+  struct Cropped {
+    Image image;
+    RectF faceRect;
+  };
+  // The working photo with the face (photo pixels, top-left origin) centred and scaled.
+  // Any thread.
+  static Cropped croppedAroundFace(const Image& image, RectF withFace);
   // The same from a photo file, decoding only the part that shows, at the size it is
-  // drawn; null (with a log line) when the file cannot be decoded.
+  // drawn; a null image (with a log line) when the file cannot be decoded. Any thread.
+  static Cropped croppedAroundFace(const PhotoFile& photo, RectF withFace);
+  // croppedAroundFace() that stores the face's rectangle as ChoicesManager faceRect.
+  // Main thread.
+  static Image getCroppedImage(const Image& image, RectF withFace);
   static Image getCroppedImage(const PhotoFile& photo, RectF withFace);
-  // The working photo as a centre crop filling the working size.
+  // The working photo as a centre crop filling the working size. Any thread.
   static Image getCroppedImageWithNoFaces(const Image& image);
+  static Image getCroppedImageWithNoFaces(const PhotoFile& photo);
   // 200 x 200 thumbnail whose top-left corner and width are the face's.
   static Image getThumbnailOfFace(RectF face, const Image& inImage);
 
  private:
   explicit FaceDetector(std::shared_ptr<FaceFinder> finder);
-  void runDetection(const Image& image, QSize photoStoredSize);
+  void runDetection(const Image& image, QSize photoStoredSize, std::shared_ptr<const PhotoFile> photo);
   void report(std::vector<FaceInfo> infos);
 
   std::shared_ptr<FaceFinder> finder_;

@@ -4,13 +4,11 @@
 
 #include "platform/DeviceProfile.h"
 #include "platform/FileDialog.h"
-#include "platform/ImageLoader.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/camera/CameraStream.h"
-#include "platform/ui/AlertView.h"
 
 namespace {
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
@@ -207,7 +205,9 @@ void CustomImagePickerController::takePicture() {
   if (!stream_ || stream_->latestFrame().isNull()) return;
   const QImage frame = stream_->latestFrame();
   stopCamera();
-  deliver(Image(frame));
+  ImagePickerMediaInfo info;
+  info.originalImage = Image(frame);
+  deliver(info);
 }
 
 void CustomImagePickerController::choosePhotoFile() {
@@ -223,24 +223,18 @@ void CustomImagePickerController::choosePhotoFile() {
 
 void CustomImagePickerController::photoFileChosen(const QString& path) {
   if (path.isEmpty()) return;  // the user closed the dialog: the picker stays for another try
-  const ImageLoadResult loaded = ImageLoader::load(path);
-  if (!loaded.ok()) {
-    Log::writef("CustomImagePickerController: %s", qPrintable(loaded.error));
-    auto* alert = new AlertView(localized("photo unreadable title"), loaded.error, nullptr, localized("ok"));
-    alert->show();
-    return;
-  }
-  deliver(loaded.image);
+  // Read by the receiver, behind its overlay: a large photo takes a while.
+  ImagePickerMediaInfo info;
+  info.originalPath = path;
+  deliver(info);
 }
 
 void CustomImagePickerController::showStatus(const QString& text) {
   if (statusLabel_) statusLabel_->setText(text);
 }
 
-void CustomImagePickerController::deliver(const Image& photo) {
+void CustomImagePickerController::deliver(const ImagePickerMediaInfo& info) {
   if (!view()->userInteractionEnabled()) return;  // a photo is already on its way
-  ImagePickerMediaInfo info;
-  info.originalImage = photo;
   if (ImagePickerControllerDelegate* target = delegate_.get()) target->imagePickerController(this, info);
 }
 

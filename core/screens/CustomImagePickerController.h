@@ -1,10 +1,9 @@
 // The screen that gets a photo from a source: the camera (live preview through
 // CameraStream, a shutter, a switch between the front and rear cameras when both
 // exist, an optional overlay picture) or the photo library (the FileDialog on the
-// user's pictures folder, opened as soon as the screen appears; a picture that cannot
-// be read is reported in an alert and the user may pick again). The photo goes to
-// the delegate. Cancel closes the screen when it was presented modally. The status
-// bar stays hidden. Main thread only.
+// user's pictures folder, opened as soon as the screen appears). The photo taken, or
+// the chosen file unread, goes to the delegate. Cancel closes the screen when it was
+// presented modally. The status bar stays hidden. Main thread only.
 #pragma once
 
 #include <QColor>
@@ -79,7 +78,7 @@ class CustomImagePickerController : public ViewController {
   void switchCamera();
   void photoFileChosen(const QString& path);
   void showStatus(const QString& text);
-  void deliver(const Image& photo);
+  void deliver(const ImagePickerMediaInfo& info);
 
   SourceType sourceType_ = SourceType::PhotoLibrary;
   WeakDelegate<ImagePickerControllerDelegate> delegate_;

@@ -7,9 +7,10 @@
 #include "core/engine/ChoicesManager.h"
 #include "core/screens/KelvoImagePicker.h"
 #include "platform/DeviceProfile.h"
-#include "platform/ImageLoader.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
+#include "platform/PhotoFile.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
 #include "platform/ui/NavigationController.h"
@@ -98,25 +99,38 @@ void KelvoFaceChooserViewController::viewDidUnload() {
 void KelvoFaceChooserViewController::goToFace(ImageButton* sender) {
   const int tag = sender ? sender->tag() : -1;
   if (tag < 0 || tag >= int(facesInfos_.size())) return;
-  const FaceDetector::FaceInfo& face = facesInfos_[size_t(tag)];
+  const FaceDetector::FaceInfo face = facesInfos_[size_t(tag)];
 
+  // The photo may be large: it is read and the face's part decoded off the main
+  // thread, one tap at a time.
+  view()->setUserInteractionEnabled(false);
   const QString path = PrivateTempFolder::filePath(QStringLiteral("original.jpg"));
-  if (!path.isEmpty()) {
-    const ImageLoadResult photo = ImageLoader::load(path);
-    if (photo.ok()) {
-      ChoicesManager& choices = ChoicesManager::sharedManager();
-      choices.setNoFaceDetected(false);
-      choices.setOriginalImage(FaceDetector::getCroppedImage(photo.image, face.bounds));
-      choices.setEyeLPos(face.leftEyePos);
-      choices.setEyeRPos(face.rightEyePos);
-      choices.setMouthPos(face.mouthPos);
-    } else {
-      Log::writef("KelvoFaceChooserViewController: %s", qPrintable(photo.error));
-    }
-  }
-  std::shared_ptr<ViewController> marks = KelvoImagePicker::screenNamed(
-      QStringLiteral("MarksViewController"), interfaceName(QStringLiteral("MarksViewController")));
-  if (marks && navigationController()) navigationController()->pushViewController(marks, true);
+  BackgroundThreads::startThen(
+      alive_,
+      [path, bounds = face.bounds] {
+        if (path.isEmpty()) return FaceDetector::Cropped();
+        const PhotoFile::OpenResult photo = PhotoFile::open(path);
+        if (!photo.ok()) {
+          Log::writef("KelvoFaceChooserViewController: %s", qPrintable(photo.error));
+          return FaceDetector::Cropped();
+        }
+        return FaceDetector::croppedAroundFace(*photo.file, bounds);
+      },
+      [this, face](FaceDetector::Cropped cropped) {
+        view()->setUserInteractionEnabled(true);
+        if (!cropped.image.isNull()) {
+          ChoicesManager& choices = ChoicesManager::sharedManager();
+          choices.setNoFaceDetected(false);
+          choices.setOriginalImage(cropped.image);
+          choices.setFaceRect(cropped.faceRect);
+          choices.setEyeLPos(face.leftEyePos);
+          choices.setEyeRPos(face.rightEyePos);
+          choices.setMouthPos(face.mouthPos);
+        }
+        std::shared_ptr<ViewController> marks = KelvoImagePicker::screenNamed(
+            QStringLiteral("MarksViewController"), interfaceName(QStringLiteral("MarksViewController")));
+        if (marks && navigationController()) navigationController()->pushViewController(marks, true);
+      });
 }
 
 void KelvoFaceChooserViewController::back() {

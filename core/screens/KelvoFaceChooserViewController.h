@@ -1,12 +1,14 @@
 // The face chooser: shows up to six of the faces found in the picked photo as
 // thumbnail buttons; the tapped face is cut out of the full photo ("original.jpg" in
-// the private temporary folder) as the working photo, its eye and mouth points go into
-// the session, and the markers screen follows. Set facesInfos before the view loads.
+// the private temporary folder, decoded only around the face, at the working size, on
+// a background thread while the buttons wait) as the working photo, its eye and mouth
+// points go into the session, and the markers screen follows. Set facesInfos before the view loads.
 // Main thread only.
 #pragma once
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "core/engine/FaceDetector.h"
@@ -45,4 +47,5 @@ class KelvoFaceChooserViewController : public ViewController {
   QPointer<QLabel> messageLabel_;
   QPointer<ImageButton> backButton_;
   QList<QPointer<ImageButton>> faceButtons_;
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -1,6 +1,5 @@
 #include "core/screens/KelvoImagePicker.h"
 
-#include <QBuffer>
 #include <QGraphicsDropShadowEffect>
 
 #include "core/engine/ChoicesManager.h"
@@ -11,6 +10,7 @@
 #include "core/screens/FaceDetectionView.h"
 #include "core/screens/KelvoFaceChooserViewController.h"
 #include "platform/AtomicFile.h"
+#include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
@@ -21,6 +21,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/FailureAlert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popover.h"
 
@@ -159,6 +160,7 @@ void KelvoImagePicker::imagePickerController(CustomImagePickerController* picker
     picker->setCameraOverlayView(nullptr);
   }
   picker->view()->setUserInteractionEnabled(false);
+  picker_ = picker;
 
   ViewController* receiver = picker;
   if (onTablet()) {
@@ -170,7 +172,11 @@ void KelvoImagePicker::imagePickerController(CustomImagePickerController* picker
     }
     receiver = base_;
   }
-  startDetectionOnImage(didFinishPickingMediaWithInfo.originalImage, receiver);
+  const ImagePickerMediaInfo& info = didFinishPickingMediaWithInfo;
+  if (!info.originalPath.isEmpty())
+    startDetectionOnFile(info.originalPath, receiver);
+  else
+    startDetectionOnImage(info.originalImage, receiver);
 }
 
 void KelvoImagePicker::facebookPhotoBrowser(ViewController* browser, const Image& didPickImage) {
@@ -189,66 +195,120 @@ void KelvoImagePicker::facebookPhotoBrowserShouldDismiss() {
   dismissPopover();
 }
 
-void KelvoImagePicker::startDetectionOnImage(const Image& image, ViewController* viewController) {
+void KelvoImagePicker::showDetectionOverlay(ViewController* viewController) {
   dateStartDetection_ = Scheduler::current().now();
   if (detectionView_) detectionView_->deleteLater();
   detectionView_ = new FaceDetectionView;
   if (viewController) viewController->view()->addSubview(detectionView_);
+}
 
-  originalImage_ = image;
-  currentImageSize_ = ImageUtils::getImagePixelSize(image);
+void KelvoImagePicker::startDetectionOnImage(const Image& image, ViewController* viewController) {
+  showDetectionOverlay(viewController);
+  startDetectionOn(PickedPhoto(image));
+}
 
+void KelvoImagePicker::startDetectionOnFile(const QString& path, ViewController* viewController) {
+  showDetectionOverlay(viewController);
+  picked_ = PickedPhoto();
+  BackgroundThreads::startThen(
+      alive_, [path] { return PickedPhoto::open(path); },
+      [this](PickedPhoto::Opened opened) {
+        if (!opened.ok()) {
+          Log::writef("KelvoImagePicker: %s", qPrintable(opened.error));
+          photoUnusable(opened.error);
+          return;
+        }
+        startDetectionOn(opened.photo);
+      });
+}
+
+void KelvoImagePicker::startDetectionOn(const PickedPhoto& photo) {
+  picked_ = photo;
+  currentImageSize_ = photo.shownSize();
   std::shared_ptr<FaceDetector> detector =
       scriptedFinder() ? FaceDetector::create(scriptedFinder()) : FaceDetector::create();
   detector->setDelegate(this);
-  detector->detectFacesInImage(image);
+  photo.detectFaces(*detector);
 }
 
+void KelvoImagePicker::photoUnusable(const QString& reason) {
+  if (detectionView_) {
+    detectionView_->removeFromSuperview();
+    detectionView_->deleteLater();
+    detectionView_ = nullptr;
+  }
+  picked_ = PickedPhoto();
+  if (picker_) picker_->view()->setUserInteractionEnabled(true);
+  FailureAlert::show(localized("photo unreadable title"), reason);
+}
+
+// Each outcome's work on the photo (the crop, the kept copy) runs off the main thread,
+// behind the overlay; the outcome goes on once it is done.
 void KelvoImagePicker::faceDetectorDidFindFaces(const FaceDetectorFaces& faces) {
   if (faces.faces.size() == 1) {
     const RectF face = FaceDetector::getCenteredFaceInFaces(faces.faces, currentImageSize_);
-    ChoicesManager& choices = ChoicesManager::sharedManager();
-    choices.setNoFaceDetected(false);
-    choices.setOriginalImage(FaceDetector::getCroppedImage(originalImage_, face));
-    originalImage_ = Image();
-    if (faces.faceDetector && !faces.faceDetector->facesInfos().empty()) {
-      const FaceDetector::FaceInfo& first = faces.faceDetector->facesInfos().front();
-      choices.setEyeLPos(first.leftEyePos);
-      choices.setEyeRPos(first.rightEyePos);
-      choices.setMouthPos(first.mouthPos);
-    }
-    next();
+    std::optional<FaceDetector::FaceInfo> first;
+    if (faces.faceDetector && !faces.faceDetector->facesInfos().empty()) first = faces.faceDetector->facesInfos().front();
+    BackgroundThreads::startThen(
+        alive_, [photo = picked_, face] { return photo.croppedAroundFace(face); },
+        [this, first](FaceDetector::Cropped cropped) {
+          if (cropped.image.isNull()) {
+            photoUnusable(QStringLiteral("The part of the photo around the face cannot be decoded."));
+            return;
+          }
+          ChoicesManager& choices = ChoicesManager::sharedManager();
+          choices.setNoFaceDetected(false);
+          choices.setOriginalImage(cropped.image);
+          choices.setFaceRect(cropped.faceRect);
+          picked_ = PickedPhoto();
+          if (first) {
+            choices.setEyeLPos(first->leftEyePos);
+            choices.setEyeRPos(first->rightEyePos);
+            choices.setMouthPos(first->mouthPos);
+          }
+          next();
+        });
   } else if (faces.faces.size() > 1) {
-    saveTempOriginalImage();
-    originalImage_ = Image();
-    showFaceChooser(faces.faceDetector ? faces.faceDetector->facesInfos() : std::vector<FaceDetector::FaceInfo>());
+    const std::vector<FaceDetector::FaceInfo> infos =
+        faces.faceDetector ? faces.faceDetector->facesInfos() : std::vector<FaceDetector::FaceInfo>();
+    BackgroundThreads::startThen(
+        alive_, [photo = picked_] { return saveTempOriginalImage(photo); },
+        [this, infos](bool) {
+          picked_ = PickedPhoto();
+          showFaceChooser(infos);
+        });
   } else {
     faceDetectorDidNotFindFaces();
   }
 }
 
 void KelvoImagePicker::faceDetectorDidNotFindFaces() {
-  saveTempOriginalImage();
-  ChoicesManager& choices = ChoicesManager::sharedManager();
-  choices.setNoFaceDetected(true);
-  choices.setOriginalImage(FaceDetector::getCroppedImageWithNoFaces(originalImage_));
-  const float s = onTablet() ? 1.0f : ImageUtils::getScreenScale();
-  choices.setFaceRect(onTablet() ? RectF(84.0f, 100.0f, 600.0f, 600.0f)
-                                 : RectF(53.0f * s, 86.0f * s, 220.0f * s, 220.0f * s));
-  originalImage_ = Image();
-  noFace();
+  BackgroundThreads::startThen(
+      alive_,
+      [photo = picked_] {
+        saveTempOriginalImage(photo);
+        return photo.croppedWithNoFaces();
+      },
+      [this](Image working) {
+        ChoicesManager& choices = ChoicesManager::sharedManager();
+        choices.setNoFaceDetected(true);
+        choices.setOriginalImage(working);
+        const float s = onTablet() ? 1.0f : ImageUtils::getScreenScale();
+        choices.setFaceRect(onTablet() ? RectF(84.0f, 100.0f, 600.0f, 600.0f)
+                                       : RectF(53.0f * s, 86.0f * s, 220.0f * s, 220.0f * s));
+        picked_ = PickedPhoto();
+        noFace();
+      });
 }
 
-bool KelvoImagePicker::saveTempOriginalImage() {
+bool KelvoImagePicker::saveTempOriginalImage() { return saveTempOriginalImage(picked_); }
+
+bool KelvoImagePicker::saveTempOriginalImage(const PickedPhoto& photo) {
   const QString path = PrivateTempFolder::filePath(kOriginalPhoto);
-  if (path.isEmpty() || originalImage_.isNull()) return false;
-  // The bitmap is written as it is stored, so JPEG readers see its orientation only
-  // if it is upright: keep the photo as shown.
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  if (!originalImage_.uprightBitmap().convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 80)) {
-    Log::write(QStringLiteral("KelvoImagePicker: the picked photo cannot be encoded as JPEG"));
+  if (path.isEmpty() || photo.isNull()) return false;
+  const QByteArray data = photo.keptBytes();
+  if (data.isEmpty()) {
+    Log::write(QStringLiteral("KelvoImagePicker: the picked photo cannot be kept"));
     return false;
   }
   QString error;

@@ -2,9 +2,11 @@
 // screen, runs face detection behind a FaceDetectionView shown for at least 3 s, and
 // goes on by what was found: one face -> the markers screen on the face-centred
 // working photo; several -> the face chooser; none -> an alert offering to place the
-// markers by hand. The base screen owns the picker and must outlive it. The product's
-// screens are made by the maker the product layer installs (setScreenMaker). Main
-// thread only.
+// markers by hand. A photo file is read, decoded as far as each step needs and kept
+// (its own bytes, as "original.jpg") on background threads, behind the overlay; one
+// that cannot be read is told in a FailureAlert and the person may pick again. The base
+// screen owns the picker and must outlive it. The product's screens are made by the
+// maker the product layer installs (setScreenMaker). Main thread only.
 #pragma once
 
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <memory>
 
 #include "core/engine/FaceDetector.h"
+#include "core/engine/PickedPhoto.h"
 #include "core/screens/FaceDetectionView.h"
 #include "core/screens/FacebookPhotoBrowserDelegate.h"
 #include "core/screens/ImagePickerControllerDelegate.h"
@@ -64,7 +67,8 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   FaceDetectionView* detectionView() const { return detectionView_.data(); }
   void setDetectionView(FaceDetectionView* view);
   Popover* popover() const { return popover_.get(); }
-  const Image& originalImage() const { return originalImage_; }
+  // The photo picked, from its arrival until an outcome has used it.
+  const PickedPhoto& pickedPhoto() const { return picked_; }
   SizeF currentImageSize() const { return currentImageSize_; }
   double dateStartDetection() const { return dateStartDetection_; }
   View* instructionWindow() const { return instructionWindow_.data(); }
@@ -82,12 +86,15 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   void facebookPhotoBrowserShouldDismiss() override;
 
   void startDetectionOnImage(const Image& image, ViewController* viewController);
+  // The same for a photo file, read off the main thread once the overlay is up.
+  void startDetectionOnFile(const QString& path, ViewController* viewController);
   void faceDetectorDidFindFaces(const FaceDetectorFaces& faces) override;
   void faceDetectorDidNotFindFaces() override;
 
-  // Writes the picked photo as "original.jpg" (JPEG quality 80, atomically) in the
-  // private temporary folder; false when it cannot.
+  // Writes the picked photo as "original.jpg" (atomically) in the private temporary
+  // folder: a file's own bytes, a picture as JPEG of quality 80; false when it cannot.
   bool saveTempOriginalImage();
+  static bool saveTempOriginalImage(const PickedPhoto& photo);
   void next();
   void nextDelayed();
   void showFaceChooser(const std::vector<FaceDetector::FaceInfo>& facesInfos);
@@ -106,11 +113,18 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   void dismissModalPicker();
   void presentFromSender(std::shared_ptr<ViewController> content, View* sender);
   void dismissPopover();
+  // The overlay over the screen, the detection's clock started.
+  void showDetectionOverlay(ViewController* viewController);
+  void startDetectionOn(const PickedPhoto& photo);
+  // The photo cannot be used: the overlay goes, the picker takes a new pick, and the
+  // person is told why.
+  void photoUnusable(const QString& reason);
 
   QPointer<ViewController> base_;
   QPointer<FaceDetectionView> detectionView_;
   std::unique_ptr<Popover> popover_;
-  Image originalImage_;
+  PickedPhoto picked_;
+  QPointer<CustomImagePickerController> picker_;
   SizeF currentImageSize_;
   double dateStartDetection_ = 0.0;
   QPointer<View> instructionWindow_;

@@ -14,7 +14,7 @@
 #include "core/screens/MarkerPlacement.h"
 #include "core/screens/Pointer.h"
 #include "platform/DeviceProfile.h"
-#include "platform/ImageLoader.h"
+#include "platform/PhotoFile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/PrivateTempFolder.h"
@@ -428,11 +428,12 @@ void KelvoMarksViewController::startProcessImage() {
 void KelvoMarksViewController::recropAroundEyes() {
   const QString path = PrivateTempFolder::filePath(kOriginalPhoto);
   if (path.isEmpty()) return;
-  const ImageLoadResult full = ImageLoader::load(path);
+  // Only the part around the eyes is decoded, at the working size: the photo may be large.
+  const PhotoFile::OpenResult full = PhotoFile::open(path);
   if (!full.ok()) return;
   ChoicesManager& choices = ChoicesManager::sharedManager();
   const SizeF workingSize = ImageUtils::getImagePixelSize(choices.originalImage());
-  const SizeF fullSize = ImageUtils::getImagePixelSize(full.image);
+  const SizeF fullSize = full.file->shownSize();
   FaceMarkers q;
   q.eyeL = ImageUtils::convertPoint(choices.eyeLPos(), workingSize, fullSize);
   q.eyeR = ImageUtils::convertPoint(choices.eyeRPos(), workingSize, fullSize);
@@ -440,7 +441,7 @@ void KelvoMarksViewController::recropAroundEyes() {
   q.chin = ImageUtils::convertPoint(choices.chinPos(), workingSize, fullSize);
 
   const RectF face = MarkerPlacement::faceRectAroundEyes(q.eyeL, q.eyeR);
-  const Image cropped = face.isNull() ? Image() : FaceDetector::getCroppedImage(full.image, face);
+  const Image cropped = face.isNull() ? Image() : FaceDetector::getCroppedImage(*full.file, face);
   if (cropped.isNull()) {
     // Eyes on one spot give no scale to crop by: the photo and the points stay.
     Log::write(QStringLiteral("KelvoMarksViewController: no re-crop, the eyes coincide"));

@@ -103,7 +103,7 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   picker->startDetectionOnImage(Image(blank), base.get());
   clock_.advance(0.6);
   shot("detection");
-  waitFor([&] { return picker->originalImage().isNull(); });
+  waitFor([&] { return picker->pickedPhoto().isNull(); });
   clock_.advance(0.5);
   shot("noface");
   for (AlertView* alert : window_->findChildren<AlertView*>())
@@ -111,7 +111,7 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   clock_.advance(1.0);
 
   picker->startDetectionOnImage(threeFaces(), base.get());
-  waitFor([&] { return picker->originalImage().isNull(); });
+  waitFor([&] { return picker->pickedPhoto().isNull(); });
   clock_.advance(3.5);
   auto* chooser = dynamic_cast<KelvoFaceChooserViewController*>(nav->topViewController());
   ASSERT_NE(chooser, nullptr);

@@ -157,7 +157,7 @@ TEST_F(DesktopKeysJourney, TabletPhotoDialogIsDrawnAndTakesTheKeyboard) {
   for (const QChar c : sample_) QTest::keyClick(dialog->windowHandle(), c.toLatin1());
   QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
   ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; })) << "the typed photo was not taken";
-  ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+  ASSERT_TRUE(serveUntil([&] { return picker->pickedPhoto().isNull(); }));
   EXPECT_NE(waitForMarkers(), nullptr);
 }
 

@@ -107,7 +107,7 @@ class FacebookJourney : public PhotoRoadJourney {
     settle();
     ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; })) << "the photo never reached face detection";
     // On a loaded machine the detection outlasts the virtual seconds the markers wait.
-    ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+    ASSERT_TRUE(serveUntil([&] { return picker->pickedPhoto().isNull(); }));
   }
   // The result's Facebook button: the posting screen in front.
   void openPosting(ResultViewController* result, FacebookPostViewController** post) {

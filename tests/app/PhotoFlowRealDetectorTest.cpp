@@ -103,11 +103,11 @@ TEST_F(PhotoFlowRealDetectorTest, SamplePortraitOpensTheMarkersOnItsEyes) {
   // handled (the picker lets go of the picked photo), with a hang guard.
   QElapsedTimer timer;
   timer.start();
-  while ((finder_->calls.load() < 1 || !picker->originalImage().isNull()) && timer.elapsed() < 60000)
+  while ((finder_->calls.load() < 1 || !picker->pickedPhoto().isNull()) && timer.elapsed() < 60000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   ASSERT_EQ(finder_->calls.load(), 1);
   ASSERT_EQ(finder_->facesFound.load(), 1);
-  ASSERT_TRUE(picker->originalImage().isNull());
+  ASSERT_TRUE(picker->pickedPhoto().isNull());
 
   const ChoicesManager& choices = ChoicesManager::sharedManager();
   EXPECT_FALSE(choices.noFaceDetected());

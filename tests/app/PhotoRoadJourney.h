@@ -223,7 +223,7 @@ class PhotoRoadJourney : public ::testing::Test {
     click(sourceButton);
     step(0.5);
     ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; }));
-    ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+    ASSERT_TRUE(serveUntil([&] { return picker->pickedPhoto().isNull(); }));
   }
   // On the phone: start from home and pick the sample on the source screen.
   ChoosePicViewController* startAndPickTheSample(HomeViewController* home) {

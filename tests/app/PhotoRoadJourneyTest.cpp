@@ -313,7 +313,7 @@ TEST_F(PhotoRoadJourney, TabletInfosLibraryPopoverAndResult) {
   step(0.6);
   EXPECT_EQ(dialog_.opened, 2);
   ASSERT_TRUE(serveUntil([&] { return finder_->calls.load() > before; }));
-  ASSERT_TRUE(serveUntil([&] { return picker->originalImage().isNull(); }));
+  ASSERT_TRUE(serveUntil([&] { return picker->pickedPhoto().isNull(); }));
   MarksViewController* marks = waitForMarkers();
   ASSERT_NE(marks, nullptr);
   step(0.5);
@@ -422,8 +422,8 @@ TEST_F(PhotoRoadJourney, GroupPhotoLeavesNoTemporaryFileBehind) {
   ASSERT_TRUE(QFile::exists(photo));
   ASSERT_EQ(chooser->faceButtons().size(), 2);
   click(chooser->faceButtons().front());
+  ASSERT_TRUE(serveUntil([&] { return top<MarksViewController>() != nullptr; }));
   step(0.6);
-  ASSERT_NE(top<MarksViewController>(), nullptr);
 
   // The program is stopped: its temporary files go with it.
   app_->applicationWillTerminate();

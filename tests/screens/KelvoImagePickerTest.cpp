@@ -110,7 +110,7 @@ class KelvoImagePickerTest : public ScreenTest {
   void waitForReport() {
     BackgroundThreads::waitForAll();
     EXPECT_GE(finder_->calls.load(), 1);
-    EXPECT_TRUE(picker_->originalImage().isNull());
+    EXPECT_TRUE(picker_->pickedPhoto().isNull());
   }
   ViewController* modal() const { return base_->navigationController()->modalViewController(); }
   ViewController* top(NavigationController* nav) { return nav->topViewController(); }
@@ -264,6 +264,8 @@ TEST_F(KelvoImagePickerTest, AnUnreadableLibraryFileIsReportedAndDetectsNothing)
   dialog_.answerPath = bad.fileName();
   start();
   pickFromLibrary();
+  BackgroundThreads::waitForAll();  // the file is read off the main thread
+  EXPECT_EQ(finder_->calls.load(), 0);
   AlertView* alert = shownAlert();
   ASSERT_NE(alert, nullptr);
   EXPECT_FALSE(alert->message().isEmpty());
@@ -339,6 +341,8 @@ TEST_F(KelvoImagePickerTest, AnAnswerAfterThePickerIsGoneChangesNothing) {
   start();
   pickFromLibrary();
   ASSERT_NE(picker_->detectionView(), nullptr);
+  // The file is read and the detection started before the picker goes.
+  ASSERT_TRUE(serveUntil([&] { return !picker_->pickedPhoto().isNull() && BackgroundThreads::running() == 1; }));
   picker_.reset();
   // The detection goes on without its picker, and a program waits for it at its end.
   EXPECT_GE(BackgroundThreads::running(), 1);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A photo picked in the application, from the file dialog's answer to the markers
+# screen, for the sample portrait as JPEGs of 3 and 48 megapixels: tarvek-pick-photo
+# in fresh processes, the two sizes taken in turn.
+#
+#   bench/app/pick-photo.sh [RUNS] [BUILD]     (default: 5 runs, build/)
+#
+# Prints per size the medians of: the working photo ready (ms), the markers on top
+# (ms, the detection overlay's minimum time included), the main loop's longest gap
+# (ms) and the peak resident memory (MB); then the 48/3 ratio of the ready times.
+# Each process runs in a private home folder whose face-model cache is kept from run
+# to run, as a user's is; the first, unmeasured run writes it.
+set -euo pipefail
+runs=${1:-5}
+build=${2:-"$(dirname "$0")/../../build"}
+program="$build/bench/tarvek-pick-photo"
+[ -x "$program" ] || { echo "pick-photo.sh: build $program first" >&2; exit 2; }
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home"/{config,data,cache,pictures,runtime}
+chmod 700 "$home/runtime"
+run() {
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
+    XDG_RUNTIME_DIR=$home/runtime XDG_PICTURES_DIR=$home/pictures QT_QPA_PLATFORM=offscreen "$program" "$@" 2>/dev/null
+}
+median() { sort -n | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+
+for mp in 3 48; do run --make "$mp" "$home/pictures/sample-${mp}mp.jpg"; done
+echo "load: $(uptime | sed 's/.*load average: //')"
+run "$home/pictures/sample-3mp.jpg" >/dev/null
+for _ in $(seq "$runs"); do
+  for mp in 3 48; do run "$home/pictures/sample-${mp}mp.jpg" >>"$home/${mp}mp"; done
+done
+for mp in 3 48; do
+  printf '%2d MP (median of %d): ready %s ms, markers %s ms, longest gap %s ms, peak %s MB (worst gap %s ms, worst peak %s MB)\n' \
+    "$mp" "$runs" "$(awk '{print $1}' "$home/${mp}mp" | median)" "$(awk '{print $2}' "$home/${mp}mp" | median)" \
+    "$(awk '{print $3}' "$home/${mp}mp" | median)" "$(awk '{print $4}' "$home/${mp}mp" | median)" \
+    "$(awk '{print $3}' "$home/${mp}mp" | sort -n | tail -1)" "$(awk '{print $4}' "$home/${mp}mp" | sort -n | tail -1)"
+done
+awk -v a="$(awk '{print $1}' "$home/3mp" | median)" -v b="$(awk '{print $1}' "$home/48mp" | median)" \
+  'BEGIN{printf "ready 48 MP / 3 MP: %.2f\n", b / a}'
+echo "load: $(uptime | sed 's/.*load average: //')"

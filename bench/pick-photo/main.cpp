@@ -1,0 +1,151 @@
+// tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH: a photo picked in the application,
+// from the file dialog's answer to the markers screen. Brings up the application's
+// window and home screen (offscreen) with its engines warmed as the application warms
+// them, walks home -> start -> photo library as a person does, has the file dialog
+// answer with PHOTO, and serves the main loop until the markers screen is on top.
+// Prints one line: "ready_ms markers_ms longest_gap_ms peak_mb" — the working photo
+// ready for the markers (everything the photo costs), the markers screen on top (the
+// detection overlay's minimum time included), the main loop's longest gap from the
+// answer to the markers (the longest the window stood still), and the process's peak
+// resident memory. --make writes the sample portrait at about MEGAPIXELS as a JPEG of
+// quality 90, in a process of its own so that making it weighs nothing here.
+// Run by bench/app/pick-photo.sh.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "app/ChoosePicViewController.h"
+#include "app/EngineWarmUp.h"
+#include "app/KelvoAppDelegate.h"
+#include "app/MarksViewController.h"
+#include "app/PhotoFlowScreens.h"
+#include "app/ResultViewController.h"
+#include "core/engine/ChoicesManager.h"
+#include "core/screens/KelvoHomeViewController.h"
+#include "platform/BackgroundThreads.h"
+#include "platform/FileDialog.h"
+#include "platform/ui/ImageButton.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+// The file dialog answers at once with the photo and notes when it did.
+class AnsweringDialog : public FileDialog {
+ public:
+  explicit AnsweringDialog(QString path) : path_(std::move(path)) {}
+  void pickPhoto(QWidget*, const QString&, Answer answer) override {
+    answered.start();
+    answer(path_);
+  }
+  QElapsedTimer answered;
+
+ private:
+  QString path_;
+};
+
+// Serves the main loop until `done` holds or `limitMs` passes; notes the longest gap
+// between two turns of the loop.
+bool serveUntil(const std::function<bool()>& done, qint64 limitMs, qint64* longestGapMs = nullptr) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0;
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 now = clock.elapsed();
+    if (longestGapMs) *longestGapMs = std::max(*longestGapMs, now - last);
+    QThread::usleep(500);
+    last = clock.elapsed();
+  }
+  return true;
+}
+
+template <class T>
+T* topScreen(const KelvoAppDelegate& delegate) {
+  return dynamic_cast<T*>(delegate.navigationController()->topViewController());
+}
+
+double peakMegabytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0.0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0.0;
+}
+
+int make(int megapixels, const char* path) {
+  const QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
+  const int side = static_cast<int>(std::lround(std::sqrt(megapixels * 1e6)));
+  if (sample.isNull() || !sample.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
+    return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
+    QGuiApplication app(argc, argv);
+    return make(std::atoi(argv[2]), argv[3]);
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  PhotoFlowScreens::install();
+  ResultViewController::installScreenFactories();
+  KelvoAppDelegate delegate;
+  delegate.applicationDidFinishLaunching();
+  EngineWarmUp::startAfterFirstPaint(delegate.window());
+  AnsweringDialog dialog(QString::fromLocal8Bit(argv[1]));
+  FileDialog::setCurrent(&dialog);
+
+  // A person looks at the home screen, then starts.
+  serveUntil([] { return false; }, 3000);
+  BackgroundThreads::waitForAll();
+  auto* home = topScreen<KelvoHomeViewController>(delegate);
+  if (!home || !home->startButton()) {
+    std::fprintf(stderr, "tarvek-pick-photo: no home screen\n");
+    return 1;
+  }
+  home->startButton()->sendTouchUpInside();
+  ChoosePicViewController* source = nullptr;
+  serveUntil([&] { return (source = topScreen<ChoosePicViewController>(delegate)) != nullptr; }, 10000);
+  serveUntil([] { return false; }, 700);
+  if (!source || !source->libraryButton()) {
+    std::fprintf(stderr, "tarvek-pick-photo: no source screen\n");
+    return 1;
+  }
+  ChoicesManager::sharedManager().setOriginalImage(Image());
+  // The press presents the picker, which opens the dialog as it appears; the answer
+  // and all the photo's work on the main thread fall within the loop's gaps below.
+  QElapsedTimer press;
+  press.start();
+  source->libraryButton()->sendTouchUpInside();
+  qint64 gap = press.elapsed();
+  qint64 readyMs = -1;
+  const bool shown = serveUntil(
+      [&] {
+        if (readyMs < 0 && dialog.answered.isValid() && !ChoicesManager::sharedManager().originalImage().isNull())
+          readyMs = dialog.answered.elapsed();
+        return topScreen<MarksViewController>(delegate) != nullptr;
+      },
+      60000, &gap);
+  const qint64 markersMs = dialog.answered.elapsed();
+  if (!shown || readyMs < 0) {
+    std::fprintf(stderr, "tarvek-pick-photo: the markers never came (one face expected)\n");
+    return 1;
+  }
+  std::printf("%lld %lld %lld %.0f\n", static_cast<long long>(readyMs), static_cast<long long>(markersMs),
+              static_cast<long long>(gap), peakMegabytes());
+  BackgroundThreads::waitForAll();
+  return 0;
+}
