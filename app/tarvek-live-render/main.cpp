@@ -56,12 +56,14 @@ struct TrackedFace {
   PointF eyeL, eyeR, mouth;  // view pixels, origin top left, unmirrored
 };
 
-// The face nearest the frame's centre, in the live view's pixels, picked and mapped as
-// the live screen picks and maps its detections: the upright frame is the buffer
-// turned a quarter turn clockwise (orientation 6), which the view shows scaled to
-// fill it and centred.
+// The face nearest the frame's centre, in the live view's pixels, found, picked and
+// mapped as the live screen finds, picks and maps its detections: one quick pass at
+// the frame's own size (not a photo's search at larger scales, which costs a frame
+// without a face twenty times as much). The upright frame is the buffer turned a
+// quarter turn clockwise (orientation 6), which the view shows scaled to fill it and
+// centred.
 std::optional<TrackedFace> findFace(const QImage& upright, SizeF viewPoints, float contentScale) {
-  const auto features = DlibFaceFinder::shared()->featuresInImage(upright);
+  const auto features = DlibFaceFinder::shared()->featuresInLiveImage(upright);
   if (!features) return std::nullopt;
   const int w = upright.width(), h = upright.height();
   const std::optional<FaceFeature> best = LiveFaceGeometry::mostCenteredFeature(*features, RectF(0, 0, w, h));
