@@ -51,6 +51,11 @@ void FacebookAlbumCell::setFacebookImageId(const QString& coverId) {
       this);
 }
 
+void FacebookAlbumCell::setName(const QString& name) {
+  name_ = name;
+  layoutSubviews();
+}
+
 void FacebookAlbumCell::setHighlighted(bool highlighted, bool animated) {
   setBackgroundColor(highlighted ? kSelection : QColor(Qt::white));
   QPalette palette = textLabel_->palette();
@@ -68,6 +73,7 @@ void FacebookAlbumCell::layoutSubviews() {
   const RectF b = bounds();
   imageView_->setFrame(RectF(0.0f, 0.0f, kPictureSize, kPictureSize));
   textLabel_->setGeometry(int(kTextLeft), 0, int(std::max(0.0f, b.width() - kTextLeft - kChevronRoom)), int(b.height()));
+  textLabel_->setText(textLabel_->fontMetrics().elidedText(name_, Qt::ElideRight, textLabel_->width()));
 }
 
 void FacebookAlbumCell::paintEvent(QPaintEvent* event) {

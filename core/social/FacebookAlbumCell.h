@@ -2,7 +2,7 @@
 // (75 x 75 at the left edge, aspect fill, clipped), its name from x = 79, and a
 // disclosure chevron on the right. The cover is asked of the Graph API by the
 // cover photo's id and then loaded through the image download cache; the
-// placeholder shows until it is here.
+// placeholder shows until it is here. A name too long for the row ends in "…".
 #pragma once
 
 #include <QLabel>
@@ -23,6 +23,8 @@ class FacebookAlbumCell : public GridViewCell {
   FacebookAlbumCell(const RectF& frame, const QString& reuseIdentifier);
 
   QLabel* textLabel() const { return textLabel_; }
+  void setName(const QString& name);
+  QString name() const { return name_; }
   ImageView* imageView() const { return imageView_; }
   // The cover photo's id; empty (or not an id) leaves the placeholder.
   void setFacebookImageId(const QString& coverId);
@@ -41,4 +43,5 @@ class FacebookAlbumCell : public GridViewCell {
   ImageView* imageView_;
   QLabel* textLabel_;
   QString coverId_;
+  QString name_;
 };

@@ -208,7 +208,7 @@ GridViewCell* FacebookAlbumsListViewController::gridViewCellForItemAtIndex(GridV
   if (!cell) cell = new FacebookAlbumCell(RectF(0.0f, 0.0f, gridView->frame().width(), FacebookAlbumCell::kRowHeight),
                                           kCellIdentifier);
   const QJsonObject album = albums_.at(index).toObject();
-  cell->textLabel()->setText(album.value(QStringLiteral("name")).toString());
+  cell->setName(album.value(QStringLiteral("name")).toString());
   cell->setFacebookImageId(FacebookGraphClient::objectIdOf(album.value(QStringLiteral("cover_photo"))));
   return cell;
 }

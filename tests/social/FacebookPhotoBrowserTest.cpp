@@ -160,6 +160,29 @@ TEST_P(PhotoBrowserOnDevice, LoginListsTheAlbumsAndATouchedPhotoReachesThePicker
 INSTANTIATE_TEST_SUITE_P(Devices, PhotoBrowserOnDevice, ::testing::Values("phone", "tablet"),
                          [](const auto& info) { return std::string(info.param); });
 
+TEST_F(PhotoBrowserTest, ALongAlbumNameEndsInAnEllipsisBeforeTheChevronAndOpensWhole) {
+  const QString longName = QStringLiteral("Summer holidays at the seaside with the whole family, 2013");
+  graph_.addAlbum("504", longName, QJsonValue(), {{"81", pngBytes(75, 75, Qt::red), green_}});
+  std::shared_ptr<FacebookPhotoBrowser> browser = openBrowser("phone");
+  FacebookAlbumsListViewController* albums = list(browser.get());
+  ASSERT_NE(albums, nullptr);
+  confirmLogin();
+  ASSERT_EQ(albums->albums().size(), 4);
+  auto* row = static_cast<FacebookAlbumCell*>(albums->tableView()->cellForItemAtIndex(3));
+  ASSERT_NE(row, nullptr);
+  QLabel* label = row->textLabel();
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  EXPECT_EQ(row->name(), longName);
+
+  click(row);
+  advance(0.2);
+  advance(0.5);
+  auto* album = dynamic_cast<FacebookAlbumViewController*>(browser->topViewController());
+  ASSERT_NE(album, nullptr);
+  EXPECT_EQ(album->navigationBar()->title(), longName);
+}
+
 TEST_F(PhotoBrowserTest, AnAccountWithoutAlbumsOffersLogoutOrCancel) {
   graph_.clearFailures();
   for (int button : {0, 1}) {
