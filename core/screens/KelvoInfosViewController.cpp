@@ -126,13 +126,15 @@ void KelvoInfosViewController::loadInterface(const QString&, View* view) {
   }
 
   creditsLabel_ = makeLabel(mainView_, RectF(20.0f, 398.0f, content.width - 40.0f, 32.0f), 10, false, Qt::AlignCenter);
-  copyrightLabel_ = makeLabel(mainView_, RectF(20.0f, 440.0f, 170.0f, 28.0f), 11, false,
-                              Qt::AlignVCenter | Qt::AlignLeft);
+  // The copyrights button stands clear of the phone's more-apps corner (the last 80
+  // points of the bottom right), the line under it passes below the corner's edge.
+  copyrightLabel_ = makeLabel(mainView_, RectF(20.0f, 464.0f, content.width - 40.0f, 14.0f), 11, false,
+                              Qt::AlignCenter);
   copyrightsButton_ = new ImageButton(mainView_);
   copyrightsButton_->setBackgroundImage(ResourceLoader::imageNamed(QStringLiteral("infos-bt-copyrights.png")));
   copyrightsButton_->setTitle(LocalizedTexts::text(QStringLiteral("copyrights button")));
   copyrightsButton_->setTitleColor(Qt::white);
-  copyrightsButton_->setFrame(RectF(190.0f, 440.0f, 110.0f, 28.0f));
+  copyrightsButton_->setFrame(RectF((content.width - 110.0f) / 2.0f, 434.0f, 110.0f, 28.0f));
   connect(copyrightsButton_, &ImageButton::touchUpInside, this, &KelvoInfosViewController::openCopyrights);
   mainView_->addSubview(copyrightsButton_);
 

@@ -7,6 +7,7 @@
 #include "core/screens/KelvoInfosViewController.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/share/UrlOpener.h"
+#include "platform/ui/RealInput.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "support/RecordingUrlOpener.h"
 
@@ -16,7 +17,9 @@ using RecordingOpener = RecordingUrlOpener;
 
 class CornerButton : public KelvoInfosViewController::MoreAppsButton {
  public:
-  explicit CornerButton(int* checks) : checks_(checks) { view_ = new View(RectF(0, 0, 50, 40), nullptr); }
+  explicit CornerButton(int* checks, SizeF size = SizeF(50, 40)) : checks_(checks) {
+    view_ = new View(RectF(0, 0, size.width, size.height), nullptr);
+  }
   View* view() override { return view_; }
   void check() override { ++*checks_; }
 
@@ -58,6 +61,21 @@ TEST_F(InfosScreenTest, PhoneShowsTextsBackAndCornerButton) {
   ASSERT_NE(infos->moreAppsButton(), nullptr);
   EXPECT_EQ(infos->moreAppsButton()->view()->frame(), RectF(270, 528, 50, 40));
   EXPECT_EQ(checks_, 1);
+}
+
+TEST_F(InfosScreenTest, TheCopyrightsButtonStandsClearOfThePhoneCorner) {
+  for (const char* profile : {"phone", "phone-tall"}) {
+    SCOPED_TRACE(profile);
+    useProfile(profile);
+    // As large as the more-apps corner.
+    KelvoInfosViewController::setMoreAppsButtonFactory(
+        [this] { return std::make_unique<CornerButton>(&checks_, SizeF(80, 80)); });
+    auto infos = std::make_shared<KelvoInfosViewController>();
+    showStack(infos);
+    EXPECT_TRUE(RealInput::wholeWithinReach(infos->copyrightsButton()));
+    RealInput::click(infos->copyrightsButton());
+    EXPECT_NE(infos->copyrightsView(), nullptr) << "the click did not reach the copyrights button";
+  }
 }
 
 TEST_F(InfosScreenTest, TabletHasNoBackNorCornerButton) {
