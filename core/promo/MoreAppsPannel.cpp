@@ -45,7 +45,9 @@ MoreAppsPannel::MoreAppsPannel(std::shared_ptr<MoreAppsChecker> checker, QWidget
 
   auto* background = new ImageView(ResourceLoader::imageNamed(
       device.isTablet() ? QStringLiteral("moreapps-background-ipad.png") : QStringLiteral("moreapps-background.png")));
-  background->setFrame(RectF(0.0f, 75.0f, W, H - 75.0f));
+  // The panel itself starts this far down; above it the darkened screen shows.
+  const float panelTop = 75.0f;
+  background->setFrame(RectF(0.0f, panelTop, W, H - panelTop));
   content_->addSubview(background);
   // The column scrolls above the footer when the products need more room than the
   // screen has.
@@ -102,13 +104,15 @@ MoreAppsPannel::MoreAppsPannel(std::shared_ptr<MoreAppsChecker> checker, QWidget
   float bottom = 0.0f;
   for (const auto& icon : icons_) bottom = std::max(bottom, icon->frame().maxY());
   const float canvasHeight = std::max(H, bottom + 16.0f);
-  column_->setFrame(RectF(W / 2.0f - 160.0f, 0.0f, 320.0f, canvasHeight));
-  canvas->resize(qRound(W), qRound(canvasHeight));
+  // The scroller covers the panel only, so what scrolls up goes under the panel's top
+  // edge; the canvas starts at that edge (nothing of the column lies above it).
+  column_->setFrame(RectF(W / 2.0f - 160.0f, -panelTop, 320.0f, canvasHeight));
+  canvas->resize(qRound(W), qRound(canvasHeight - panelTop));
   scroller_->setWidget(canvas);
   // The panel's background shows through (setWidget fills the canvas's background).
   canvas->setAutoFillBackground(false);
   scroller_->viewport()->setAutoFillBackground(false);
-  scroller_->setGeometry(0, 0, qRound(W), qRound(footerTop));
+  scroller_->setGeometry(0, qRound(panelTop), qRound(W), qRound(footerTop - panelTop));
   if (bottom + 16.0f > footerTop) scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroller_->lower();
   background->lower();

@@ -173,7 +173,10 @@ TEST_F(MoreAppsScreensTest, ThePanelListsInstalledProductsThenTheOthersInRowsOfF
     const SizeF screen = DeviceProfile::current().screenBounds;
     const float T = QString(profile) == "tablet" ? 220.0f : 95.0f;
     EXPECT_EQ(panel->frame(), RectF(0, 0, screen.width, screen.height));
-    EXPECT_EQ(panel->column()->frame(), RectF(screen.width / 2 - 160, 0, 320, screen.height));
+    // Where the column shows in the panel (it lies in a scroller that covers the panel
+    // below its top edge).
+    EXPECT_EQ(QRect(panel->column()->mapTo(panel->content(), QPoint(0, 0)), panel->column()->size()),
+              QRect(int(screen.width / 2 - 160), 0, 320, int(screen.height)));
     const RectF close = panel->closeButton()->frame();
     EXPECT_EQ(close.y(), T);
     EXPECT_EQ(close.maxX(), screen.width - 18 + 10);
@@ -239,6 +242,13 @@ TEST_F(MoreAppsScreensTest, ManyProductsScrollAboveTheFooter) {
   const QRect lastRect(last->mapTo(window(), QPoint(0, 0)), last->size());
   EXPECT_LE(lastRect.bottom(), footer.top()) << "the last product runs under the footer";
   EXPECT_TRUE(RealInput::wholeWithinReach(panel->closeButton()));
+  // What scrolled up stays inside the panel: above its top edge the screen below shows
+  // through the darkening, neither products nor the scroll bar.
+  const QPoint abovePanel = panel->content()->mapTo(window(), QPoint(panel->content()->width() / 2, 60));
+  QWidget* hit = RealInput::widgetAt(window(), abovePanel);
+  EXPECT_TRUE(hit == nullptr || !panel->scroller()->isAncestorOf(hit)) << "the scrolled column shows above the panel";
+  const QPoint barTop = bar->mapTo(window(), QPoint(0, 0));
+  EXPECT_GE(barTop.y(), panel->content()->mapTo(window(), QPoint(0, 75)).y()) << "the scroll bar starts above the panel";
 }
 
 TEST_F(MoreAppsScreensTest, WithNothingInstalledTheOthersTitleSitsLevelWithTheCloseButton) {
