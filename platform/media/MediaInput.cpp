@@ -93,6 +93,12 @@ AVFrame* MediaInput::readFrame(QString* error) {
   while (!interrupted_.load()) {
     int rc = avcodec_receive_frame(codec_, frame_);
     if (rc == 0) return frame_;
+    if (rc == AVERROR_EOF) {
+      // FFmpeg's own words for it ("End of file") mean nothing to a person whose
+      // camera was unplugged or whose stand-in ended.
+      fail(error, QStringLiteral("The %1 sends nothing more.").arg(noun_));
+      return nullptr;
+    }
     if (rc != AVERROR(EAGAIN)) {
       fail(error, QStringLiteral("The %1 stopped: %2").arg(noun_, ffmpegErrorText(rc)));
       return nullptr;

@@ -69,7 +69,7 @@ TEST(CameraCaptureTest, AVideoFileGivesEveryFrameBeforeItsEnd) {
     int frames = 0;
     while (!capture.readFrame(&error).isNull()) ++frames;
     EXPECT_EQ(frames, 12);
-    EXPECT_TRUE(error.contains(QStringLiteral("End of file"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("The camera sends nothing more.")) << error.toStdString();
     EXPECT_TRUE(capture.readFrame(&error).isNull());  // and it stays at its end
   }
 }
