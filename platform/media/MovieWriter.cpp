@@ -1,11 +1,13 @@
 #include "platform/media/MovieWriter.h"
 
 #include <QFile>
+#include <cerrno>
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "platform/FileError.h"
 #include "platform/media/FFmpegError.h"
 #include "platform/media/FFmpegLibraries.h"
 
@@ -22,6 +24,25 @@ extern "C" {
 }
 
 namespace {
+// Why the movie file could not be written, for a person: a cause of the disk reads
+// as every store says it ("The disk is full."), so the live screen gives the same
+// reason as the library; other failures keep FFmpeg's words.
+QString movieFileFailure(int rc) {
+  switch (AVUNERROR(rc)) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENOENT:
+    case EIO:
+      return FileError::plainWords(AVUNERROR(rc));
+    default:
+      return QStringLiteral("The movie cannot be written: %1").arg(ffmpegErrorText(rc));
+  }
+}
+
 constexpr AVRational kVideoTimeBase{1, 90000};
 constexpr AVRational kMicroseconds{1, 1000000};
 // Pictures arrive at the camera's rate; the encoder only takes this as a hint and
@@ -154,12 +175,12 @@ struct MovieWriter::Impl {
       journalPacket->stream_index = copy->index;
       // The muxer takes the reference.
       rc = av_interleaved_write_frame(journal, journalPacket);
-      if (rc < 0) return fail(error, QStringLiteral("cannot write the movie: %1").arg(ffmpegErrorText(rc)));
+      if (rc < 0) return fail(error, movieFileFailure(rc));
     }
     av_packet_rescale_ts(encoded, codec->time_base, stream->time_base);
     encoded->stream_index = stream->index;
     rc = av_interleaved_write_frame(format, encoded);
-    if (rc < 0) return fail(error, QStringLiteral("cannot write the movie: %1").arg(ffmpegErrorText(rc)));
+    if (rc < 0) return fail(error, movieFileFailure(rc));
     return true;
   }
 
@@ -263,13 +284,13 @@ struct MovieWriter::Impl {
     // program loses only the fragment under way.
     journal->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     rc = avio_open(&journal->pb, name.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0) return fail(error, QStringLiteral("cannot create %1: %2").arg(journalPath, ffmpegErrorText(rc)));
+    if (rc < 0) return fail(error, movieFileFailure(rc));
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_keyframe", 0);
     av_dict_set_int(&options, "frag_duration", kJournalFragmentUs, 0);
     rc = avformat_write_header(journal, &options);
     av_dict_free(&options);
-    if (rc < 0) return fail(error, QStringLiteral("cannot start the movie: %1").arg(ffmpegErrorText(rc)));
+    if (rc < 0) return fail(error, movieFileFailure(rc));
     journalOpen = true;
     return true;
   }
@@ -402,9 +423,9 @@ bool MovieWriter::startWriting(QString* error) {
   if (!d_ || d_->headerWritten) return fail(error, QStringLiteral("the writer is not ready"));
   if (!d_->video && !d_->audio) return fail(error, QStringLiteral("a movie needs a track"));
   int rc = avio_open(&d_->format->pb, QFile::encodeName(d_->path).constData(), AVIO_FLAG_WRITE);
-  if (rc < 0) return fail(error, QStringLiteral("cannot create %1: %2").arg(d_->path, ffmpegErrorText(rc)));
+  if (rc < 0) return fail(error, movieFileFailure(rc));
   rc = avformat_write_header(d_->format, nullptr);
-  if (rc < 0) return fail(error, QStringLiteral("cannot start the movie: %1").arg(ffmpegErrorText(rc)));
+  if (rc < 0) return fail(error, movieFileFailure(rc));
   // The muxer may have chosen its own time bases; packets are rescaled to them.
   d_->headerWritten = true;
   return d_->journalPath.isEmpty() || d_->startJournal(error);
@@ -522,9 +543,9 @@ bool MovieWriter::finishWriting(QString* error) {
   }
   if (d_->video && !d_->encode(d_->video, d_->videoStream, nullptr, error)) return false;
   int rc = av_write_trailer(d_->format);
-  if (rc < 0) return fail(error, QStringLiteral("cannot finish the movie: %1").arg(ffmpegErrorText(rc)));
+  if (rc < 0) return fail(error, movieFileFailure(rc));
   rc = avio_closep(&d_->format->pb);
-  if (rc < 0) return fail(error, QStringLiteral("cannot close the movie: %1").arg(ffmpegErrorText(rc)));
+  if (rc < 0) return fail(error, movieFileFailure(rc));
   if (d_->journalOpen) d_->endJournal(false);
   return true;
 }

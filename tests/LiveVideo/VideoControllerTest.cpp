@@ -108,8 +108,8 @@ class LiveScreenDouble : public VideoControllerDelegate {
 // An album that refuses every write, as a photo library the user denied access to.
 class RefusingAlbum : public PhotoAlbum {
  public:
-  AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "refused"}; }
-  AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "refused"}; }
+  AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "refused", "Refused."}; }
+  AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "refused", "Refused."}; }
 };
 
 class VideoControllerTest : public ::testing::Test {
@@ -582,7 +582,8 @@ TEST_F(VideoControllerTest, AMovieThatCannotBeWrittenKeepsWhatWasWritten) {
   ASSERT_TRUE(screen_->error.has_value());
   EXPECT_EQ(screen_->error->code, VideoController::kRecordingNotWrittenError);
   EXPECT_EQ(screen_->error->localizedDescription, LocalizedTexts::text("recording not written title"));
-  EXPECT_TRUE(screen_->error->localizedFailureReason.contains("too large")) << screen_->error->localizedFailureReason.toStdString();
+  EXPECT_TRUE(screen_->error->localizedFailureReason.contains(LocalizedTexts::text("file error disk full")))
+      << screen_->error->localizedFailureReason.toStdString();
   EXPECT_TRUE(screen_->error->localizedFailureReason.contains(LocalizedTexts::text("recording part saved")));
   EXPECT_EQ(controller_->status(), VideoController::kIdle);
   ASSERT_EQ(albumMovies().size(), 1);

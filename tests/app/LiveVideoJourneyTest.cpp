@@ -284,7 +284,7 @@ TEST_F(LiveVideoJourney, ARecordingTheDiskCannotHoldIsSaidAndWhatWasWrittenKept)
   QString title, message;
   answerAlert(&title, &message);
   EXPECT_EQ(title, LocalizedTexts::text("recording not written title"));
-  EXPECT_TRUE(message.contains("too large")) << message.toStdString();
+  EXPECT_TRUE(message.contains(LocalizedTexts::text("file error disk full"))) << message.toStdString();
   EXPECT_TRUE(message.contains(LocalizedTexts::text("recording part saved"))) << message.toStdString();
   shoot("disk-full");
   EXPECT_EQ(live_->status(), LiveTrackingStateMachine::kIdle);
