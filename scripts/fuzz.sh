@@ -28,15 +28,34 @@ trap 'rm -rf "$scratch"' EXIT
 # freed memory keeps the decoders' large buffers from piling up towards the memory
 # limit; a use after free of the last 64 MB freed is still caught.
 export ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=0/detect_leaks=1}:quarantine_size_mb=64"
+# Each fuzzer runs on one thread: as many run at once as there are CPUs, each for
+# the full time, and their outcomes are told in the order given.
+jobs=${TARVEK_JOBS:-$(nproc)}
+fuzz_one() {
+  local t=$1
+  local dict=()
+  if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
+  local rc=0
+  mkdir -p "$scratch/$t"
+  "build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t-" "${dict[@]}" \
+    "$scratch/$t" "fuzz/corpus/$t" 2>"$scratch/$t.log" || rc=$?
+  echo "$rc" >"$scratch/$t.status"
+}
+running=0
+for t in "${targets[@]}"; do
+  echo "fuzz: $t for ${seconds} s"
+  fuzz_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
 status=0
 for t in "${targets[@]}"; do
-  mkdir -p "$scratch/$t"
-  dict=()
-  if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
-  echo "fuzz: $t for ${seconds} s"
-  if ! "build-sanitize/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=512 \
-       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/$t-" "${dict[@]}" \
-       "$scratch/$t" "fuzz/corpus/$t" 2>"$scratch/$t.log"; then
+  if [ "$(cat "$scratch/$t.status" 2>/dev/null)" != 0 ]; then
     tail -60 "$scratch/$t.log"
     echo "fuzz: $t FAILED; the input is in $findings/"
     status=1
