@@ -61,7 +61,7 @@ class LibraryTest : public ::testing::Test {
     store().waitUntilIdle();
     QCoreApplication::processEvents();
     EXPECT_TRUE(got.has_value()) << "no completion on the main thread";
-    return got.value_or(LibraryResult{{}, QStringLiteral("no completion")});
+    return got.value_or(LibraryResult{{}, QStringLiteral("no completion"), {}});
   }
 
   static LibraryResult save(bool withInfos = true) {
