@@ -1,11 +1,15 @@
 #include "platform/media/MovieWriter.h"
 
 #include <QFile>
-#include <cerrno>
+#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/FileError.h"
 #include "platform/media/FFmpegError.h"
@@ -111,6 +115,10 @@ struct MovieWriter::Impl {
   AVStream* audioJournalStream = nullptr;
   AVPacket* journalPacket = nullptr;
   bool journalOpen = false;  // its header is written and the file not yet closed
+  // The journal's file, for the disk flushes: a kill loses only what the muxer held,
+  // but a power cut loses what the kernel had not yet written too.
+  int journalSyncFd = -1;
+  std::int64_t journalSyncedUs = 0;  // the packet time of the last flush
 
   ~Impl() {
     if (journalOpen) endJournal(true);
@@ -174,8 +182,15 @@ struct MovieWriter::Impl {
       av_packet_rescale_ts(journalPacket, codec->time_base, copy->time_base);
       journalPacket->stream_index = copy->index;
       // The muxer takes the reference.
+      const std::int64_t packetUs =
+          journalPacket->pts == AV_NOPTS_VALUE ? journalSyncedUs : av_rescale_q(journalPacket->pts, copy->time_base, kMicroseconds);
       rc = av_interleaved_write_frame(journal, journalPacket);
       if (rc < 0) return fail(error, movieFileFailure(rc));
+      // The fragments written by then go to the disk itself, once a fragment's time.
+      if (journalSyncFd >= 0 && packetUs - journalSyncedUs >= MovieWriter::kJournalFragmentUs) {
+        ::fdatasync(journalSyncFd);
+        journalSyncedUs = packetUs;
+      }
     }
     av_packet_rescale_ts(encoded, codec->time_base, stream->time_base);
     encoded->stream_index = stream->index;
@@ -292,6 +307,15 @@ struct MovieWriter::Impl {
     av_dict_free(&options);
     if (rc < 0) return fail(error, movieFileFailure(rc));
     journalOpen = true;
+    journalSyncFd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+    journalSyncedUs = 0;
+    // The journal's name in its folder must outlive a power cut as well as its bytes.
+    const int folder = ::open(QFile::encodeName(QFileInfo(journalPath).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
     return true;
   }
 
@@ -301,6 +325,11 @@ struct MovieWriter::Impl {
     journalOpen = false;
     if (keep) av_write_trailer(journal);
     avio_closep(&journal->pb);
+    if (journalSyncFd >= 0) {
+      if (keep) ::fdatasync(journalSyncFd);
+      ::close(journalSyncFd);
+      journalSyncFd = -1;
+    }
     if (!keep) QFile::remove(journalPath);
   }
 

@@ -7,10 +7,11 @@
 // one continuous sample clock and re-aligned with its stamps when it drifts, so a
 // lost buffer becomes silence instead of shifting the rest against the picture.
 // With a journal, every packet also goes to a fragmented copy of the movie that is
-// written out a fragment (about a second) at a time, so that a program killed or a
-// disk that fills mid-way leaves a movie players open up to about that moment
-// (QuickTimeRecovery cuts it to its whole fragments). A finished movie is a normal,
-// indexed one and removes its journal; a failed one keeps it.
+// written out a fragment (about a second) at a time and flushed to the disk once a
+// fragment's time, so that a program killed, a power cut or a disk that fills
+// mid-way leaves a movie players open up to about that moment (QuickTimeRecovery
+// cuts it to its whole fragments). A finished movie is a normal, indexed one and
+// removes its journal; a failed one keeps it.
 #pragma once
 
 #include <QImage>

@@ -150,8 +150,8 @@ TEST_F(RecordedMovieTest, ARecordingsFolderIsItsOwnUntilTheAlbumHasIt) {
   ASSERT_TRUE(TestMovie::write(second->moviePath(), 6, false));
   class Refusing : public PhotoAlbum {
    public:
-    AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "no"}; }
-    AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "no"}; }
+    AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "no", "No."}; }
+    AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "no", "No."}; }
   } refusing;
   PhotoAlbum::setShared(&refusing);
   EXPECT_FALSE(second->saveToAlbum().ok);
