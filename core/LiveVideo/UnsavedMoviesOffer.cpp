@@ -97,7 +97,7 @@ void UnsavedMoviesOffer::alertViewDidDismissWithButtonIndex(AlertView* alertView
     for (std::unique_ptr<RecordedMovie>& movie : *movies) {
       const AlbumSaveResult saved = movie->saveToAlbum();
       if (saved.ok) continue;
-      reason = saved.error;
+      reason = saved.reason;
       refused->push_back(std::move(movie));
     }
     onMainThread(alive, [this, refused, reason] { saved(refused, reason); });

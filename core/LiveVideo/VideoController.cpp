@@ -382,7 +382,7 @@ void VideoController::recorderDidFinishRecording(MovieRecorder*) {
   }
   saveToAlbum(movie_, [this](const AlbumSaveResult& saved) {
     if (status_ != kStoppingRecording) throw std::logic_error("Expected to be in StoppingRecording state");
-    transitionToStatus(kIdle, saved.ok ? std::nullopt : std::optional<ErrorInfo>(albumRefusedError(saved.error)));
+    transitionToStatus(kIdle, saved.ok ? std::nullopt : std::optional<ErrorInfo>(albumRefusedError(saved.reason)));
     Log::write(QStringLiteral("complete"));
   });
 }
@@ -425,7 +425,7 @@ void VideoController::saveMovieAgain() {
   }
   saveToAlbum(std::move(movie), [this](const AlbumSaveResult& saved) {
     std::optional<ErrorInfo> failure;
-    if (!saved.ok) failure = albumRefusedError(saved.error);
+    if (!saved.ok) failure = albumRefusedError(saved.reason);
     onMainThread([this, failure] {
       if (auto* d = delegate_.get()) d->movieSaveDidFinish(failure);
     });

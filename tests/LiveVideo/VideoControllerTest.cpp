@@ -108,8 +108,8 @@ class LiveScreenDouble : public VideoControllerDelegate {
 // An album that refuses every write, as a photo library the user denied access to.
 class RefusingAlbum : public PhotoAlbum {
  public:
-  AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "refused", "Refused."}; }
-  AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "refused", "Refused."}; }
+  AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "EACCES on the album folder", "Tarvek may not write there."}; }
+  AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "EACCES on the album folder", "Tarvek may not write there."}; }
 };
 
 class VideoControllerTest : public ::testing::Test {
@@ -307,7 +307,9 @@ TEST_F(VideoControllerTest, ARefusedAlbumWriteIsTheAccessDeniedPath) {
   EXPECT_EQ(screen_->events, (std::vector<std::string>{"didStart", "willStop", "didFail"}));
   ASSERT_TRUE(screen_->error.has_value());
   EXPECT_EQ(screen_->error->code, VideoController::kPhotoLibraryAccessDeniedError);
-  EXPECT_TRUE(screen_->error->localizedFailureReason.contains("refused"));
+  // The person is told the album's reason in plain words, not the detail for the log.
+  EXPECT_TRUE(screen_->error->localizedFailureReason.contains("Tarvek may not write there."));
+  EXPECT_FALSE(screen_->error->localizedFailureReason.contains("EACCES"));
   EXPECT_EQ(controller_->status(), VideoController::kIdle);
 
   EXPECT_TRUE(controller_->hasUnsavedMovie());

@@ -340,8 +340,8 @@ TEST_F(LiveVideoJourney, ACutOffRecordingIsSavedAndARefusedMovieOfferedUntilSave
   // Second start: the album still refuses; the reason is said and the movie kept.
   class : public PhotoAlbum {
    public:
-    AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "the disk is full"}; }
-    AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "the disk is full"}; }
+    AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "ENOSPC writing the movie", "The disk is full."}; }
+    AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "ENOSPC writing the movie", "The disk is full."}; }
   } refusing;
   PhotoAlbum::setShared(&refusing);
   launch();
@@ -352,7 +352,7 @@ TEST_F(LiveVideoJourney, ACutOffRecordingIsSavedAndARefusedMovieOfferedUntilSave
   AlertView* failure = alert();
   ASSERT_NE(failure, nullptr);
   EXPECT_EQ(failure->title(), text("error alert title"));
-  EXPECT_EQ(failure->message(), text("unsaved movies failed").arg("the disk is full"));
+  EXPECT_EQ(failure->message(), text("unsaved movies failed").arg("The disk is full."));
   press(failure, text("ok"));
   EXPECT_EQ(kept().size(), 1);
   EXPECT_EQ(albumMovies().size(), 1);
