@@ -269,7 +269,7 @@ void AdBannerView::didTouch() {
       if (UrlOpener::shared().canOpenURL(action)) UrlOpener::shared().openURL(action);
       break;
     case LinkPolicy::Opening::Refused:
-      Log::write(QStringLiteral("AdBannerView: refused link \"%1\"").arg(HttpClient::loggableUrl(action)));
+      BrowserLink::refused(action, QStringLiteral("AdBannerView"));
       break;
   }
   tell(&AdBannerViewDelegate::adBannerDidTouch);
@@ -548,7 +548,7 @@ void AdBannerView::openAppStore(ImageButton* sender) {
   if (!sender || sender->tag() < 0 || sender->tag() >= apps_.size()) return;
   const QUrl store(apps_[sender->tag()].toMap().value(QStringLiteral("itunesLink")).toString());
   if (!LinkPolicy::isWebLink(store)) {
-    Log::write(QStringLiteral("AdBannerView: refused store link \"%1\"").arg(HttpClient::loggableUrl(store)));
+    BrowserLink::refused(store, QStringLiteral("AdBannerView"));
     return;
   }
   BrowserLink::open(store);

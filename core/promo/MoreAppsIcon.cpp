@@ -99,7 +99,7 @@ void MoreAppsIcon::open() {
   }
   const QUrl store(infos_.value(QStringLiteral("itunesLink")).toString());
   if (!LinkPolicy::isWebLink(store)) {
-    Log::write(QStringLiteral("MoreAppsIcon: refused store link \"%1\"").arg(HttpClient::loggableUrl(store)));
+    BrowserLink::refused(store, QStringLiteral("MoreAppsIcon"));
     return;
   }
   BrowserLink::open(store);

@@ -98,7 +98,7 @@ void UpdateAlert::alertView(AlertView*, int clickedButtonAtIndex) {
     if (LinkPolicy::isWebLink(url)) {
       BrowserLink::open(url);
     } else {
-      Log::write(QStringLiteral("UpdateAlert: refused link \"%1\"").arg(HttpClient::loggableUrl(url)));
+      BrowserLink::refused(url, QStringLiteral("UpdateAlert"));
     }
   }
   buttonURL_.clear();

@@ -25,9 +25,11 @@
 #include "core/screens/KelvoInfosViewController.h"
 #include "core/screens/KelvoResultViewController.h"
 #include "platform/ImageLoader.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/net/LinkPolicy.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/RealInput.h"
 
 namespace {
@@ -319,6 +321,10 @@ TEST_F(AdBannerDrawingTest, AnAdLaunchesNoApplicationButTheMakersProducts) {
     settle();
     EXPECT_TRUE(desktop_.opened.isEmpty());
     EXPECT_TRUE(log.contains("AdBannerView: refused link")) << log.lines().join("|").toStdString();
+    // The touch is answered: an alert says the link is not one Tarvek opens.
+    QStringList told;
+    for (AlertView* alert : banner->window()->findChildren<AlertView*>()) told << alert->message();
+    EXPECT_EQ(told, QStringList{LocalizedTexts::text("link refused text")});
     window_.reset();
   }
   // A product of the list, not one the application knows of itself, may be.

@@ -280,6 +280,11 @@ TEST_F(UpdateAlertTest, ALinkThatIsNoWebPageIsNotOpened) {
   answer(1);
   EXPECT_TRUE(desktop_.opened.isEmpty());
   EXPECT_TRUE(log.contains("refused link"));
+  // The person who pressed the button is told why nothing opens.
+  clock_.advance(1.0);
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->title(), LocalizedTexts::text("link not available title"));
+  EXPECT_EQ(alert()->message(), LocalizedTexts::text("link refused text"));
 }
 
 TEST_F(UpdateAlertTest, RenderPrompts) {
