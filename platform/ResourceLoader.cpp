@@ -10,6 +10,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/ImageLoader.h"
 #include "platform/Log.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/engine/FaceMarkers.h"
 #include "core/screens/MarkerPlacement.h"
 #include "platform/Image.h"
+#include "TarvekResourcesDir.h"
 
 namespace BenchPortrait {
 

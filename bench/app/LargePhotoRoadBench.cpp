@@ -26,6 +26,7 @@
 #include <ctime>
 #include <map>
 #include <vector>
+#include "TarvekResourcesDir.h"
 
 extern char** environ;
 

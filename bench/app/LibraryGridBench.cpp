@@ -25,6 +25,7 @@
 #include "core/screens/LibraryGridViewController.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

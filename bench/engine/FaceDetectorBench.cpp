@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "platform/DlibFaceFinder.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 const char* const kSample = TARVEK_RESOURCES_DIR "/sample/astronaut.png";

@@ -11,6 +11,7 @@
 #include "core/engine/KelvoTexture.h"
 #include "core/engine/KelvoTransformation.h"
 #include "platform/GLES1Context.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

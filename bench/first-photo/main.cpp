@@ -19,6 +19,7 @@
 #include "core/engine/FaceDetectionWaiter.h"
 #include "core/engine/FaceDetector.h"
 #include "platform/BackgroundThreads.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "core/engine/ChoicesManager.h"
 #include "core/library/LibraryManager.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

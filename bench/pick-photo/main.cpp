@@ -32,6 +32,7 @@
 #include "platform/FileDialog.h"
 #include "platform/ui/ImageButton.h"
 #include "platform/ui/NavigationController.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/camera/VideoSampleBuffer.h"
 #include "platform/ui/AppWindow.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

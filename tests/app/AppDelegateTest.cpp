@@ -14,6 +14,7 @@
 #include "platform/camera/CameraDevices.h"
 #include "platform/media/FFmpegLibraries.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/camera/CameraDevices.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ScreenTestSupport.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

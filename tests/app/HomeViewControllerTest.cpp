@@ -13,6 +13,7 @@
 #include "platform/ServeUntil.h"
 #include "platform/ui/RealInput.h"
 #include "screens/LibraryGridTestSupport.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

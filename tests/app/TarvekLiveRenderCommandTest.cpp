@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "CommandRun.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

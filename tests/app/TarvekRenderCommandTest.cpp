@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "CommandRun.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 // Runs the built tarvek-render in a fresh temporary folder, with a cache folder of

@@ -22,6 +22,7 @@
 #include "core/engine/KelvoScene.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ResourceLoader.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

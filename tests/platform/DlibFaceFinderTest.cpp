@@ -10,6 +10,7 @@
 
 #include "platform/DlibFaceFinder.h"
 #include "platform/Log.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 // One finder per test program, reading dlib's own files: it writes no cache.

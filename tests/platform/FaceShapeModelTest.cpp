@@ -9,6 +9,7 @@
 
 #include "platform/DlibFaceFinder.h"
 #include "platform/FaceShapeModel.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 dlib::array2d<unsigned char> grayOf(const QImage& image) {

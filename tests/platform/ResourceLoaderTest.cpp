@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "TestFiles.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

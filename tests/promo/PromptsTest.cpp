@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/RealInput.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "platform/PropertyList.h"
 #include "tools/faceshape/FaceShape.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tools/faceshape/FaceShape.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

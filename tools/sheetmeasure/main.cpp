@@ -21,6 +21,7 @@
 #include <cstdio>
 
 #include "platform/PropertyList.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 

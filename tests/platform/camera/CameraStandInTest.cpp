@@ -6,6 +6,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/camera/CameraCapture.h"
 #include "platform/camera/CameraDevices.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 QString samplePortrait() { return QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"); }
