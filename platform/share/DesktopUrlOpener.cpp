@@ -60,7 +60,12 @@ void DesktopUrlOpener::prepareSchemes(const QStringList& schemes) {
   ask(unknown);
 }
 
-void DesktopUrlOpener::refreshAnswers() { ask(answers_.keys()); }
+void DesktopUrlOpener::refreshAnswers() {
+  // A query still under way may have been asked before the change the refresh is
+  // for: its scheme is asked once more when that answer is in.
+  for (const QString& scheme : std::as_const(asking_)) askAgain_.insert(scheme);
+  ask(answers_.keys());
+}
 
 void DesktopUrlOpener::ask(const QStringList& schemes) {
   for (const QString& scheme : schemes) {
@@ -88,5 +93,6 @@ void DesktopUrlOpener::answer(const QString& scheme, bool canOpen) {
   const auto known = answers_.constFind(scheme);
   const bool changed = known == answers_.cend() ? canOpen : *known != canOpen;
   answers_.insert(scheme, canOpen);
+  if (askAgain_.remove(scheme)) ask({scheme});
   if (changed) emit answersChanged();
 }

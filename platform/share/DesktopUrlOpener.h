@@ -43,6 +43,8 @@ class DesktopUrlOpener : public UrlOpener {
 
   QHash<QString, bool> answers_;
   QSet<QString> asking_;
+  // Schemes a refresh found under way, to be asked again once answered.
+  QSet<QString> askAgain_;
   // Set when the opener goes: queued queries are dropped, none is started.
   std::shared_ptr<std::atomic<bool>> stopped_;
   SerialQueue queries_;

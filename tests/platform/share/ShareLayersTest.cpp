@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <future>
 #include <mutex>
 #include <unistd.h>
 
@@ -63,10 +64,18 @@ class FakeRunner : public ProcessRunner {
  public:
   QString findProgram(const QString& program) override { return installed ? "/usr/bin/" + program : QString(); }
   ProcessOutcome run(const QString& program, const QStringList& arguments, int) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    calls.append({program, arguments, false});
-    const QString scheme = arguments.value(2).section('/', 1);
-    return handlers.contains(scheme) ? ProcessOutcome{true, 0, handlers.value(scheme)} : queryOutcome;
+    std::shared_future<void> held;
+    ProcessOutcome outcome;
+    {
+      // The answer is what was installed when the query ran, however late it arrives.
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.append({program, arguments, false});
+      const QString scheme = arguments.value(2).section('/', 1);
+      outcome = handlers.contains(scheme) ? ProcessOutcome{true, 0, handlers.value(scheme)} : queryOutcome;
+      held = std::exchange(hold, {});
+    }
+    if (held.valid()) held.wait();
+    return outcome;
   }
   bool startDetached(const QString& program, const QStringList& arguments) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -100,6 +109,8 @@ class FakeRunner : public ProcessRunner {
   ProcessOutcome queryOutcome{true, 0, {}};
   QHash<QString, QByteArray> handlers;
   QList<Call> calls;
+  // When set, the next query waits for it before it answers.
+  std::shared_future<void> hold;
 };
 
 
@@ -351,23 +362,27 @@ TEST_F(ShareLayersTest, SchemeTestAnswersAtOnceAndLearnsFromTheDesktopInTheBackg
 TEST_F(ShareLayersTest, SchemeAnswersAreAskedAgainOnRefresh) {
   DesktopUrlOpener opener;
   QSignalSpy changes(&opener, &UrlOpener::answersChanged);
+  // The first query is held on the worker while the product is installed and the
+  // application refreshes: its answer was asked too early, so it is asked again.
+  std::promise<void> release;
+  runner_.hold = release.get_future().share();
   opener.prepareSchemes({"selvik"});
-  QList<Call> calls;
-  ASSERT_TRUE(serveUntil([&] {
-    calls += runner_.takeCalls();
-    return calls.size() == 1;
-  }));
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(opener.canOpenURL(QUrl("selvik://")));
-  EXPECT_EQ(calls[0].program, "xdg-mime");
-  EXPECT_EQ(calls[0].arguments, (QStringList{"query", "default", "x-scheme-handler/selvik"}));
-  EXPECT_EQ(changes.count(), 0);
-
-  // The product is installed while the application is away.
+  ASSERT_TRUE(serveUntil([&] { return runner_.takeCalls().size() == 1; }));
   runner_.setHandler("selvik", "selvik.desktop\n");
   opener.refreshAnswers();
+  release.set_value();
   ASSERT_TRUE(serveUntil([&] { return changes.count() == 1; }));
   EXPECT_TRUE(opener.canOpenURL(QUrl("selvik://")));
+  const QList<Call> again = runner_.takeCalls();
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_EQ(again[0].program, "xdg-mime");
+  EXPECT_EQ(again[0].arguments, (QStringList{"query", "default", "x-scheme-handler/selvik"}));
+
+  // Removed while the application is away, with every answer in.
+  runner_.setHandler("selvik", "");
+  opener.refreshAnswers();
+  ASSERT_TRUE(serveUntil([&] { return changes.count() == 2; }));
+  EXPECT_FALSE(opener.canOpenURL(QUrl("selvik://")));
   EXPECT_EQ(runner_.takeCalls().size(), 1);
 }
 
