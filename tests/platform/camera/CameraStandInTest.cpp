@@ -6,6 +6,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/camera/CameraCapture.h"
 #include "platform/camera/CameraDevices.h"
+#include "platform/media/MediaClock.h"
 #include "TarvekResourcesDir.h"
 
 namespace {
@@ -25,17 +26,20 @@ TEST(CameraStandInTest, PlaysAStillFileAsACameraWhateverItsName) {
 
   CameraCapture camera;
   QString error;
+  const std::int64_t opened = MediaClock::nowUs();
   ASSERT_TRUE(camera.open(*source, &error)) << error.toStdString();
-  std::int64_t first = 0, last = 0;
+  std::int64_t fourth = 0;
   for (int i = 0; i < 4; ++i) {
     const VideoSampleBuffer frame = camera.readSampleBuffer(&error);
     ASSERT_FALSE(frame.isNull()) << error.toStdString();
     EXPECT_EQ(frame.width(), 480);  // the 640 x 480 camera picture, turned
     EXPECT_EQ(frame.height(), 640);
-    (i == 0 ? first : last) = frame.presentationTimeUs();
+    fourth = frame.presentationTimeUs();
   }
-  // Real rate: three frame intervals at 15 a second cannot pass in less time.
-  EXPECT_GE(last - first, 3 * 66667 - 20000);
+  // Real rate, at 15 pictures a second from the stand-in's start: frames are stamped
+  // as they arrive, so a first frame late on a busy machine lets the next ones come
+  // sooner after it, but none comes before its time.
+  EXPECT_GE(fourth - opened, 3 * 66667 - 20000);
 
   const CameraSource missing = CameraDevices::fileStandIn(dir.filePath("missing.png"), CameraSource::kFront);
   EXPECT_FALSE(camera.open(missing, &error));
