@@ -1,6 +1,8 @@
-// Renders the photo-source road (source screen, detection overlay, no-face alert, face
-// chooser) to PNG for looking at, with the real face detector on a photo of three
-// faces. Runs only when TARVEK_PHOTOFLOW_SHOTS names the folder for the pictures.
+// The photo-source road on each device with the real face detector and a camera stand-in:
+// the camera's preview shows, a photo without a face ends in the no-face alert, and a
+// photo of three faces opens the face chooser with all three. When
+// TARVEK_PHOTOFLOW_SHOTS names a folder, each step is also saved there as a PNG for
+// looking at.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -39,7 +41,6 @@ class ChoosePicRenderTest : public ScreenTest, public ::testing::WithParamInterf
   void SetUp() override {
     ScreenTest::SetUp();
     dir_ = QString::fromLocal8Bit(qgetenv("TARVEK_PHOTOFLOW_SHOTS"));
-    if (dir_.isEmpty()) GTEST_SKIP() << "TARVEK_PHOTOFLOW_SHOTS not set";
     ASSERT_TRUE(temp_.isValid());
     PrivateTempFolder::setPathForTesting(temp_.filePath("private"));
     CameraDevices::setListForTesting(QList<CameraSource>());
@@ -53,7 +54,9 @@ class ChoosePicRenderTest : public ScreenTest, public ::testing::WithParamInterf
   }
   void shot(const char* what) {
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window_->renderImage().save(dir_ + QStringLiteral("/%1-%2.png").arg(what, GetParam())));
+    const QImage picture = window_->renderImage();
+    EXPECT_FALSE(picture.isNull());
+    if (!dir_.isEmpty()) EXPECT_TRUE(picture.save(dir_ + QStringLiteral("/%1-%2.png").arg(what, GetParam())));
   }
   void waitFor(const std::function<bool()>& done) {
     QElapsedTimer timer;
@@ -94,6 +97,7 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   auto* camera = dynamic_cast<CustomImagePickerController*>(nav->modalViewController());
   ASSERT_NE(camera, nullptr);
   waitFor([&] { return !camera->preview()->image().isNull(); });
+  ASSERT_FALSE(camera->preview()->image().isNull()) << "the camera's preview never showed";
   shot("camera");
   camera->cancel();
   clock_.advance(1.0);
@@ -107,8 +111,13 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   waitFor([&] { return picker->pickedPhoto().isNull(); });
   clock_.advance(0.5);
   shot("noface");
+  int alerts = 0;
   for (AlertView* alert : window_->findChildren<AlertView*>())
-    if (alert->isShown()) tap(alert->buttonAtIndex(0));
+    if (alert->isShown()) {
+      ++alerts;
+      tap(alert->buttonAtIndex(0));
+    }
+  EXPECT_EQ(alerts, 1) << "a photo without a face ends in the no-face alert";
   clock_.advance(1.0);
 
   picker->startDetectionOnImage(threeFaces(), base.get());

@@ -10,6 +10,7 @@
 
 #include "platform/ImageLoader.h"
 #include "TestFiles.h"
+#include "support/FileRightsHold.h"
 
 namespace {
 
@@ -163,10 +164,11 @@ TEST_F(ImageLoaderTest, RefusesMissingFileAndFolder) {
 }
 
 TEST_F(ImageLoaderTest, RefusesUnreadableFile) {
+  if (FileRightsHold::rerunWithoutOverride()) return;
   const QString path = write("locked.png", encode(noisePicture(4, 4), "png"));
   QFile::setPermissions(path, QFileDevice::Permissions());
   QFile probe(path);
-  if (probe.open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that ignore file permissions";
+  ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the permissions do not hold";
   const ImageLoadResult r = ImageLoader::load(path);
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.error.contains("Cannot read")) << r.error.toStdString();

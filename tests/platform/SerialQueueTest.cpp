@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -54,10 +55,27 @@ TEST(SerialQueueTest, DestructorRunsWhatIsStillQueued) {
   EXPECT_EQ(ran.load(), 10);
 }
 
-TEST(SerialQueueTest, WaitOnAnIdleQueueReturns) {
+// The wait covers a task already taken off the queue and still running, not only the
+// tasks still queued; on a queue with nothing to do it returns at once.
+TEST(SerialQueueTest, WaitCoversTheTaskStillRunning) {
   SerialQueue queue;
   queue.waitUntilEmpty();
-  SUCCEED();
+  std::promise<void> started, release;
+  std::atomic<bool> finished{false};
+  queue.async([&] {
+    started.set_value();
+    release.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    finished = true;
+  });
+  started.get_future().wait();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.set_value();
+  });
+  queue.waitUntilEmpty();
+  EXPECT_TRUE(finished.load());
+  releaser.join();
 }
 
 }  // namespace

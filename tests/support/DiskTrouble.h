@@ -22,6 +22,7 @@
 #include <cstring>
 #include <sys/mount.h>
 
+#include "TestRerun.h"
 #include "platform/AtomicFile.h"
 
 class DiskTrouble {
@@ -30,29 +31,16 @@ class DiskTrouble {
   static constexpr qint64 kDefaultSize = 8 << 20;
 
   // True inside the child that runs with real mounts.
-  static bool realMounts() { return qEnvironmentVariableIsSet(kChildVariable); }
+  static bool realMounts() { return TestRerun::isChild(kChildVariable); }
 
   // In the parent, where mounts are possible: runs the current test in a child of
   // its own mount namespace, reports how it went, and answers true (the caller
   // returns). Otherwise false: the test goes on here.
   static bool rerunInPrivateMounts() {
     if (realMounts() || !mountsPossible()) return false;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name());
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildVariable, "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                                            QStringLiteral("private"), QStringLiteral("--"),
-                                            QCoreApplication::applicationFilePath(), filter});
-    EXPECT_TRUE(child.waitForStarted());
-    child.waitForFinished(-1);
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << "the test with real mounts failed:\n" << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    TestRerun::runCurrentTestIn({QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                 QStringLiteral("private"), QStringLiteral("--")},
+                                kChildVariable);
     return true;
   }
 

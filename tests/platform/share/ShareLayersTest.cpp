@@ -31,6 +31,7 @@
 #include "platform/share/TweetComposer.h"
 #include "platform/share/UrlOpener.h"
 #include "support/DiskTrouble.h"
+#include "support/FileRightsHold.h"
 
 namespace {
 
@@ -500,6 +501,7 @@ TEST_F(FolderPhotoAlbumTest, NamedAlbumsAreSubfoldersAndFilesKeepTheirKind) {
 }
 
 TEST_F(FolderPhotoAlbumTest, ReportsAFolderItCannotWriteInto) {
+  if (FileRightsHold::rerunWithoutOverride()) return;
   // A root that is a file cannot hold an album.
   QFile blocker(temp_.filePath("blocker"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -510,7 +512,6 @@ TEST_F(FolderPhotoAlbumTest, ReportsAFolderItCannotWriteInto) {
   EXPECT_FALSE(r.error.isEmpty());
   EXPECT_EQ(r.reason, LocalizedTexts::text("file error replaced folder"));
 
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back the superuser";
   const QString readOnly = temp_.filePath("read-only");
   ASSERT_TRUE(QDir().mkpath(readOnly));
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
