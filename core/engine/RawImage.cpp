@@ -195,7 +195,7 @@ RGBColor RawImage::getMedianHueInRect(RectF rect, float pickPosition) const {
   const float position = static_cast<float>(n) * pickPosition;
   uint64_t index = position > 0.0f ? static_cast<uint64_t>(std::min(static_cast<double>(position), 1e18)) : 0;
   index = std::min(index, n - 1);
-  // Bytes, as stored by the original arithmetic (values above 255 only from malformed bytes).
+  // Bytes, as the colour is stored: the rank is cast to a byte (values above 255 come only from malformed bytes).
   return RGBColor{static_cast<uint8_t>(rankInHistogram<kStraightRange>(bins[0], index)),
                   static_cast<uint8_t>(rankInHistogram<kStraightRange>(bins[1], index)),
                   static_cast<uint8_t>(rankInHistogram<kStraightRange>(bins[2], index))};
