@@ -1,7 +1,7 @@
 // Makes the test portraits on which the effects are looked at, from the two bundled
 // public-domain portraits:
-//   tarvek-portraitgen OUTDIR [RESOURCES]
-// writes into OUTDIR, as PNG:
+//   tarvek-portraitgen [--] OUTDIR [RESOURCES]
+// writes into OUTDIR (made when missing), as PNG:
 //   astronaut, grace_hopper           the portraits as they are
 //   *-brown, *-deep, astronaut-pale   the skin (face, ears, neck) recoloured to a
 //                                     medium brown, a deep brown or a paler tone inside
@@ -11,9 +11,13 @@
 //   *-turned                          the head turned by about 25 degrees (the face's
 //                                     features rotated on a cylinder, the skull's
 //                                     outline kept)
+//   *-ruddy                           the skin a dark ruddy brown (as with brown skin)
+//   grace_hopper-smile                the mouth opened into a wide smile showing the
+//                                     teeth
 // The face is measured with dlib's detector and 68-point shape model; every step is
 // deterministic, so the portraits can be remade at will and are not kept in the tree.
 #include <QColorSpace>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -22,6 +26,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -333,6 +338,167 @@ QImage turnHead(const QImage& img, const Face& f, double degrees) {
   return out;
 }
 
+// --- Mouths and skins for the make-up and the blend: an open smile, dark ruddy skin ---
+
+// The mouth's own frame: s across (from the picture's left corner to the right one),
+// t down, from the middle between the lips.
+struct MouthFrame {
+  QPointF origin, across, down;
+  double halfWidth = 0;  // half the distance between the corners
+  explicit MouthFrame(const Face& f) {
+    origin = (f.parts[62] + f.parts[66]) / 2.0;
+    const QPointF b = f.parts[54] - f.parts[48];
+    halfWidth = std::hypot(b.x(), b.y()) / 2.0;
+    across = b / (2.0 * halfWidth);
+    down = QPointF(-across.y(), across.x());
+  }
+  double s(QPointF p) const { return QPointF::dotProduct(p - origin, across); }
+  double t(QPointF p) const { return QPointF::dotProduct(p - origin, down); }
+  QPointF at(double ps, double pt) const { return origin + ps * across + pt * down; }
+};
+
+// Where the lips part, as t of s: the upper lip's inner edge (points 60 ... 64), held
+// level beyond its corners.
+double partingLine(const Face& f, const MouthFrame& m, double ps) {
+  std::vector<QPointF> line;
+  for (int i = 60; i <= 64; ++i) line.emplace_back(m.s(f.parts[i]), m.t(f.parts[i]));
+  std::sort(line.begin(), line.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+  if (ps <= line.front().x()) return line.front().y();
+  for (size_t i = 1; i < line.size(); ++i)
+    if (ps <= line[i].x()) {
+      const double u = (ps - line[i - 1].x()) / std::max(1e-6, line[i].x() - line[i - 1].x());
+      return line[i - 1].y() + u * (line[i].y() - line[i - 1].y());
+    }
+  return line.back().y();
+}
+
+// The inside of an open smile at (u, v): u across the opening (-1 ... 1 corner to
+// corner), v down it (0 under the upper lip, 1 on the lower). An arch of upper teeth,
+// each narrower towards the corners as the arch turns away, with rounded edges and
+// dark seams, the lower teeth's tops in shadow below them, and the dark mouth behind.
+QRgb smileInside(double u, double v) {
+  const double arch = std::asin(std::clamp(u / 1.05, -1.0, 1.0));  // angle round the arch
+  const double turn = std::cos(arch);                               // 1 facing, 0 at the side
+  const QColor mouth(58, 26, 28), enamel(234, 216, 186);
+  // Seams between the teeth on the arch: the front two widest.
+  static const double seams[] = {0.0, 0.27, 0.47, 0.65, 0.82, 0.98, 1.14, 1.3, 1.46, 1.62};
+  const double a = std::abs(arch);
+  int i = 0;
+  while (i + 2 < int(std::size(seams)) && a > seams[i + 1]) ++i;
+  const double across = (a - seams[i]) / (seams[i + 1] - seams[i]);  // 0 ... 1 across a tooth
+  const double seam = std::abs(across - 0.5) * 2.0;                   // 1 at a seam
+  double r = mouth.red(), g = mouth.green(), b = mouth.blue();
+  const double round = 1.0 - std::sqrt(std::max(0.0, 1.0 - seam * seam));  // rounded tips
+  const double upperEdge = (i == 0 ? 0.64 : 0.6 - 0.03 * i) + 0.07 * round;
+  const double lowerEdge = 0.84 + 0.025 * round;
+  double shade = 0.0;
+  if (v < upperEdge) shade = 0.8 + 0.2 * std::min(1.0, v / 0.3);  // the upper lip's shadow
+  else if (v > lowerEdge) shade = 0.62;
+  if (shade > 0.0) {
+    const double seamShade = 1.0 - 0.3 * smoothstep(0.7, 1.0, seam);
+    const double sideShade = 0.4 + 0.6 * std::pow(turn, 0.9);
+    const double f = shade * seamShade * sideShade;
+    r = enamel.red() * f + mouth.red() * (1.0 - f);
+    g = enamel.green() * f + mouth.green() * (1.0 - f);
+    b = enamel.blue() * f + mouth.blue() * (1.0 - f);
+  }
+  // The corners of the mouth lie in shadow.
+  const double corner = 1.0 - 0.7 * smoothstep(0.68, 1.0, std::abs(u));
+  return qRgb(std::clamp(static_cast<int>(r * corner), 0, 255), std::clamp(static_cast<int>(g * corner), 0, 255),
+              std::clamp(static_cast<int>(b * corner), 0, 255));
+}
+
+// A photo's grain: a repeatable value in -1 ... 1 per pixel.
+double valueNoiseOf(int x, int y) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return (h & 0xffffu) / 32767.5 - 1.0;
+}
+
+// Opens the mouth into a wide smile showing the teeth: the lips part along the line
+// where they meet, the upper lip lifting a little and the lower lip and chin dropping,
+// the mouth widened, and the opening painted with teeth (sampled 4 x 4 over a little
+// more than a pixel, as soft as the photo, with its grain).
+QImage openSmile(const QImage& img, const Face& f) {
+  const MouthFrame m(f);
+  const double lift = 0.08 * f.eyes, drop = 0.24 * f.eyes;  // at the middle of the mouth
+  const double reachUp = 0.35 * f.eyes, reachDown = 1.4 * f.eyes;
+  const double widen = 0.12;
+  const auto open = [&](double ps) {  // the opening's profile across, 1 in the middle
+    const double x = ps / (1.02 * m.halfWidth);
+    return std::pow(std::max(0.0, 1.0 - x * x), 0.6);
+  };
+  const QImage src = img.convertToFormat(QImage::Format_RGB32);
+  const auto sample = [&](QPointF p) {  // bilinear
+    const double x = std::clamp(p.x(), 0.0, src.width() - 1.001), y = std::clamp(p.y(), 0.0, src.height() - 1.001);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const double fx = x - x0, fy = y - y0;
+    double c[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const QRgb q = src.pixel(x0 + (k & 1), y0 + (k >> 1));
+      const double w = ((k & 1) ? fx : 1.0 - fx) * ((k >> 1) ? fy : 1.0 - fy);
+      c[0] += w * qRed(q), c[1] += w * qGreen(q), c[2] += w * qBlue(q);
+    }
+    return std::array<double, 3>{c[0], c[1], c[2]};
+  };
+  // Where an output point comes from, or the opening's (u, v) when it lies in it.
+  const auto source = [&](QPointF p, bool& inside, double& u, double& v) {
+    const double ps = m.s(p), pt = m.t(p);
+    const double bump = std::exp(-std::pow(ps / (1.7 * m.halfWidth), 2.0) - std::pow(pt / (1.2 * m.halfWidth), 2.0));
+    const double ss = ps / (1.0 + widen * bump);
+    const double line = partingLine(f, m, ss), o = open(ss);
+    const double top = line - lift * o, bottom = line + drop * o;
+    double st = pt;
+    inside = false;
+    if (pt < line) st = pt + lift * o * (1.0 - smoothstep(0.0, reachUp, line - pt));
+    else st = pt - drop * o * (1.0 - smoothstep(0.0, reachDown, pt - line));
+    if (o > 0.0 && ((pt < line && st > line) || (pt >= line && st < line))) {
+      inside = true;
+      u = ss / (1.02 * m.halfWidth);
+      v = std::clamp((pt - top) / std::max(1e-6, bottom - top), 0.0, 1.0);
+    }
+    return m.at(ss, st);
+  };
+  QImage out = src;
+  const double reach = 1.9 * m.halfWidth + reachDown;
+  const QRectF box = QRectF(m.origin - QPointF(reach, reach), m.origin + QPointF(reach, reach)) & QRectF(src.rect());
+  for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y)
+    for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x) {
+      double c[3] = {0, 0, 0};
+      for (int k = 0; k < 16; ++k) {
+        const QPointF p(x + 0.5 + ((k % 4 + 0.5) / 4.0 - 0.5) * 1.6, y + 0.5 + ((k / 4 + 0.5) / 4.0 - 0.5) * 1.6);
+        bool inside = false;
+        double u = 0, v = 0;
+        const QPointF from = source(p, inside, u, v);
+        if (inside) {
+          const QRgb q = smileInside(u, v);
+          const double noise = 5.0 * valueNoiseOf(x, y);
+          c[0] += qRed(q) + noise, c[1] += qGreen(q) + noise, c[2] += qBlue(q) + noise;
+        } else {
+          const auto q = sample(from - QPointF(0.5, 0.5));
+          c[0] += q[0], c[1] += q[1], c[2] += q[2];
+        }
+      }
+      out.setPixel(x, y, qRgb(static_cast<int>(std::lround(c[0] / 16)), static_cast<int>(std::lround(c[1] / 16)),
+                              static_cast<int>(std::lround(c[2] / 16))));
+    }
+  return out;
+}
+
+// The portraits for the make-up's mouth and the blend's colour, from one bundled
+// portrait: "-ruddy", the skin a dark ruddy brown (the astronaut's hair darkened with
+// it); "-smile", the mouth opened into a wide smile showing the teeth.
+std::vector<std::pair<QString, QImage>> mouthAndSkinCases(const QString& base, const QImage& portrait,
+                                                          const QImage& hairDone, const Face& f, const Weights& mask,
+                                                          QColor skin) {
+  const QColor ruddy(112, 50, 44);
+  std::vector<std::pair<QString, QImage>> cases;
+  cases.emplace_back(base + QStringLiteral("-ruddy"), recolourSkin(hairDone, mask, skin, ruddy));
+  if (base == QLatin1String("grace_hopper")) cases.emplace_back(base + QStringLiteral("-smile"), openSmile(portrait, f));
+  return cases;
+}
+
 int fail(const QString& what) {
   std::fprintf(stderr, "tarvek-portraitgen: %s\n", what.toLocal8Bit().constData());
   return 1;
@@ -344,9 +510,24 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // libpng's remarks on the sample's colour profile say nothing about the portraits.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
-  if (app.arguments().size() < 2) return fail(QStringLiteral("usage: tarvek-portraitgen OUTDIR [RESOURCES]"));
-  const QDir out(app.arguments().at(1));
-  const QDir resources(app.arguments().value(2, QStringLiteral(TARVEK_RESOURCES_DIR)));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Makes the test portraits on which the effects are looked at, from the two bundled portraits."));
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("Folder the portraits are written into (made when missing)."));
+  parser.addPositionalArgument(QStringLiteral("RESOURCES"), QStringLiteral("The resources folder (default: the tree's own)."),
+                               QStringLiteral("[RESOURCES]"));
+  // Unknown options and a missing or extra argument end with the usage, never a folder
+  // named after the option.
+  parser.process(app);
+  const QStringList args = parser.positionalArguments();
+  if (args.isEmpty() || args.size() > 2) {
+    std::fprintf(stderr, "tarvek-portraitgen: %s\n%s", args.isEmpty() ? "no OUTDIR given" : "too many arguments",
+                 parser.helpText().toLocal8Bit().constData());
+    return 1;
+  }
+  const QDir out(args.at(0));
+  const QDir resources(args.value(1, QStringLiteral(TARVEK_RESOURCES_DIR)));
   if (!QDir().mkpath(out.path())) return fail(QStringLiteral("cannot make %1").arg(out.path()));
 
   // Skin tones: a medium brown, a deep brown, a pale one.
@@ -386,6 +567,7 @@ int main(int argc, char** argv) {
       made.push_back({base + QStringLiteral("-darkbg"), darkenBackdrop(portrait, *face)});
       made.push_back({base + QStringLiteral("-deep-darkbg"), darkenBackdrop(deepSkin, *face)});
     }
+    for (auto& [name, picture] : mouthAndSkinCases(base, portrait, hairDone, *face, mask, skin)) made.push_back({name, picture});
     std::printf("%s: skin (%d, %d, %d), eyes %.0f px apart\n", file, skin.red(), skin.green(), skin.blue(), face->eyes);
   }
   for (const Made& m : made) {

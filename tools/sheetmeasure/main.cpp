@@ -8,9 +8,9 @@
 //   tarvek-sheetmeasure blend RESULT [RESOURCES]
 //     the face blend's pasted face: inside an ellipse around the other face's eyes and
 //     mouth (RESOURCES/KPphoto1.plist, the picture drawn at the result's width), the
-//     mean green-magenta balance (G - (R + B) / 2 in percent of the pixel's lightness,
-//     so that a darker face of the same hue measures the same) against the other
-//     photo's own face there, and the share of pixels with a channel at 250 or more.
+//     mean CIELAB a* (green to magenta) and b* (blue to yellow) against the other
+//     photo's own face there, their shifts Δa* and Δb*, and the share of pixels with a
+//     channel at 250 or more.
 // Both pictures of `fog` are the same size (tarvek-render's working photo and result).
 #include <QCoreApplication>
 #include <QDir>
@@ -55,8 +55,26 @@ int fog(const QString& originalPath, const QString& resultPath) {
   return 0;
 }
 
+// CIELAB of an sRGB pixel (D65 white).
+struct Lab {
+  double L = 0, a = 0, b = 0;
+};
+
+Lab lab(QRgb p) {
+  const auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = linear(qRed(p)), g = linear(qGreen(p)), b = linear(qBlue(p));
+  const double X = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double Z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+  return {116.0 * f(Y) - 16.0, 500.0 * (f(X) - f(Y)), 200.0 * (f(Y) - f(Z))};
+}
+
 struct FaceFigures {
-  double greenMagenta = 0;
+  Lab mean;
   double clipped = 0;
 };
 
@@ -68,12 +86,17 @@ FaceFigures measureFace(const QImage& picture, const QPainterPath& region) {
     for (int x = box.left(); x <= box.right(); ++x) {
       if (!region.contains(QPointF(x + 0.5, y + 0.5))) continue;
       const QRgb p = picture.pixel(x, y);
-      f.greenMagenta += 100.0 * (qGreen(p) - (qRed(p) + qBlue(p)) / 2.0) / std::max(1.0, lightness(p));
+      const Lab c = lab(p);
+      f.mean.L += c.L;
+      f.mean.a += c.a;
+      f.mean.b += c.b;
       f.clipped += std::max({qRed(p), qGreen(p), qBlue(p)}) >= 250;
       ++n;
     }
   if (n > 0) {
-    f.greenMagenta /= n;
+    f.mean.L /= n;
+    f.mean.a /= n;
+    f.mean.b /= n;
     f.clipped /= n;
   }
   return f;
@@ -104,9 +127,10 @@ int blend(const QString& resultPath, const QDir& resources) {
     painter.drawImage(QRectF(0, 0, result.width(), other.height() * k), other);
   }
   const FaceFigures pasted = measureFace(result, region), own = measureFace(reference, region);
-  std::printf("face: green-magenta %+.1f %% (the other face's own %+.1f %%, shift %+.1f); clipped %.1f %% (own %.1f %%)\n",
-              pasted.greenMagenta, own.greenMagenta, pasted.greenMagenta - own.greenMagenta, 100.0 * pasted.clipped,
-              100.0 * own.clipped);
+  std::printf("face: L* %.1f a* %+.1f b* %+.1f (the other face's own L* %.1f a* %+.1f b* %+.1f): "
+              "shift a* %+.1f b* %+.1f; clipped %.1f %% (own %.1f %%)\n",
+              pasted.mean.L, pasted.mean.a, pasted.mean.b, own.mean.L, own.mean.a, own.mean.b, pasted.mean.a - own.mean.a,
+              pasted.mean.b - own.mean.b, 100.0 * pasted.clipped, 100.0 * own.clipped);
   return 0;
 }
 
