@@ -539,18 +539,58 @@ LibraryResult LibraryManager::deleteAllForName(const QString& name) {
   return caches.ok() ? LibraryResult{name, {}, {}} : caches;
 }
 
-LibraryResult LibraryManager::removeCachedFiltersForName(const QString& name) {
-  if (refused(name, "removeCachedFiltersForName")) return failed(name, FileError(0, QStringLiteral("refused entry name")));
-  const QString caches = setup().caches;
+// Removes the entry's cache files for the ids of the filter list; a failure that
+// matters is kept in *failure.
+static void removeCachedFilters(const QString& caches, const QString& name, FileError* failure) {
   const QString listPath = ResourceLoader::pathForResource(QStringLiteral("KelvoFilters"), QStringLiteral("plist"));
   PropertyListReadResult filters = PropertyList::readFile(listPath);
   if (!filters.ok()) Log::write(QStringLiteral("LibraryManager: %1").arg(filters.error));
-  FileError failure;
   for (const QVariant& entry : filters.value.toList()) {
     const QString cachePath = filterCachePath(caches, name, LibraryMetadata::integer(entry.toMap().value(QStringLiteral("id"))));
-    if (QFileInfo::exists(cachePath) || QFileInfo(cachePath).isSymLink()) removeEntryFile(cachePath, &failure);
+    if (QFileInfo::exists(cachePath) || QFileInfo(cachePath).isSymLink()) removeEntryFile(cachePath, failure);
   }
+}
+
+LibraryResult LibraryManager::removeCachedFiltersForName(const QString& name) {
+  if (refused(name, "removeCachedFiltersForName")) return failed(name, FileError(0, QStringLiteral("refused entry name")));
+  FileError failure;
+  removeCachedFilters(setup().caches, name, &failure);
   return failure.isNull() ? LibraryResult{name, {}, {}} : failed(name, failure);
+}
+
+void LibraryManager::keepCurrentChoiceManagerMarkers(Completion done) {
+  ChoicesSnapshot snapshot = ChoicesManager::sharedManager().snapshot();
+  snapshot.filterId = 0;
+  const Setup s = setup();
+  queue_.async([this, snapshot, s, done] { reportTo(done, keepMarkers(s, snapshot)); });
+}
+
+LibraryResult LibraryManager::keepMarkers(const Setup& setup, const ChoicesSnapshot& session) {
+  const QString& name = session.photoName;
+  const QString& d = setup.documents;
+  if (!isValidName(name)) {
+    Log::write(QStringLiteral("LibraryManager: markers of \"%1\" not kept: refused entry name").arg(name));
+    return failed(name, FileError(0, QStringLiteral("refused entry name")));
+  }
+  FileError failure;
+  if (!makeFolders(d, {"/metadata"}, &failure)) {
+    Log::write(QStringLiteral("LibraryManager: markers of %1 not kept: %2").arg(name, failure.detail()));
+    return failed(name, failure);
+  }
+  const FolderLock writing(d, FolderLock::Mode::Shared);
+  // The cached pictures go first: kept beside the new markers, they would show a
+  // filter made without them.
+  removeCachedFilters(setup.caches, name, &failure);
+  EntryWriter writer;
+  writer.add(metadataPath(d, name), encodeMetadata(name, LibraryMetadata::fromSession(session)));
+  FileError written;
+  if (writer.write(&written)) writer.commit(&written);
+  if (failure.isNull()) failure = written;
+  if (!failure.isNull()) {
+    Log::write(QStringLiteral("LibraryManager: markers of %1 not kept: %2").arg(name, failure.detail()));
+    return failed(name, failure);
+  }
+  return LibraryResult{name, {}, {}};
 }
 
 void LibraryManager::waitUntilIdle() { queue_.waitUntilEmpty(); }

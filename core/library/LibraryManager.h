@@ -114,6 +114,11 @@ class LibraryManager {
   // entry after a filter change; with cacheFilter the replaced result is first kept
   // as the cache file of the filter it showed (never over an existing cache file).
   void updateCurrentChoiceManagerAndCacheFilter(bool cacheFilter, Completion done = {});
+  // Gives the session's photoName entry the session's markers as its metadata, with
+  // filter 0 (the filter of the result it stores), and removes its cached filters,
+  // which were made without them: for an entry that had no markers and was just given
+  // some. Queued in order with the saves and updates. A failure of either is reported.
+  void keepCurrentChoiceManagerMarkers(Completion done = {});
 
   // Blocks until every queued save and update has finished (tests, shutdown). Their
   // completions are still to be delivered by the main thread's event loop.
@@ -135,6 +140,7 @@ class LibraryManager {
   LibraryResult writeNewEntry(const Setup& setup, const Image& normal, const Image& old, bool isImageBank,
                               const std::optional<QVariantMap>& metadata);
   LibraryResult updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter);
+  LibraryResult keepMarkers(const Setup& setup, const ChoicesSnapshot& session);
   // The first free name from the clock's, claimed on disk; empty with *failure set
   // when nothing can be created in the library.
   QString claimName(const Setup& setup, bool isImageBank, FileError* failure);

@@ -12,15 +12,12 @@
 #include "core/engine/KelvoTransformation.h"
 #include "core/engine/ScreenUtils.h"
 #include "core/library/LibraryManager.h"
-#include "core/library/LibraryMetadata.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "core/screens/ToolActivity.h"
-#include "platform/AtomicFile.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ImageLoader.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
-#include "platform/PropertyList.h"
 #include "platform/ResourceLoader.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -324,26 +321,24 @@ void KelvoResultViewController::reportStoreFailure(const LibraryResult& stored) 
                      LocalizedTexts::format(QStringLiteral("library save failed text"), stored.reason));
 }
 
-bool KelvoResultViewController::keepNewMarkers() {
-  ChoicesManager& choices = ChoicesManager::sharedManager();
-  if (choices.haveMetadata() || !placed(choices.eyeLPos()) || !placed(choices.eyeRPos())) return false;
-  LibraryManager& library = LibraryManager::sharedManager();
-  const QString path = library.getMetadataPathForName(photoName_);
-  if (path.isEmpty()) return false;
-  // Written with the filter the stored result shows (the main effect), so the
-  // update that follows records the new filter over it.
-  ChoicesSnapshot stored = choices.snapshot();
-  stored.filterId = 0;
-  // The entry's cached filters were made with the markers it lost.
-  library.removeCachedFiltersForName(photoName_);
-  QString error;
-  const QByteArray xml = PropertyList::toXml(LibraryMetadata::fromSession(stored), &error);
-  if (xml.isEmpty() || !AtomicFile::writeFile(path, xml, &error)) {
-    Log::write(QStringLiteral("KelvoResultViewController: markers of %1 not kept: %2").arg(photoName_, error));
-    return false;
-  }
-  choices.setHaveMetadata(true);
-  return true;
+bool KelvoResultViewController::entryGetsNewMarkers() const {
+  const ChoicesManager& choices = ChoicesManager::sharedManager();
+  return !photoName_.isEmpty() && !choices.haveMetadata() && placed(choices.eyeLPos()) && placed(choices.eyeRPos());
+}
+
+void KelvoResultViewController::keepNewMarkers() {
+  storeStarted();
+  QPointer<KelvoResultViewController> self(this);
+  LibraryManager::sharedManager().keepCurrentChoiceManagerMarkers([self](const LibraryResult& kept) {
+    if (!kept.ok()) {
+      FailureAlert::show(localized("markers not kept title"),
+                         LocalizedTexts::format(QStringLiteral("markers not kept text"), kept.reason));
+    }
+    if (!self) return;
+    // The entry now has markers: the filters run without sending the user back.
+    if (kept.ok()) ChoicesManager::sharedManager().setHaveMetadata(true);
+    self->storeFinished();
+  });
 }
 
 void KelvoResultViewController::saveFilteredAsynchroniously() {
@@ -358,7 +353,11 @@ void KelvoResultViewController::saveFilteredAsynchroniously() {
   }
   // The stored result of an entry that had no markers was not made with the markers
   // just placed: it is replaced, not kept as a filter's cached picture.
-  const bool cache = keepNewMarkers() ? false : cacheFilteredImage_;
+  bool cache = cacheFilteredImage_;
+  if (entryGetsNewMarkers()) {
+    keepNewMarkers();
+    cache = false;
+  }
   storeStarted();
   QPointer<KelvoResultViewController> self(this);
   LibraryManager::sharedManager().updateCurrentChoiceManagerAndCacheFilter(cache, [self](const LibraryResult& stored) {

@@ -257,10 +257,12 @@ class KelvoResultViewController : public ViewController,
   void storeFinished();
   // Tells the user that the library could not keep the result, and why.
   static void reportStoreFailure(const LibraryResult& stored);
-  // Gives an entry that had no marker metadata the markers just placed, so they
-  // are kept and the user is not sent back to the markers again; answers whether
-  // it wrote them.
-  bool keepNewMarkers();
+  // True when the entry on show had no marker metadata and the session now holds
+  // markers placed for it.
+  bool entryGetsNewMarkers() const;
+  // Gives that entry the markers just placed, so they are kept and the user is not
+  // sent back to the markers again.
+  void keepNewMarkers();
   float screenHeight() const;
   void placeBottomBar(float y, bool animated, const char* name = nullptr);
   Image shownImage() const;

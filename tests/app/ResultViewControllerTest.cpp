@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 
 #include "platform/CaseNames.h"
 #include "app/HomeViewController.h"
@@ -20,7 +21,10 @@
 #include "core/library/LibraryManager.h"
 #include "platform/ServeUntil.h"
 #include "platform/ImageLoader.h"
+#include "platform/AtomicFile.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
+#include "platform/ui/AlertView.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ScreenTestSupport.h"
@@ -113,6 +117,22 @@ class ResultFlowTest : public ScreenTest {
   }
   template <class T>
   T* top() const { return dynamic_cast<T*>(nav_->topViewController()); }
+  // An entry opened without markers, sent to the markers (as the no-markers alert's
+  // button does, without a face detector) and validated: the result screen that
+  // follows, holding the effect it started; null when the road stopped short.
+  HeldResult* rerunOnNewMarkers(const QString& name) {
+    ResultViewController* result = openEntry(name);
+    EXPECT_FALSE(ChoicesManager::sharedManager().haveMetadata());
+    ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
+    result->faceDetectorDidNotFindFaces();
+    step(1.0);
+    auto* marks = top<MarksViewController>();
+    if (!marks) return nullptr;
+    tap(marks->validButton());
+    step(1.0);
+    auto* rerun = top<HeldResult>();
+    return rerun && rerun->held ? rerun : nullptr;
+  }
 
   MarkersTestClock clock_;
   QTemporaryDir temp_;
@@ -280,21 +300,10 @@ TEST_F(ResultFlowTest, AnEntryWithoutMarkersKeepsTheMarkersPlacedOnTheWayBack) {
   const QString name = LibraryManager::sharedManager().saveNewPhotoWithNormal(Image(plain(qRgb(200, 150, 120))),
                                                                               Image(plain(qRgb(10, 200, 10))));
   ASSERT_FALSE(name.isEmpty());
-  ResultViewController* result = openEntry(name);
-  ASSERT_FALSE(ChoicesManager::sharedManager().haveMetadata());
-  ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
-  // As the no-markers alert's button does, without a face detector.
-  result->faceDetectorDidNotFindFaces();
-  step(1.0);
-  auto* marks = top<MarksViewController>();
-  ASSERT_NE(marks, nullptr);
-  marks->validPointers();
-  step(1.0);
-  auto* rerun = top<HeldResult>();
+  HeldResult* rerun = rerunOnNewMarkers(name);
   ASSERT_NE(rerun, nullptr);
   // The effect the screen started (the session's filter over the new markers) runs
   // here and its result arrives.
-  ASSERT_NE(rerun->held, nullptr);
   EXPECT_TRUE(rerun->held->useOption());
   ASSERT_FALSE(rerun->held->runSynchronously().isNull());
   rerun->kelvoTransformationDidFinish(rerun->held.get());
@@ -308,6 +317,34 @@ TEST_F(ResultFlowTest, AnEntryWithoutMarkersKeepsTheMarkersPlacedOnTheWayBack) {
   EXPECT_TRUE(ChoicesManager::sharedManager().haveMetadata());
   EXPECT_NE(ChoicesManager::sharedManager().eyeLPos(), PointF());
   EXPECT_FALSE(QFileInfo::exists(LibraryManager::sharedManager().getCachesPathForImageName(name, 0)));
+}
+
+TEST_F(ResultFlowTest, MarkersTheLibraryCannotKeepAreSaidAndTheFilterIsStillStored) {
+  const QString name = LibraryManager::sharedManager().saveNewPhotoWithNormal(Image(plain(qRgb(200, 150, 120))),
+                                                                              Image(plain(qRgb(10, 200, 10))));
+  ASSERT_FALSE(name.isEmpty());
+  HeldResult* rerun = rerunOnNewMarkers(name);
+  ASSERT_NE(rerun, nullptr);
+  ASSERT_FALSE(rerun->held->runSynchronously().isNull());
+  // The disk takes the result but not the markers' file.
+  AtomicFile::setFaultInjector([](AtomicFile::Step step, const QString& file) {
+    return step == AtomicFile::Step::Write && file.contains("/metadata/") ? AtomicFile::Fault::NoSpace
+                                                                          : AtomicFile::Fault::None;
+  });
+  rerun->kelvoTransformationDidFinish(rerun->held.get());
+  LibraryManager::sharedManager().waitUntilIdle();
+  AtomicFile::setFaultInjector(nullptr);
+  step(0.5);
+
+  const auto alerts = window_->findChildren<AlertView*>();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts.first()->title(), LocalizedTexts::text("markers not kept title"));
+  EXPECT_TRUE(alerts.first()->message().contains(FileError::plainWords(ENOSPC))) << alerts.first()->message().toStdString();
+  EXPECT_FALSE(ChoicesManager::sharedManager().haveMetadata());
+  EXPECT_FALSE(QFileInfo::exists(LibraryManager::sharedManager().getMetadataPathForName(name)));
+  // The filter's result replaced the entry's (green) one.
+  EXPECT_NE(LibraryManager::sharedManager().getOldPhotoForName(name).bitmap().pixel(5, 5), qRgb(10, 200, 10));
+  EXPECT_TRUE(rerun->startOverButton()->isEnabled());
 }
 
 // A home banner that counts its checks.

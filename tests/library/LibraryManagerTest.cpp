@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 
 #include "LibraryTestFixture.h"
 #include "platform/Log.h"
@@ -195,6 +196,40 @@ TEST_F(LibraryTest, UpdateWithoutFilterIdCachesUnderZeroAndWithoutMetadataWrites
   EXPECT_EQ(colorOf(path("old/" + withoutMeta.name + ".png")), QColor(Qt::green));
   EXPECT_EQ(colorOf(path("thumbnail/" + withoutMeta.name + "-old.png")), QColor(Qt::green));
   EXPECT_FALSE(QFileInfo::exists(path("metadata/" + withoutMeta.name + ".plist")));
+}
+
+TEST_F(LibraryTest, MarkersGivenToAnEntryWithoutThemAreKeptAndItsCachedFiltersGo) {
+  prepareSession(Qt::red, Qt::blue);
+  const LibraryResult saved = save(false);
+  ASSERT_TRUE(saved.ok());
+  for (int id : {0, 1}) writeFile(cachePath(saved.name, id), "made without markers");
+  session().setPhotoName(saved.name);
+  session().setFilterId(1);  // the filter about to be stored, not the one the entry shows
+
+  // A metadata file that cannot be written is reported in plain words; the entry
+  // stays without markers.
+  AtomicFile::setFaultInjector([](AtomicFile::Step step, const QString& file) {
+    return step == AtomicFile::Step::Write && file.contains("/metadata/") ? AtomicFile::Fault::NoSpace
+                                                                          : AtomicFile::Fault::None;
+  });
+  std::optional<LibraryResult> got;
+  store().keepCurrentChoiceManagerMarkers([&](const LibraryResult& r) { got = r; });
+  const LibraryResult refused = finish(got);
+  AtomicFile::setFaultInjector(nullptr);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.reason, FileError::plainWords(ENOSPC));
+  EXPECT_FALSE(QFileInfo::exists(path("metadata/" + saved.name + ".plist")));
+
+  got.reset();
+  store().keepCurrentChoiceManagerMarkers([&](const LibraryResult& r) { got = r; });
+  ASSERT_TRUE(finish(got).ok());
+  const QVariantMap metadata = readPlist(path("metadata/" + saved.name + ".plist"));
+  EXPECT_EQ(metadata.value("filterId").toInt(), 0);
+  EXPECT_FLOAT_EQ(metadata.value("eyeLPosX").toFloat(), 10.5f);
+  EXPECT_FLOAT_EQ(metadata.value("chinPosY").toFloat(), 66.f);
+  for (int id : {0, 1}) EXPECT_FALSE(QFileInfo::exists(cachePath(saved.name, id))) << id;
+  ASSERT_TRUE(store().loadCurrentChoiceManagerWithName(saved.name));
+  EXPECT_TRUE(session().haveMetadata());
 }
 
 TEST_F(LibraryTest, QuickSuccessiveUpdatesStayApartInCallOrder) {
