@@ -6,6 +6,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
+#include "platform/facebook/FacebookGraphClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/PictureDecoder.h"
 
@@ -75,14 +76,9 @@ void FacebookAlbumViewController::gridViewDidSelectItemAtIndex(GridView* gridVie
       HttpRequest::forPicture(QUrl(_photos.at(index).source)),
       [this](const HttpResponse& response) {
         download_ = 0;
-        if (response.failed()) {
-          Log::write(QStringLiteral("FacebookAlbumViewController: ") + response.errorString);
-          imageDownloaderDidFailWithError(localized("facebook error network"), 0);
-          return;
-        }
-        if (!response.isOk()) {
-          Log::write(QStringLiteral("FacebookAlbumViewController: the picture answered status %1").arg(response.statusCode));
-          imageDownloaderDidFailWithError(localized("facebook error server").arg(response.statusCode), response.statusCode);
+        if (const std::optional<FacebookError> error =
+                FacebookGraphClient::downloadError(response, QStringLiteral("the picture"))) {
+          imageDownloaderDidFailWithError(*error);
           return;
         }
         // A photo of many megapixels would hold the screen still while it decodes.
@@ -91,8 +87,11 @@ void FacebookAlbumViewController::gridViewDidSelectItemAtIndex(GridView* gridVie
                                     this, [this](const ImageLoadResult& decoded) {
                                       decoding_ = false;
                                       if (!decoded.ok()) {
-                                        Log::write(QStringLiteral("FacebookAlbumViewController: ") + decoded.error);
-                                        imageDownloaderDidFailWithError(localized("facebook error picture"), 0);
+                                        FacebookError error;
+                                        error.kind = FacebookError::Kind::Malformed;
+                                        error.localizedDescription = localized("facebook error picture");
+                                        error.logText = decoded.error;
+                                        imageDownloaderDidFailWithError(error);
                                         return;
                                       }
                                       imageDownloaderDidFinishWithImage(decoded.image);
@@ -108,11 +107,8 @@ void FacebookAlbumViewController::imageDownloaderDidFinishWithImage(const Image&
   if (FacebookPhotoBrowserDelegate* delegate = browser->delegate()) delegate->facebookPhotoBrowser(browser, image);
 }
 
-void FacebookAlbumViewController::imageDownloaderDidFailWithError(const QString& description, int code) {
+void FacebookAlbumViewController::imageDownloaderDidFailWithError(const FacebookError& error) {
+  Log::write(QStringLiteral("FacebookAlbumViewController: ") + error.logText);
   FacebookScreenStyle::hideProgress(overlay_);
-  FacebookError error;
-  error.kind = FacebookError::Kind::Network;
-  error.code = code;
-  error.localizedDescription = description;
   FacebookScreenStyle::showRequestError(error, nullptr, 0);
 }

@@ -11,6 +11,7 @@
 
 #include "core/screens/GridView.h"
 #include "platform/Image.h"
+#include "platform/facebook/FacebookError.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/ViewController.h"
@@ -45,7 +46,7 @@ class FacebookAlbumViewController : public ViewController, public GridViewDataSo
   void gridViewDidSelectItemAtIndex(GridView* gridView, int index) override;
 
   void imageDownloaderDidFinishWithImage(const Image& image);
-  void imageDownloaderDidFailWithError(const QString& description, int code);
+  void imageDownloaderDidFailWithError(const FacebookError& error);
 
  private:
   void back();

@@ -45,6 +45,7 @@ void FacebookAlbumsListViewController::viewDidLoad() {
   }
   ImageButton* logoutButton = bar_->setLeftButton(localized("facebook disconnect"), NavigationBar::ButtonStyle::Bordered);
   connect(logoutButton, &ImageButton::touchUpInside, this, [this] { logout(); });
+  FacebookScreenStyle::showWhileLoggedIn(logoutButton);
 
   const RectF bounds = root->bounds();
   tableView_ = new GridView(RectF(0.0f, NavigationBar::kHeight, bounds.width(), bounds.height() - NavigationBar::kHeight));

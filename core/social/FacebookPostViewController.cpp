@@ -6,6 +6,7 @@
 
 #include "core/library/LibraryManager.h"
 #include "core/library/PngEncoder.h"
+#include "core/social/FacebookPostDraft.h"
 #include "core/social/FacebookScreenStyle.h"
 #include "core/social/FacebookViewController.h"
 #include "platform/DeviceProfile.h"
@@ -15,7 +16,6 @@
 #include "platform/RegularFile.h"
 #include "platform/facebook/FacebookSettings.h"
 #include "platform/net/ImageDownloadCache.h"
-#include "platform/ui/AlertView.h"
 
 namespace {
 const QColor kBackground(237, 239, 244);
@@ -113,17 +113,37 @@ void FacebookPostViewController::viewDidLoad() {
   connect(cancelButton, &ImageButton::touchUpInside, this, [this] { cancel(); });
   ImageButton* logoutButton = bar_->setRightButton(localized("facebook disconnect"), NavigationBar::ButtonStyle::Bordered);
   connect(logoutButton, &ImageButton::touchUpInside, this, [this] { logout(); });
+  FacebookScreenStyle::showWhileLoggedIn(logoutButton);
 
   accountTitle_->setText(localized("facebook account"));
   accountLabel_->setText(QString());
   postButton_->setTitle(localized("facebook post button"));
   messageField_->setPlaceholder(localized("facebook message placeholder"));
   whosField_->setPlaceholderText(localized("facebook who's placeholder"));
+  connect(whosField_, &QLineEdit::textChanged, this, [this] { keepDraft(); });
+  connect(messageField_, &QPlainTextEdit::textChanged, this, [this] { keepDraft(); });
+}
+
+QString FacebookPostViewController::draftKey() const {
+  return FacebookPostDraft::pictureKey(stack() ? stack()->userInfo() : QString(), stack() ? stack()->photoType() : QString());
+}
+
+void FacebookPostViewController::keepDraft() {
+  if (restoringDraft_ || !whosField_ || !messageField_) return;
+  FacebookPostDraft::keep(draftKey(), {messageField_->toPlainText(), whosField_->text()});
 }
 
 void FacebookPostViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   FacebookScreenStyle::tintBar(bar_, this);
+  // What was typed for this picture and not posted yet is back in the fields.
+  if (whosField_ && messageField_ && whosField_->text().isEmpty() && messageField_->toPlainText().isEmpty()) {
+    const FacebookPostDraft draft = FacebookPostDraft::kept(draftKey());
+    restoringDraft_ = true;
+    whosField_->setText(draft.person);
+    messageField_->setPlainText(draft.message);
+    restoringDraft_ = false;
+  }
   // The stack loads this screen before the result screen names the entry.
   if (stack() && !stack()->picture().isNull()) {
     imagePreview_->setImage(stack()->picture());
@@ -238,8 +258,7 @@ void FacebookPostViewController::send() {
 
 void FacebookPostViewController::showPictureError(const QString& logText) {
   Log::write(QStringLiteral("FacebookPostViewController: ") + logText);
-  auto* alert = new AlertView(QStringLiteral("Error"), localized("facebook error picture"), nullptr, localized("dismiss"));
-  alert->show();
+  FacebookScreenStyle::showPostError(localized("facebook error picture"));
 }
 
 void FacebookPostViewController::publish() {
@@ -272,6 +291,7 @@ void FacebookPostViewController::publish() {
   // What the action will say is taken now: the user may change the fields no more.
   postedMessage_ = messageField_ ? messageField_->toPlainText() : QString();
   postedPerson_ = whosField_ ? whosField_->text() : QString();
+  draftKey_ = draftKey();
 
   FacebookScreenStyle::showProgress(overlay_, stack() ? stack()->view() : view(), localized("sending image"));
   sending_ = true;
@@ -291,9 +311,11 @@ void FacebookPostViewController::publish() {
 
 void FacebookPostViewController::uploadFinished(const FacebookGraphClient::Response& answer) {
   sending_ = false;
-  if (!answer.ok()) {
-    auto* alert = new AlertView(QStringLiteral("Error"), answer.error->localizedDescription, nullptr, localized("dismiss"));
-    alert->show();
+  // A failed post keeps its draft for the next opening; one that went up forgets it.
+  if (answer.ok()) {
+    FacebookPostDraft::posted(draftKey_, {postedMessage_, postedPerson_});
+  } else {
+    FacebookScreenStyle::showPostError(answer.error->localizedDescription);
   }
   FacebookScreenStyle::hideProgress(overlay_);
   cancel();

@@ -4,8 +4,9 @@
 // user's message to the account's photos, asking first for the publish permission
 // when the login lacks it. After the upload the screen closes; the photo's address
 // and page are then read and an Open Graph action ("tarvek:make_fat") names the
-// person in the photo. The library entry is only read, never changed. Main thread
-// only.
+// person in the photo. What the person types is kept as a FacebookPostDraft until
+// it is posted. "Log out" shows while the login holds. The library entry is only
+// read, never changed. Main thread only.
 #pragma once
 
 #include <QLabel>
@@ -81,6 +82,8 @@ class FacebookPostViewController : public ViewController {
   void uploadFinished(const FacebookGraphClient::Response& answer);
   void readUploadedPhoto(const QString& photoId);
   void showPictureError(const QString& logText);
+  QString draftKey() const;
+  void keepDraft();
 
   QPointer<NavigationBar> bar_;
   QPointer<QLabel> accountTitle_;
@@ -94,4 +97,6 @@ class FacebookPostViewController : public ViewController {
   bool sending_ = false;
   QString postedMessage_;
   QString postedPerson_;
+  QString draftKey_;  // the picture of the post under way
+  bool restoringDraft_ = false;
 };

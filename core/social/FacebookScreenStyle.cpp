@@ -3,7 +3,10 @@
 #include "core/social/FacebookPhotoBrowser.h"
 #include "core/social/FacebookViewController.h"
 #include "platform/LocalizedTexts.h"
+#include "platform/facebook/FacebookSession.h"
+#include "platform/ui/ImageButton.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/FailureAlert.h"
 
 NavigationBar* FacebookScreenStyle::addBar(const ViewController* screen, View* root) {
   auto* bar = new NavigationBar(root->frame().width());
@@ -23,14 +26,22 @@ void FacebookScreenStyle::tintBar(NavigationBar* bar, const ViewController* scre
 void FacebookScreenStyle::showRequestError(const FacebookError& error, AlertViewDelegate* delegate, int tag) {
   QString title = LocalizedTexts::text(QStringLiteral("error"));
   if (error.code != 0) title = QStringLiteral("%1 %2").arg(title).arg(error.code);
-  auto* alert = new AlertView(title, error.localizedDescription, delegate, LocalizedTexts::text(QStringLiteral("Cancel")));
-  alert->setTag(tag);
-  alert->show();
+  FailureAlert::show(title, error.localizedDescription, delegate, LocalizedTexts::text(QStringLiteral("Cancel")))->setTag(tag);
 }
 
 void FacebookScreenStyle::showSessionError(const FacebookError& error) {
-  auto* alert = new AlertView(QStringLiteral("Error"), error.localizedDescription, nullptr, QStringLiteral("OK"));
-  alert->show();
+  FailureAlert::show(LocalizedTexts::text(QStringLiteral("error")), error.localizedDescription);
+}
+
+void FacebookScreenStyle::showPostError(const QString& reason) {
+  FailureAlert::show(LocalizedTexts::text(QStringLiteral("error")), reason, nullptr,
+                     LocalizedTexts::text(QStringLiteral("dismiss")));
+}
+
+void FacebookScreenStyle::showWhileLoggedIn(ImageButton* logoutButton) {
+  FacebookSession& session = FacebookSession::activeSession();
+  logoutButton->setVisible(session.isOpen());
+  QObject::connect(&session, &FacebookSession::openChanged, logoutButton, &QWidget::setVisible);
 }
 
 void FacebookScreenStyle::showProgress(QPointer<ProgressOverlay>& overlay, View* over, const QString& text) {

@@ -1,6 +1,7 @@
 // The look the Facebook screens share: the bar at their top, tinted as their stack
 // (FacebookPhotoBrowser or FacebookViewController) asks, and the alerts that tell
-// a failed request.
+// a failure, each a FailureAlert with the error's localizedDescription as its reason
+// (never its log text).
 #pragma once
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include "platform/ui/ProgressOverlay.h"
 
 class AlertViewDelegate;
+class ImageButton;
 class View;
 class ViewController;
 
@@ -27,6 +29,11 @@ class FacebookScreenStyle {
   static void showRequestError(const FacebookError& error, AlertViewDelegate* delegate, int tag);
   // The login's alert: "Error", the description, "OK".
   static void showSessionError(const FacebookError& error);
+  // The posting screen's alert: "Error", the reason, "Dismiss".
+  static void showPostError(const QString& reason);
+  // The Log out button shows only while there is a login to log out of: a login
+  // Facebook refused meanwhile takes it away until the next one.
+  static void showWhileLoggedIn(ImageButton* logoutButton);
   // The wait over `over` with `text`, made in `overlay` unless one is up already;
   // once hidden it removes itself.
   static void showProgress(QPointer<ProgressOverlay>& overlay, View* over, const QString& text);

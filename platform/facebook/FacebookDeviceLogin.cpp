@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
@@ -15,6 +16,7 @@
 #include "platform/facebook/FacebookSettings.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/share/UrlOpener.h"
+#include "platform/ui/FailureAlert.h"
 
 namespace {
 QString text(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
@@ -25,6 +27,21 @@ FacebookError loginError(FacebookError::Kind kind, const char* key, const QStrin
   error.localizedDescription = text(key);
   error.logText = logText;
   return error;
+}
+
+// What did not come from Facebook: no connection, no answer in time, an error page
+// or an answer that is not Facebook's. Its own answers (the Graph error form) are
+// its word on the code.
+bool isTroubleOnTheWay(const FacebookError& error) {
+  switch (error.kind) {
+    case FacebookError::Kind::Network:
+    case FacebookError::Kind::Timeout:
+    case FacebookError::Kind::Server:
+    case FacebookError::Kind::Malformed:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // A number of seconds above 0, taken as `most` beyond it; the fallback otherwise.
@@ -112,31 +129,62 @@ void FacebookDeviceLogin::codeReceived(const QJsonObject& answer) {
 
 void FacebookDeviceLogin::openPage() {
   if (page_.isEmpty()) return;
-  UrlOpener::shared().openURL(page_, [](const ToolOutcome& outcome) {
-    if (outcome.isFailure()) Log::write(QStringLiteral("FacebookDeviceLogin: the browser did not open the verification page"));
+  QPointer<FacebookDeviceLogin> self(this);
+  UrlOpener::shared().openURL(page_, [self](const ToolOutcome& outcome) {
+    if (!outcome.isFailure()) return;
+    Log::write(QStringLiteral("FacebookDeviceLogin: the browser did not open the verification page: ") + outcome.detail);
+    // The code still stands: the person can type the address shown themselves.
+    if (!self || self->finished_) return;
+    FailureAlert::show(text("link not available title"),
+                       text("facebook login page not opened").arg(outcome.reason, self->page_.toDisplayString()));
   });
 }
 
-void FacebookDeviceLogin::schedulePoll() {
+void FacebookDeviceLogin::schedulePoll() { scheduleStep(interval_, &FacebookDeviceLogin::poll); }
+
+void FacebookDeviceLogin::scheduleStep(double seconds, void (FacebookDeviceLogin::*step)()) {
   QPointer<FacebookDeviceLogin> self(this);
-  pollCall_ = Scheduler::current().callAfter(interval_, [self] {
-    if (self) self->poll();
+  pollCall_ = Scheduler::current().callAfter(seconds, [self, step] {
+    if (!self) return;
+    self->pollCall_ = 0;
+    if (self->finished_) return;
+    if (Scheduler::current().now() >= self->deadline_) {
+      // Trouble that lasted until the end is the reason, not an unconfirmed code.
+      if (self->lastTrouble_) {
+        self->finish({std::nullopt, self->lastTrouble_});
+      } else {
+        self->finish({std::nullopt, loginError(FacebookError::Kind::LoginRefused, "facebook error login expired",
+                                               QStringLiteral("the login code expired unconfirmed"))});
+      }
+      return;
+    }
+    (self.data()->*step)();
   });
+}
+
+bool FacebookDeviceLogin::retriedAfterTrouble(const std::optional<FacebookError>& error,
+                                              void (FacebookDeviceLogin::*step)()) {
+  if (!error || !isTroubleOnTheWay(*error)) return false;
+  Log::write(QStringLiteral("FacebookDeviceLogin: asking again later: ") + error->logText);
+  lastTrouble_ = error;
+  troubles_ = std::min(troubles_ + 1, 16);
+  if (panel_) panel_->setTrouble(true);
+  const double wait = std::max(interval_, std::min(interval_ * std::pow(kTroubleBackoff, troubles_), kMaxInterval));
+  scheduleStep(wait, step);
+  return true;
 }
 
 void FacebookDeviceLogin::poll() {
-  pollCall_ = 0;
-  if (finished_) return;
-  if (Scheduler::current().now() >= deadline_) {
-    finish({std::nullopt, loginError(FacebookError::Kind::LoginRefused, "facebook error login expired",
-                                     QStringLiteral("the login code expired unconfirmed"))});
-    return;
-  }
   sendAsApplication(QStringLiteral("device/login_status"), {QStringLiteral("code"), code_},
                     [this](const FacebookGraphClient::Response& answer) { pollAnswered(answer.object, answer.error); });
 }
 
 void FacebookDeviceLogin::pollAnswered(const QJsonObject& answer, const std::optional<FacebookError>& error) {
+  if (retriedAfterTrouble(error, &FacebookDeviceLogin::poll)) return;
+  // Facebook answered: the way is clear again.
+  troubles_ = 0;
+  lastTrouble_.reset();
+  if (panel_) panel_->setTrouble(false);
   if (error) {
     if (error->subcode == kPendingSubcode) {
       schedulePoll();
@@ -170,26 +218,26 @@ void FacebookDeviceLogin::pollAnswered(const QJsonObject& answer, const std::opt
   if (!lifetime && !lifetimeValue.isUndefined() && !lifetimeValue.isNull())
     Log::write(QStringLiteral("device/login_status: the token's lifetime is no number of seconds we can use; its end is "
                               "left open"));
-  const QDateTime expires =
-      lifetime.value_or(0) > 0 ? QDateTime::currentDateTimeUtc().addSecs(*lifetime) : QDateTime();
-  if (panel_) panel_->close();
-  readPermissions(accessToken, expires);
+  grantedToken_ = accessToken;
+  grantedExpires_ = lifetime.value_or(0) > 0 ? QDateTime::currentDateTimeUtc().addSecs(*lifetime) : QDateTime();
+  readPermissions();
 }
 
-void FacebookDeviceLogin::readPermissions(const QString& accessToken, const QDateTime& expires) {
+void FacebookDeviceLogin::readPermissions() {
   FacebookGraphRequest request = FacebookGraphRequest::get(QStringLiteral("me/permissions"));
-  request.accessToken = accessToken;
+  request.accessToken = grantedToken_;
   request_ = graph_.send(
       request,
-      [this, accessToken, expires](const FacebookGraphClient::Response& answer) {
+      [this](const FacebookGraphClient::Response& answer) {
         request_ = 0;
+        if (retriedAfterTrouble(answer.error, &FacebookDeviceLogin::readPermissions)) return;
         if (!answer.ok()) {
           finish({std::nullopt, answer.error});
           return;
         }
         FacebookTokenStore::Token token;
-        token.accessToken = accessToken;
-        token.expirationDate = expires;
+        token.accessToken = grantedToken_;
+        token.expirationDate = grantedExpires_;
         for (const QJsonValue& entry : answer.object.value(QStringLiteral("data")).toArray()) {
           const QJsonObject grant = entry.toObject();
           if (grant.value(QStringLiteral("status")).toString() == QLatin1String("granted"))

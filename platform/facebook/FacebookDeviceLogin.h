@@ -3,11 +3,16 @@
 // verification page in the user's browser (only a web address passes LinkPolicy),
 // then ask on Scheduler::current() at Facebook's interval whether the user has
 // confirmed, until a token comes, the user or Facebook refuses, or the code expires.
-// The granted permissions are read with the new token. `done` runs once, on the
-// main thread, never inside start(); destroying the login stops it silently.
+// A poll that meets trouble on the way (no connection, no answer in time, an error
+// page or an answer that is not Facebook's) is asked again later, each time waiting
+// longer: only Facebook's own refusal or the code's end stops the person typing it.
+// The granted permissions are read with the new token, as patiently. A browser that
+// does not open the page is said in a FailureAlert over the code. `done` runs once,
+// on the main thread, never inside start(); destroying the login stops it silently.
 // Main thread only.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -39,6 +44,8 @@ class FacebookDeviceLogin : public QObject {
   static constexpr double kDefaultInterval = 5.0;
   static constexpr double kDefaultLifetime = 420.0;
   static constexpr double kMaxInterval = 60.0;
+  // After trouble the wait doubles, from Facebook's interval up to kMaxInterval.
+  static constexpr double kTroubleBackoff = 2.0;
   // No code is waited for longer than a day; a token said to last longer than ten
   // years has no end we can take for real.
   static constexpr double kMaxCodeLifetime = 86400.0;
@@ -56,9 +63,13 @@ class FacebookDeviceLogin : public QObject {
   void codeReceived(const QJsonObject& answer);
   void poll();
   void pollAnswered(const QJsonObject& answer, const std::optional<FacebookError>& error);
-  void readPermissions(const QString& accessToken, const QDateTime& expires);
+  void readPermissions();
   void openPage();
   void schedulePoll();
+  // Whether the answer is trouble on the way rather than Facebook's word; if so the
+  // step runs again after a longer wait, or the login ends once the code is over.
+  bool retriedAfterTrouble(const std::optional<FacebookError>& error, void (FacebookDeviceLogin::*step)());
+  void scheduleStep(double seconds, void (FacebookDeviceLogin::*step)());
   void finish(Outcome outcome);
   QString applicationToken() const;
   void sendAsApplication(const QString& path, const FacebookGraphRequest::Field& field,
@@ -71,6 +82,10 @@ class FacebookDeviceLogin : public QObject {
   QUrl page_;
   double interval_ = kDefaultInterval;
   double deadline_ = 0.0;
+  int troubles_ = 0;  // answers in a row that did not come from Facebook
+  std::optional<FacebookError> lastTrouble_;
+  QString grantedToken_;
+  QDateTime grantedExpires_;
   int pollCall_ = 0;
   int request_ = 0;
   bool finished_ = false;

@@ -1,6 +1,8 @@
 // Why a Facebook login or Graph request failed: the kind, Facebook's own error code
-// and subcode when it gave them, a sentence for the user and one for the log. The
-// log text never holds a token or a URL's query.
+// (or the HTTP status) and subcode when it gave them, a sentence for the user and one
+// for the log. A screen shows `localizedDescription` alone as the reason (with
+// `code` in a title where its alert names one); `logText` goes to the log only and
+// never holds a token or a URL's query; `kind` and `subcode` are for the code.
 #pragma once
 
 #include <QString>
@@ -22,8 +24,8 @@ struct FacebookError {
   Kind kind = Kind::Graph;
   int code = 0;
   int subcode = 0;
-  QString localizedDescription;
-  QString logText;
+  QString localizedDescription;  // plain words from the string table, for the person
+  QString logText;               // what went wrong, for the log
 
   // The Graph code of an invalid or expired access token.
   static constexpr int kInvalidTokenCode = 190;

@@ -10,11 +10,9 @@
 #include "platform/OutsideNumber.h"
 #include "platform/facebook/FacebookSettings.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/FailureAlert.h"
 
 namespace {
-// A server's own words are shown in an alert: a sentence, not a page.
-constexpr int kMaxShownMessage = 300;
-
 QString text(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
 
 FacebookError makeError(FacebookError::Kind kind, const QString& shown, const QString& logText, int code = 0,
@@ -36,10 +34,12 @@ FacebookError graphError(const QJsonObject& form, const QString& what) {
   const int subcode = number("error_subcode");
   QString message = form.value(QStringLiteral("error_user_msg")).toString();
   if (message.isEmpty()) message = form.value(QStringLiteral("message")).toString();
-  message = message.simplified().left(kMaxShownMessage);
+  // The alert that shows it cuts it to what it can show; the log line the same way.
+  message = message.simplified();
   const QString logText = QStringLiteral("%1: Graph error %2/%3 (%4): %5")
                               .arg(what, QString::number(code), QString::number(subcode),
-                                   form.value(QStringLiteral("type")).toString(), message);
+                                   FailureAlert::bounded(form.value(QStringLiteral("type")).toString(), 40),
+                                   FailureAlert::bounded(message));
   if (code == FacebookError::kInvalidTokenCode || code == 102)
     return makeError(FacebookError::Kind::Expired, text("facebook error expired"), logText, code, subcode);
   if (code == 10 || (code >= 200 && code < 300))
@@ -96,21 +96,36 @@ QByteArray FacebookGraphClient::encodeFields(const QList<FacebookGraphRequest::F
   return out;
 }
 
-FacebookGraphClient::Response FacebookGraphClient::interpret(const HttpResponse& response, const QString& what) {
-  Response answer;
+namespace {
+std::optional<FacebookError> transferError(const HttpResponse& response, const QString& what) {
   using Failure = HttpResponse::Failure;
   switch (response.failure) {
-    case Failure::None: break;
+    case Failure::None: return std::nullopt;
     case Failure::Timeout:
-      answer.error = makeError(FacebookError::Kind::Timeout, text("facebook error timeout"), what + ": " + response.errorString);
-      return answer;
+      return makeError(FacebookError::Kind::Timeout, text("facebook error timeout"), what + ": " + response.errorString);
     case Failure::TooLarge:
-      answer.error = makeError(FacebookError::Kind::Malformed, text("facebook error malformed"), what + ": " + response.errorString);
-      return answer;
+      return makeError(FacebookError::Kind::Malformed, text("facebook error malformed"), what + ": " + response.errorString);
     default:
-      answer.error = makeError(FacebookError::Kind::Network, text("facebook error network"), what + ": " + response.errorString);
-      return answer;
+      return makeError(FacebookError::Kind::Network, text("facebook error network"), what + ": " + response.errorString);
   }
+}
+
+std::optional<FacebookError> statusError(const HttpResponse& response, const QString& what) {
+  if (response.statusCode == 200) return std::nullopt;
+  return makeError(FacebookError::Kind::Server, text("facebook error server").arg(response.statusCode),
+                   QStringLiteral("%1: HTTP status %2").arg(what).arg(response.statusCode), response.statusCode);
+}
+}  // namespace
+
+std::optional<FacebookError> FacebookGraphClient::downloadError(const HttpResponse& response, const QString& what) {
+  if (std::optional<FacebookError> error = transferError(response, what)) return error;
+  return statusError(response, what);
+}
+
+FacebookGraphClient::Response FacebookGraphClient::interpret(const HttpResponse& response, const QString& what) {
+  Response answer;
+  answer.error = transferError(response, what);
+  if (answer.error) return answer;
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
   const bool isObject = parseError.error == QJsonParseError::NoError && document.isObject();
@@ -119,11 +134,8 @@ FacebookGraphClient::Response FacebookGraphClient::interpret(const HttpResponse&
     answer.error = graphError(form.toObject(), what);
     return answer;
   }
-  if (response.statusCode != 200) {
-    answer.error = makeError(FacebookError::Kind::Server, text("facebook error server").arg(response.statusCode),
-                             QStringLiteral("%1: HTTP status %2").arg(what).arg(response.statusCode), response.statusCode);
-    return answer;
-  }
+  answer.error = statusError(response, what);
+  if (answer.error) return answer;
   if (!isObject) {
     answer.error = makeError(FacebookError::Kind::Malformed, text("facebook error malformed"),
                              QStringLiteral("%1: the answer is not a JSON object (%2)").arg(what, parseError.errorString()));

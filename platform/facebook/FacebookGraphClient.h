@@ -60,6 +60,9 @@ class FacebookGraphClient {
   static QByteArray encodeFields(const QList<FacebookGraphRequest::Field>& fields);
   // What an HTTP answer means for a Graph call named `what` (method and path).
   static Response interpret(const HttpResponse& response, const QString& what);
+  // Why a download from Facebook (a picture) named `what` failed: no whole answer,
+  // or a status other than 200; nothing when it came. The same words as interpret's.
+  static std::optional<FacebookError> downloadError(const HttpResponse& response, const QString& what);
 
  private:
   void gatherPages(FacebookGraphRequest request, QJsonArray gathered, int pagesLeft, Completion done,

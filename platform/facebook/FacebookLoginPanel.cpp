@@ -1,6 +1,7 @@
 #include "platform/facebook/FacebookLoginPanel.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
@@ -19,9 +20,10 @@ constexpr float kButtonHeight = 44.0f;
 
 QString text(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
 
-// A centred, wrapped line of text in the panel at `y`; answers the y below it.
+// A centred, wrapped line of text in the panel at `y`, high enough for `content`
+// and for `later`, a text it may show instead; answers the y below it.
 float addLine(View* panel, const QString& content, int pixelSize, bool bold, const QColor& color, float y,
-              QPointer<QLabel>* out = nullptr) {
+              QPointer<QLabel>* out = nullptr, const QString& later = QString()) {
   auto* label = new QLabel(content, panel);
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(pixelSize);
@@ -34,7 +36,12 @@ float addLine(View* panel, const QString& content, int pixelSize, bool bold, con
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
   const int width = static_cast<int>(kWidth - 2.0f * kMargin);
-  const int height = label->heightForWidth(width);
+  int height = label->heightForWidth(width);
+  if (!later.isEmpty()) {
+    label->setText(later);
+    height = std::max(height, label->heightForWidth(width));
+    label->setText(content);
+  }
   label->setGeometry(static_cast<int>(kMargin), static_cast<int>(y), width, height);
   if (out) *out = label;
   return y + static_cast<float>(height) + 8.0f;
@@ -69,7 +76,8 @@ FacebookLoginPanel::FacebookLoginPanel(const QString& userCode, const QString& a
   y = addLine(panel, text("facebook login message"), 14, false, kSoftInk, y);
   y = addLine(panel, userCode_, 30, true, kInk, y + 4.0f, &codeLabel_);
   if (!address_.isEmpty()) y = addLine(panel, address_, 13, false, kFacebookBlue, y);
-  y = addLine(panel, text("facebook login waiting"), 13, false, kSoftInk, y + 4.0f);
+  y = addLine(panel, text("facebook login waiting"), 13, false, kSoftInk, y + 4.0f, &waitingLabel_,
+              text("facebook login retrying"));
   y += 4.0f;
   if (!address_.isEmpty()) {
     openPageButton_ = addButton(panel, text("facebook login open page"), false, y);
@@ -88,6 +96,10 @@ bool FacebookLoginPanel::present() {
   if (!window) return false;
   window->addOverlay(this);
   return true;
+}
+
+void FacebookLoginPanel::setTrouble(bool trouble) {
+  if (waitingLabel_) waitingLabel_->setText(text(trouble ? "facebook login retrying" : "facebook login waiting"));
 }
 
 void FacebookLoginPanel::close() {

@@ -43,7 +43,7 @@ void FacebookSession::openWithReadPermissions(const QStringList& permissions, bo
   if (handler) openHandlers_.push_back(std::move(handler));
   if (state_ == State::Opening) return;
   if (isOpen() || state_ == State::CreatedTokenLoaded) {
-    state_ = isOpen() ? state_ : State::Open;
+    if (!isOpen()) setState(State::Open);
     finishOpening({token_, std::nullopt});
     return;
   }
@@ -54,7 +54,7 @@ void FacebookSession::openWithReadPermissions(const QStringList& permissions, bo
     finishOpening({std::nullopt, error});
     return;
   }
-  state_ = State::Opening;
+  setState(State::Opening);
   login_ = std::make_unique<FacebookDeviceLogin>(graph_, permissions, [this](const FacebookDeviceLogin::Outcome& outcome) {
     finishOpening(outcome);
   });
@@ -67,10 +67,10 @@ void FacebookSession::finishOpening(const FacebookDeviceLogin::Outcome& outcome)
   std::optional<FacebookError> error = outcome.error;
   if (outcome.token) {
     if (!token_ || token_->accessToken != outcome.token->accessToken) keep(*outcome.token);
-    if (!isOpen()) state_ = State::Open;
+    if (!isOpen()) setState(State::Open);
     Log::write(QStringLiteral("FacebookSession: open"));
   } else {
-    state_ = State::ClosedLoginFailed;
+    setState(State::ClosedLoginFailed);
     // A login the user cancelled is no error to show.
     if (error && error->kind == FacebookError::Kind::Cancelled) error.reset();
   }
@@ -102,7 +102,7 @@ void FacebookSession::reauthorizeWithPublishPermissions(const QStringList& permi
     login_.release()->deleteLater();
     if (outcome.token) {
       keep(*outcome.token);
-      state_ = State::OpenTokenExtended;
+      setState(State::OpenTokenExtended);
     }
     const std::optional<FacebookError> error = outcome.error;
     MainThread::post([self, handler, error] {
@@ -117,7 +117,13 @@ void FacebookSession::closeAndClearTokenInformation() {
   openHandlers_.clear();
   token_.reset();
   if (!FacebookTokenStore::clear()) Log::write(QStringLiteral("FacebookSession: the stored login could not be removed"));
-  state_ = State::Closed;
+  setState(State::Closed);
+}
+
+void FacebookSession::setState(State state) {
+  const bool wasOpen = isOpen();
+  state_ = state;
+  if (isOpen() != wasOpen) emit openChanged(isOpen());
 }
 
 void FacebookSession::tokenRejected() {

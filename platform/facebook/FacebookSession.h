@@ -49,7 +49,13 @@ class FacebookSession : public QObject {
   // The Graph API refused the token: the login is forgotten.
   void tokenRejected();
 
+ signals:
+  // The session opened or closed (logged out, or its token refused): what a screen
+  // offers for the login (Log out) follows it.
+  void openChanged(bool open);
+
  private:
+  void setState(State state);
   FacebookSession();
   QString accessToken() const { return token_ ? token_->accessToken : QString(); }
   void keep(const FacebookTokenStore::Token& token);

@@ -3,9 +3,10 @@
 #include "platform/LocalizedTexts.h"
 #include "platform/ui/AlertView.h"
 
-AlertView* FailureAlert::show(const QString& title, const QString& reason, AlertViewDelegate* delegate) {
+AlertView* FailureAlert::show(const QString& title, const QString& reason, AlertViewDelegate* delegate,
+                              const QString& buttonTitle) {
   auto* alert = new AlertView(bounded(title, 120), bounded(reason), delegate,
-                              LocalizedTexts::text(QStringLiteral("ok")));
+                              buttonTitle.isEmpty() ? LocalizedTexts::text(QStringLiteral("ok")) : buttonTitle);
   alert->show();
   return alert;
 }

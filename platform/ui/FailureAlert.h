@@ -16,8 +16,10 @@ class FailureAlert {
   static constexpr int kMaxReasonLength = 400;
 
   // Shows the alert over the key window and returns it; it deletes itself once
-  // dismissed. The button's text is the string table's "ok".
-  static AlertView* show(const QString& title, const QString& reason, AlertViewDelegate* delegate = nullptr);
+  // dismissed. The button's text is the string table's "ok" unless a screen whose
+  // alert names it otherwise ("Cancel", "Dismiss") gives its own.
+  static AlertView* show(const QString& title, const QString& reason, AlertViewDelegate* delegate = nullptr,
+                         const QString& buttonTitle = QString());
 
   // The text cut to at most maxLength characters (the "…" included), at the last
   // space when there is one in its second half; control characters become spaces.

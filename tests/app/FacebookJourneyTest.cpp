@@ -17,6 +17,7 @@
 #include "core/social/FacebookPieces.h"
 #include "core/social/FacebookPostViewController.h"
 #include "core/social/FacebookViewController.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/facebook/FacebookLoginPanel.h"
 #include "platform/facebook/FacebookSession.h"
@@ -131,13 +132,16 @@ class FacebookJourney : public PhotoRoadJourney {
     ASSERT_EQ(QApplication::focusWidget(), post->messageField());
     QTest::keyClicks(post->messageField(), "Round & proud = 100%");
     shoot("facebook-post");
+    postAskingToPublish(post);
+    EXPECT_EQ(nav()->modalViewController(), nullptr) << "the posting screen is still up";
+  }
+  // Post, on a login that read photos only: publishing asks the user once more.
+  void postAskingToPublish(FacebookPostViewController* post) {
     click(post->postButton());
-    // The session read photos only: publishing asks the user once more.
     settle();
     confirmLogin();
     step(0.6);
     settle();
-    EXPECT_EQ(nav()->modalViewController(), nullptr) << "the posting screen is still up";
   }
   // The token stays in its own file: not in any other file, URL or log line.
   void expectTokenKeptPrivate() {
@@ -270,11 +274,7 @@ TEST_F(FacebookJourney, AResultTheLibraryCouldNotKeepIsPostedAsShown) {
   EXPECT_EQ(post->accountLabel()->text(), "Ada Example");
   click(post->messageField());
   QTest::keyClicks(post->messageField(), "Kept nowhere");
-  click(post->postButton());
-  settle();
-  confirmLogin();
-  step(0.6);
-  settle();
+  postAskingToPublish(post);
   EXPECT_EQ(nav()->modalViewController(), nullptr) << "the posting screen is still up";
   EXPECT_EQ(shownPanel<AlertView>(), nullptr) << alertInFront();
   const FakeHttpServer::Request upload = graph_.lastUpload();
@@ -284,6 +284,87 @@ TEST_F(FacebookJourney, AResultTheLibraryCouldNotKeepIsPostedAsShown) {
   EXPECT_EQ(upload.form.value("message"), "Kept nowhere");
   EXPECT_TRUE(LibraryManager::sharedManager().getPhotosList().isEmpty());
   disk.restore();
+}
+
+// Facebook answers a poll with an error page, then drops the next one: the code
+// stays up, says that Facebook is out of reach, and the login still ends in the
+// albums once Facebook answers again.
+TEST_F(FacebookJourney, TheLoginCodeOutlastsAFacebookThatFailsOnTheWay) {
+  ChoosePicViewController* source = launchToTheSourceScreen();
+  ASSERT_NE(source, nullptr);
+  graph_.failNext("device/login_status", {FakeHttpServer::Response::withStatus(503, "<html>busy</html>"),
+                                          FakeHttpServer::Response::cutOffAnswer("{\"error\": {\"code\": 31}}")});
+  click(source->faebookButton());
+  step(0.6);
+  settle();
+  auto* browser = dynamic_cast<FacebookPhotoBrowser*>(nav()->modalViewController());
+  ASSERT_NE(browser, nullptr);
+  ASSERT_NE(FacebookSession::activeSession().loginPanel(), nullptr);
+
+  // The first poll meets the error page.
+  step(FakeGraphServer::kInterval + 0.5);
+  settle();
+  FacebookLoginPanel* panel = FacebookSession::activeSession().loginPanel();
+  ASSERT_NE(panel, nullptr) << alertInFront();
+  EXPECT_EQ(panel->waitingLabel()->text(), LocalizedTexts::text("facebook login retrying"));
+  shoot("facebook-login-retrying");
+  // The person confirms meanwhile; the polls go on, further apart, until Facebook says so.
+  for (int second = 0; second < 120 && FacebookSession::activeSession().loginPanel(); ++second) {
+    step(1.0);
+    settle();
+    ASSERT_EQ(shownPanel<AlertView>(), nullptr) << alertInFront();
+  }
+  EXPECT_EQ(FacebookSession::activeSession().loginPanel(), nullptr) << "the login never ended";
+  EXPECT_TRUE(FacebookSession::activeSession().isOpen());
+  EXPECT_EQ(nav()->modalViewController(), browser);
+  step(0.5);
+  settle();
+  auto* albums = dynamic_cast<FacebookAlbumsListViewController*>(browser->viewControllers().front().get());
+  ASSERT_NE(albums, nullptr);
+  EXPECT_EQ(albums->albums().size(), 1);
+  shoot("facebook-albums-after-trouble");
+}
+
+// A post that fails keeps what the person typed: the posting screen closes with the
+// alert, and opening it again from the result shows the name and the message. Once
+// posted, the next opening is empty.
+TEST_F(FacebookJourney, AFailedPostKeepsWhatThePersonTyped) {
+  ResultViewController* result = walkToAResult();
+  ASSERT_NE(result, nullptr);
+  FacebookPostViewController* post = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openPosting(result, &post));
+  confirmLogin();
+  click(post->whosField());
+  QTest::keyClicks(post->whosField(), "Ada Lovelace");
+  click(post->messageField());
+  QTest::keyClicks(post->messageField(), "Round & proud");
+  graph_.fail("me/photos", FakeHttpServer::Response::withStatus(502, "<html>Bad gateway</html>"));
+  postAskingToPublish(post);
+  EXPECT_EQ(nav()->modalViewController(), nullptr) << "the posting screen is still up";
+  AlertView* failed = shownPanel<AlertView>();
+  ASSERT_NE(failed, nullptr) << "the failed post is not said";
+  EXPECT_EQ(failed->title(), LocalizedTexts::text("error"));
+  EXPECT_EQ(failed->message(), LocalizedTexts::text("facebook error server").arg(502));
+  shoot("facebook-post-failed");
+  click(failed->buttonAtIndex(failed->cancelButtonIndex()));
+  step(0.5);
+
+  ASSERT_NO_FATAL_FAILURE(openPosting(result, &post));
+  EXPECT_EQ(post->whosField()->text(), "Ada Lovelace");
+  EXPECT_EQ(post->messageField()->toPlainText(), "Round & proud");
+  shoot("facebook-post-draft");
+  graph_.clearFailures();
+  click(post->postButton());
+  step(0.6);
+  settle();
+  EXPECT_EQ(nav()->modalViewController(), nullptr) << alertInFront();
+  EXPECT_EQ(graph_.lastUpload().form.value("message"), "Round & proud");
+  ASSERT_TRUE(serveUntil([&] { return !graph_.lastAction().form.isEmpty(); }));
+  step(0.6);
+
+  ASSERT_NO_FATAL_FAILURE(openPosting(result, &post));
+  EXPECT_TRUE(post->whosField()->text().isEmpty());
+  EXPECT_TRUE(post->messageField()->toPlainText().isEmpty());
 }
 
 TEST_F(FacebookJourney, WithoutAnApplicationIdFacebookIsNotOffered) {

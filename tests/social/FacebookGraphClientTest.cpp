@@ -2,6 +2,8 @@
 // never a URL), lists read page by page through their cursors, ids from answers
 // checked before they enter a path, and multipart uploads received whole.
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "FacebookTestSupport.h"
 #include "platform/facebook/FacebookGraphClient.h"
@@ -24,6 +26,15 @@ class GraphClientTest : public FacebookTest {
     session().graph().send(request, [&](const FacebookGraphClient::Response& r) { got = r; });
     EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
     return got.value_or(FacebookGraphClient::Response{});
+  }
+  // The account's albums as one listing, every page it reads.
+  QJsonArray listAlbums() {
+    std::optional<FacebookGraphClient::Response> got;
+    session().graph().sendForAllPages(FacebookGraphRequest::get("me/albums", {{"fields", "id,name"}}),
+                                      [&](const FacebookGraphClient::Response& r) { got = r; });
+    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+    EXPECT_TRUE(got && got->ok());
+    return got ? got->object.value("data").toArray() : QJsonArray();
   }
 };
 
@@ -97,12 +108,7 @@ TEST_F(GraphClientTest, TheTokenTravelsInTheHeaderAndPagesAreReadThroughTheirCur
   for (int i = 1; i <= 5; ++i) graph_.addAlbum(QString::number(i), QStringLiteral("Album %1").arg(i), QString(), {});
   session().openWithReadPermissions({}, false, {});
   settle();
-  std::optional<FacebookGraphClient::Response> got;
-  session().graph().sendForAllPages(FacebookGraphRequest::get("me/albums", {{"fields", "id,name"}}),
-                                    [&](const FacebookGraphClient::Response& r) { got = r; });
-  ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
-  ASSERT_TRUE(got->ok());
-  const QJsonArray albums = got->object.value("data").toArray();
+  const QJsonArray albums = listAlbums();
   ASSERT_EQ(albums.size(), 5);
   EXPECT_EQ(albums.last().toObject().value("name").toString(), "Album 5");
   EXPECT_EQ(graph_.graphRequestCount("me/albums"), 3);

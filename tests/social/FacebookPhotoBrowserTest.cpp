@@ -12,6 +12,7 @@
 #include "core/social/FacebookPhotoBrowser.h"
 #include "core/social/FacebookPhotoCell.h"
 #include "platform/LocalizedTexts.h"
+#include "platform/MainThread.h"
 #include "platform/ResourceLoader.h"
 #include "platform/facebook/FacebookLoginPanel.h"
 #include "platform/ui/AlertView.h"
@@ -246,7 +247,10 @@ TEST_F(PhotoBrowserTest, ARequestErrorIsToldAndClosesKeepingTheLoginUnlessFacebo
     EXPECT_FALSE(alert->message().isEmpty());
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), LocalizedTexts::text("Cancel"));
     EXPECT_EQ(albums->progressOverlay(), nullptr);
+    // Behind the alert, Log out shows only while there is a login to log out of.
+    EXPECT_EQ(albums->navigationBar()->leftButton()->isVisible(), c.loginKept);
     if (QString(c.name) == "server error") render(QStringLiteral("facebook-request-error-phone"));
+    if (QString(c.name) == "expired login") render(QStringLiteral("facebook-login-refused-phone"));
     click(alert->buttonAtIndex(alert->cancelButtonIndex()));
     advance(0.5);
     EXPECT_FALSE(browserShown(browser.get()));
@@ -276,6 +280,50 @@ TEST_F(PhotoBrowserTest, AFailedLoginClosesTheBrowserAndAnErrorIsTold) {
   EXPECT_EQ(alert->title(), "Error");
   EXPECT_TRUE(alert->message().contains("declined")) << alert->message().toStdString();
   EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "OK");
+}
+
+// A desktop whose browser does not take the login page, until told otherwise.
+class RefusingDesktop : public RecordingUrlOpener {
+ public:
+  bool openURL(const QUrl& url, ToolReport report) override {
+    if (!refuse) return RecordingUrlOpener::openURL(url, std::move(report));
+    opened.append(url);
+    if (report) {
+      MainThread::post([report] {
+        report(ToolOutcome::failed(LocalizedTexts::text("link not available text"), "xdg-open: exit status 4"));
+      });
+    }
+    return true;
+  }
+  bool refuse = true;
+};
+
+// The browser does not open Facebook's page: the person is told where to go, over
+// the code, which stays up; the panel's button tries the browser again.
+TEST_F(PhotoBrowserTest, ALoginPageTheBrowserDoesNotOpenIsSaidAndTheCodeStays) {
+  RefusingDesktop desktop;
+  UrlOpener::setShared(&desktop);
+  std::shared_ptr<FacebookPhotoBrowser> browser = openBrowser("phone");
+  ASSERT_NE(session().loginPanel(), nullptr);
+  advance(0.5);
+  AlertView* alert = shownAlert();
+  ASSERT_NE(alert, nullptr) << "the page that did not open is not said";
+  EXPECT_EQ(alert->title(), LocalizedTexts::text("link not available title"));
+  EXPECT_TRUE(alert->message().startsWith(LocalizedTexts::text("link not available text"))) << alert->message().toStdString();
+  EXPECT_TRUE(alert->message().contains(graph_.http().baseUrl() + "/device")) << alert->message().toStdString();
+  render(QStringLiteral("facebook-login-page-not-opened-phone"));
+  click(alert->buttonAtIndex(alert->cancelButtonIndex()));  advance(0.5);
+  EXPECT_EQ(shownAlert(), nullptr);
+  ASSERT_NE(session().loginPanel(), nullptr) << "the code went with the alert";
+
+  desktop.refuse = false;
+  click(session().loginPanel()->openPageButton());
+  settle();
+  EXPECT_EQ(shownAlert(), nullptr);
+  EXPECT_EQ(desktop.opened.size(), 2);
+  confirmLogin();
+  EXPECT_EQ(list(browser.get())->albums().size(), 3);
+  EXPECT_TRUE(browserShown(browser.get()));
 }
 
 // Escape on the login code's panel cancels the login, as its Cancel button does.

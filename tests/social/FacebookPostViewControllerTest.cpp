@@ -84,6 +84,20 @@ class PostTest : public FacebookTest {
     return false;
   }
   bool postingShown() const { return stack_ && stack_->presentingViewController() != nullptr; }
+  // Post asks for a login that may publish; once granted, the picture goes up with
+  // the new token and the screen closes.
+  void postThroughALogin(FacebookPostViewController* post) {
+    click(post->postButton());
+    settle();
+    ASSERT_NE(session().loginPanel(), nullptr);
+    EXPECT_TRUE(graph_.requestedScope().contains("publish_actions"));
+    passLoginPolls(3);
+    settle();
+    advance(0.5);
+    EXPECT_EQ(graph_.graphRequestCount("me/photos"), 1);
+    EXPECT_EQ(graph_.lastUpload().header("authorization"), "Bearer " + graph_.tokens().last().toUtf8());
+    EXPECT_FALSE(postingShown());
+  }
   // The action's person page, read back into its query values.
   QUrlQuery actionPersonQuery() const {
     const QUrl person(graph_.lastAction().form.value("person"));
@@ -200,16 +214,7 @@ TEST_F(PostTest, WithoutThePublishPermissionTheUserIsAskedFirst) {
 
   // Granted: the post follows by itself.
   graph_.setLoginEnd(FakeGraphServer::LoginEnd::Granted);
-  click(post->postButton());
-  settle();
-  ASSERT_NE(session().loginPanel(), nullptr);
-  EXPECT_TRUE(graph_.requestedScope().contains("publish_actions"));
-  passLoginPolls(3);
-  settle();
-  advance(0.5);
-  EXPECT_EQ(graph_.graphRequestCount("me/photos"), 1);
-  EXPECT_EQ(graph_.lastUpload().header("authorization"), "Bearer " + graph_.tokens().last().toUtf8());
-  EXPECT_FALSE(postingShown());
+  postThroughALogin(post);
 }
 
 TEST_F(PostTest, AFailedUploadIsToldTheScreenClosesAndTheEntryStays) {
@@ -283,6 +288,78 @@ TEST_F(PostTest, AClosedLoginClosesTheScreen) {
   advance(0.5);
   EXPECT_FALSE(postingShown());
   EXPECT_EQ(shownAlert(), nullptr);
+}
+
+// Facebook no longer takes the stored login: the alert says so with nothing left to
+// log out of behind it; Post then logs in again and posts.
+TEST_F(PostTest, ALoginFacebookRefusedIsSaidWithoutLogOutAndPostLogsInAgain) {
+  storeLogin({"user_photos", "publish_actions"});
+  graph_.expireTokens();
+  FacebookPostViewController* post = openPosting("phone", "old");
+  ASSERT_NE(post, nullptr);
+  advance(0.5);
+  AlertView* alert = shownAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), LocalizedTexts::text("error"));
+  EXPECT_EQ(alert->message(), LocalizedTexts::text("facebook error expired"));
+  ImageButton* logout = post->navigationBar()->rightButton();
+  EXPECT_FALSE(logout->isVisible()) << "Log out shows behind the alert";
+  render(QStringLiteral("facebook-post-login-refused-phone"));
+  click(alert->buttonAtIndex(alert->cancelButtonIndex()));
+  advance(0.5);
+  EXPECT_TRUE(postingShown());
+  EXPECT_FALSE(logout->isVisible());
+
+  postThroughALogin(post);
+}
+
+// What the person typed stays with its picture when the screen closes unposted,
+// until they empty the fields; another picture's posting starts empty and leaves it.
+TEST_F(PostTest, TheDraftStaysWithItsPictureUntilThePersonClearsIt) {
+  storeLogin({"user_photos", "publish_actions"});
+  const auto reopen = [this](const char* photoType) {
+    FacebookPostViewController* post = openPosting("phone", photoType);
+    EXPECT_NE(post, nullptr);
+    return post;
+  };
+  const auto close = [this](FacebookPostViewController* post) {
+    click(post->navigationBar()->leftButton());
+    advance(0.5);
+    EXPECT_FALSE(postingShown());
+  };
+  FacebookPostViewController* post = reopen("old");
+  ASSERT_NE(post, nullptr);
+  type(post->whosField(), "Ada");
+  type(post->messageField(), "Two lines\nof text");
+  close(post);
+
+  post = reopen("old");
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->whosField()->text(), "Ada");
+  EXPECT_EQ(post->messageField()->toPlainText(), "Two lines\nof text");
+  EXPECT_FALSE(post->messageField()->shouldDrawPlaceholder());
+  close(post);
+
+  post = reopen("original");
+  ASSERT_NE(post, nullptr);
+  EXPECT_TRUE(post->whosField()->text().isEmpty());
+  EXPECT_TRUE(post->messageField()->toPlainText().isEmpty());
+  close(post);
+
+  // Emptied with the keys: the draft goes.
+  post = reopen("old");
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->whosField()->text(), "Ada");
+  for (QWidget* field : {static_cast<QWidget*>(post->whosField()), static_cast<QWidget*>(post->messageField())}) {
+    click(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+  }
+  close(post);
+  post = reopen("old");
+  ASSERT_NE(post, nullptr);
+  EXPECT_TRUE(post->whosField()->text().isEmpty());
+  EXPECT_TRUE(post->messageField()->toPlainText().isEmpty());
 }
 
 TEST_F(PostTest, APictureThatCannotBeReadIsToldAndNothingIsSent) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "FacebookTestSupport.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/facebook/FacebookLoginPanel.h"
 #include "platform/ui/RealInput.h"
 
@@ -115,11 +116,6 @@ TEST_F(SessionTest, ALoginThatEndsWithoutATokenFailsAndKeepsNothing) {
       {"code expired", [](FakeGraphServer& g) { g.setLoginEnd(FakeGraphServer::LoginEnd::CodeExpired); }, 3, false,
        FacebookError::Kind::LoginRefused},
       {"closed by the user", [](FakeGraphServer&) {}, 1, true, std::nullopt},
-      {"server down while polling",
-       [](FakeGraphServer& g) {
-         g.fail("device/login_status", FakeHttpServer::Response::withStatus(503, "<html>down</html>"));
-       },
-       1, false, FacebookError::Kind::Server},
       {"no code in the answer",
        [](FakeGraphServer& g) { g.fail("device/login", FakeHttpServer::Response::json("{\"interval\": 5}")); }, 0,
        false, FacebookError::Kind::Malformed},
@@ -151,6 +147,96 @@ TEST_F(SessionTest, ALoginThatEndsWithoutATokenFailsAndKeepsNothing) {
     EXPECT_EQ(session().loginPanel(), nullptr);
     EXPECT_FALSE(QFile::exists(tokenFile()));
   }
+}
+
+// A poll or the permissions' read that meets trouble on the way (an error page, a
+// dropped connection) is asked again, each time after a longer wait, while the code
+// stands: the person typing the code never has to start over for it.
+TEST_F(SessionTest, TroubleOnTheWayIsAskedAgainUntilTheCodeEnds) {
+  using R = FakeHttpServer::Response;
+  const QString retrying = LocalizedTexts::text("facebook login retrying");
+  const QString waiting = LocalizedTexts::text("facebook login waiting");
+  struct Case {
+    const char* name;
+    const char* path;
+    QList<R> answers;           // the path's next answers, before its usual ones
+    QList<double> pollsAt;      // seconds after the code came when the polls go out
+  };
+  const R down = R::withStatus(503, "<html>down</html>");
+  const R dropped = R::cutOffAnswer("{\"error\": {\"code\": 31, \"error_subcode\": 1349174");
+  const Case cases[] = {
+      // Pending twice, then granted: the trouble only delays the polls.
+      {"a 503 once", "device/login_status", {down}, {5, 15, 20, 25}},
+      {"a dropped connection once", "device/login_status", {dropped}, {5, 15, 20, 25}},
+      // The wait doubles after each trouble in a row, at most a minute.
+      {"trouble four times", "device/login_status", {down, dropped, down, down}, {5, 15, 35, 75, 135, 140, 145}},
+      {"the permissions' read dropped", "me/permissions", {dropped, down}, {5, 10, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(tokenFile());
+    FacebookSession::resetActiveSession();
+    graph_.clearFailures();
+    graph_.failNext(c.path, c.answers);
+    const int before = graph_.http().requestCount(graph_.path("device/login_status"));
+    std::shared_ptr<Outcome> outcome = open({"user_photos"});
+    ASSERT_NE(session().loginPanel(), nullptr);
+    QPointer<FacebookLoginPanel> panel = session().loginPanel();
+    const auto polls = [&] { return graph_.http().requestCount(graph_.path("device/login_status")) - before; };
+    double at = 0.0;
+    bool troubleShown = false;
+    for (int i = 0; i < c.pollsAt.size(); ++i) {
+      // Not a moment before its time, then at once.
+      advance(c.pollsAt[i] - at - 0.5);
+      EXPECT_EQ(polls(), i) << "a poll before " << c.pollsAt[i] << " s";
+      advance(1.0);
+      at = c.pollsAt[i] + 0.5;
+      if (panel && panel->waitingLabel()->text() == retrying) troubleShown = true;
+    }
+    advance(60.0);
+    EXPECT_EQ(polls(), c.pollsAt.size());
+    EXPECT_TRUE(troubleShown) << "the panel never said that Facebook was out of reach";
+    ASSERT_TRUE(outcome->called);
+    EXPECT_EQ(outcome->state, State::Open);
+    EXPECT_FALSE(outcome->error.has_value());
+    EXPECT_TRUE(session().permissions().contains("user_photos"));
+  }
+
+  // A Facebook that stays out of reach ends the login with that reason once the
+  // code is over, not before.
+  QFile::remove(tokenFile());
+  FacebookSession::resetActiveSession();
+  graph_.clearFailures();
+  graph_.fail("device/login_status", down);
+  std::shared_ptr<Outcome> outcome = open({"user_photos"});
+  ASSERT_NE(session().loginPanel(), nullptr);
+  advance(60.0);
+  ASSERT_NE(session().loginPanel(), nullptr);
+  EXPECT_EQ(session().loginPanel()->waitingLabel()->text(), retrying);
+  render(QStringLiteral("facebook-login-retrying-phone"));
+  // The code lasts 420 s; the poll after its end (at 435 s) ends the login.
+  advance(360.0);
+  EXPECT_FALSE(outcome->called);
+  advance(20.0);
+  ASSERT_TRUE(outcome->called);
+  EXPECT_EQ(outcome->state, State::ClosedLoginFailed);
+  ASSERT_TRUE(outcome->error.has_value());
+  EXPECT_EQ(outcome->error->kind, FacebookError::Kind::Server);
+  EXPECT_EQ(outcome->error->localizedDescription, LocalizedTexts::text("facebook error server").arg(503));
+
+  // Back in reach, the line says it waits for the person again.
+  QFile::remove(tokenFile());
+  FacebookSession::resetActiveSession();
+  graph_.clearFailures();
+  graph_.setPendingPolls(3);
+  graph_.failNext("device/login_status", {down});
+  open({"user_photos"});
+  advance(5.5);
+  ASSERT_NE(session().loginPanel(), nullptr);
+  EXPECT_EQ(session().loginPanel()->waitingLabel()->text(), retrying);
+  advance(10.0);
+  ASSERT_NE(session().loginPanel(), nullptr);
+  EXPECT_EQ(session().loginPanel()->waitingLabel()->text(), waiting);
 }
 
 TEST_F(SessionTest, ATokenLifetimeBeyondAnyDateLeavesItsEndOpen) {

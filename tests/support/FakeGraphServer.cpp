@@ -119,6 +119,8 @@ void FakeGraphServer::graph(const QString& graphPath, Handler handler, bool open
   http_.route(path(graphPath), [this, graphPath, handler, open](const Request& r) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      QList<Response>& next = nextFailures_[graphPath];
+      if (!next.isEmpty()) return next.takeFirst();
       if (failures_.contains(graphPath)) return failures_.value(graphPath);
     }
     if (!open && !authorized(r))
@@ -222,9 +224,15 @@ void FakeGraphServer::fail(const QString& graphPath, const Response& response) {
   failures_.insert(graphPath, response);
 }
 
+void FakeGraphServer::failNext(const QString& graphPath, const QList<Response>& responses) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  nextFailures_[graphPath].append(responses);
+}
+
 void FakeGraphServer::clearFailures() {
   std::lock_guard<std::mutex> lock(mutex_);
   failures_.clear();
+  nextFailures_.clear();
 }
 
 QStringList FakeGraphServer::tokens() const {

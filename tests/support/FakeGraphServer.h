@@ -63,6 +63,8 @@ class FakeGraphServer {
   void acceptToken(const QString& token, const QStringList& permissions);
   // `graphPath` (e.g. "me/albums") answers `response` until cleared.
   void fail(const QString& graphPath, const FakeHttpServer::Response& response);
+  // `graphPath`'s next requests get these answers, one each, before its usual ones.
+  void failNext(const QString& graphPath, const QList<FakeHttpServer::Response>& responses);
   void clearFailures();
 
   // --- What arrived ------------------------------------------------------------
@@ -104,6 +106,7 @@ class FakeGraphServer {
   int polls_ = 0;
   double uploadDelay_ = 0.0;
   QMap<QString, FakeHttpServer::Response> failures_;
+  QMap<QString, QList<FakeHttpServer::Response>> nextFailures_;
   FakeHttpServer::Request lastUpload_;
   FakeHttpServer::Request lastAction_;
 };
