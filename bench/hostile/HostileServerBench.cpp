@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -18,8 +19,11 @@
 
 #include "FakeHttpServer.h"
 #include "TestPictures.h"
+#include "platform/facebook/FacebookGraphClient.h"
+#include "platform/facebook/FacebookSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
+#include "platform/net/ServiceSettings.h"
 
 namespace {
 
@@ -29,7 +33,8 @@ using Framing = FakeHttpServer::Response::Framing;
 struct Case {
   const char* name;
   const char* path;
-  bool picture;  // fetched as an icon through the picture cache, else as a document
+  bool picture;               // fetched as an icon through the picture cache, else as a document
+  bool graphListing = false;  // read as a Facebook listing, page after page
 };
 
 const Case kCases[] = {
@@ -40,7 +45,13 @@ const Case kCases[] = {
     {"png-10000x10000-icon", "/huge.png", true},
     {"gzip-bomb-document", "/bomb", false},
     {"gzip-bomb-icon", "/bomb.png", true},
+    {"graph-50-pages-of-9000-items", "/v9.9/me/albums", false, true},
 };
+
+// A Graph listing whose every page holds 9,000 small albums (just under 1 MiB) and
+// points at a next one, 50 pages in all.
+constexpr int kGraphPages = 50;
+constexpr int kGraphItemsPerPage = 9000;
 
 // A field of /proc/self/status, in kB.
 qint64 statusKb(const char* field) {
@@ -89,7 +100,14 @@ int runClient(const QString& base, const Case& c) {
 
   std::optional<QString> outcome;
   const QUrl url(base + QString::fromLatin1(c.path));
-  if (c.picture) {
+  ServiceSettings::setOverride(FacebookSettings::kGraphServer, base + QStringLiteral("/v9.9"));
+  FacebookGraphClient graph([] { return QString(); }, {}, client);
+  if (c.graphListing) {
+    graph.sendForAllPages(FacebookGraphRequest::get(QStringLiteral("me/albums")), [&](const FacebookGraphClient::Response& r) {
+      outcome = r.ok() ? QStringLiteral("items-%1").arg(r.object.value(QStringLiteral("data")).toArray().size())
+                       : QStringLiteral("failure");
+    });
+  } else if (c.picture) {
     cache.loadImage(url, nullptr, [&](const Image& image) {
       outcome = image.isNull() ? QStringLiteral("no-picture") : QStringLiteral("picture");
     });
@@ -119,6 +137,24 @@ void serveHostileAnswers(FakeHttpServer& server) {
   server.serve(QStringLiteral("/bomb"), bomb);
   bomb.contentType = "image/png";
   server.serve(QStringLiteral("/bomb.png"), bomb);
+
+  QByteArray items;
+  for (int i = 0; i < kGraphItemsPerPage; ++i) {
+    if (i) items += ',';
+    items += QStringLiteral(R"({"id":"%1","name":"Album %2 of a listing that goes on and on, page after page"})")
+                 .arg(100000000000000LL + i)
+                 .arg(i, 6, 10, QLatin1Char('0'))
+                 .toUtf8();
+  }
+  server.route(QStringLiteral("/v9.9/me/albums"), [items](const FakeHttpServer::Request& request) {
+    const int page = request.query.queryItemValue(QStringLiteral("after")).toInt();
+    QByteArray body = "{\"data\":[" + items + "]";
+    if (page + 1 < kGraphPages) {
+      const QByteArray after = QByteArray::number(page + 1);
+      body += R"(,"paging":{"cursors":{"after":")" + after + R"("},"next":"/v9.9/me/albums?after=)" + after + "\"}";
+    }
+    return Answer::json(body + "}");
+  });
 }
 
 }  // namespace

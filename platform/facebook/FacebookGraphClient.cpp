@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
@@ -189,7 +190,11 @@ int FacebookGraphClient::send(const FacebookGraphRequest& request, Completion do
 void FacebookGraphClient::cancel(int id) { http_.cancel(id); }
 
 void FacebookGraphClient::sendForAllPages(const FacebookGraphRequest& request, Completion done, QObject* context) {
-  gatherPages(request, QJsonArray(), kMaxPages, std::move(done), context, context != nullptr);
+  FacebookGraphRequest first = request;
+  const bool limited = std::any_of(first.query.cbegin(), first.query.cend(),
+                                   [](const FacebookGraphRequest::Field& f) { return f.first == QLatin1String("limit"); });
+  if (!limited) first.query.append({QStringLiteral("limit"), QString::number(kPageLimit)});
+  gatherPages(first, QJsonArray(), kMaxPages, std::move(done), context, context != nullptr);
 }
 
 void FacebookGraphClient::gatherPages(FacebookGraphRequest request, QJsonArray gathered, int pagesLeft, Completion done,
@@ -212,14 +217,21 @@ void FacebookGraphClient::gatherPages(FacebookGraphRequest request, QJsonArray g
           done(malformed);
           return;
         }
-        for (const QJsonValue& item : data.toArray()) gathered.append(item);
+        const QJsonArray items = data.toArray();
+        qsizetype taken = 0;
+        for (; taken < items.size() && gathered.size() < kMaxItems; ++taken) gathered.append(items.at(taken));
         // The next page is asked for with the cursor, never through the "next" URL,
         // which repeats the access token in its query.
         const QJsonObject paging = answer.object.value(QStringLiteral("paging")).toObject();
         const QString after = paging.value(QStringLiteral("cursors")).toObject().value(QStringLiteral("after")).toString();
         const bool more = !paging.value(QStringLiteral("next")).toString().isEmpty() && !after.isEmpty();
-        if (!more || pagesLeft <= 1) {
-          if (more) Log::write(QStringLiteral("FacebookGraphClient: GET %1: stopped after %2 pages").arg(request.path).arg(kMaxPages));
+        const bool full = gathered.size() >= kMaxItems;
+        if (!more || full || pagesLeft <= 1) {
+          if (more || taken < items.size())
+            Log::write(QStringLiteral("FacebookGraphClient: GET %1: stopped at %2 items after %3 pages")
+                           .arg(request.path)
+                           .arg(gathered.size())
+                           .arg(kMaxPages - pagesLeft + 1));
           Response all;
           all.object.insert(QStringLiteral("data"), gathered);
           done(all);

@@ -36,16 +36,21 @@ class FacebookGraphClient {
 
   // Picture uploads may take long on a slow line.
   static constexpr int kUploadTimeoutMs = 90000;
-  // A paged list is read this many pages at most.
-  static constexpr int kMaxPages = 50;
+  // A listing (sendForAllPages) is read as far as a screen can show it: the album
+  // list's rows or an album's grid hold at most kMaxItems, from at most kMaxPages
+  // pages of up to kPageLimit items asked each (pages are capped in bytes by
+  // HttpClient); the rest is left unread, whatever the answers say.
+  static constexpr int kMaxItems = 1000;
+  static constexpr int kPageLimit = 100;
+  static constexpr int kMaxPages = 20;
 
   // `token` gives the session's token at send time (empty: none); `tokenRejected`
   // hears an answer refusing a token that came from it.
   FacebookGraphClient(TokenSource token, std::function<void()> tokenRejected, HttpClient& http);
 
   int send(const FacebookGraphRequest& request, Completion done, QObject* context = nullptr);
-  // Reads every page of a list ("data" plus "paging" cursors) into one answer whose
-  // "data" holds all the items; stops with the first failure.
+  // Reads the pages of a list ("data" plus "paging" cursors) into one answer whose
+  // "data" holds their items, up to the bounds above; stops with the first failure.
   void sendForAllPages(const FacebookGraphRequest& request, Completion done, QObject* context = nullptr);
   void cancel(int id);
 

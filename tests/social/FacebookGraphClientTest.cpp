@@ -127,6 +127,52 @@ TEST_F(GraphClientTest, TheTokenTravelsInTheHeaderAndPagesAreReadThroughTheirCur
   EXPECT_TRUE(log.contains("190"));
 }
 
+// A listing is read as far as a screen can show it, whatever its pages say: a page
+// of thousands of items, or page after page of one item each, is cut short.
+TEST_F(GraphClientTest, AListingStopsAtWhatAScreenCanShow) {
+  struct Case {
+    const char* name;
+    int itemsPerPage;
+    int pagesOffered;  // each but the last points at a next one
+    int items;         // items the listing gives
+    int requests;      // pages asked for
+  };
+  const int most = FacebookGraphClient::kMaxItems;
+  const int pages = FacebookGraphClient::kMaxPages;
+  const Case cases[] = {
+      {"pages of 9,000 items", 9000, 3, most, 1},
+      {"pages of 400 items", 400, 5, most, 3},
+      {"page after page of one item", 1, pages + 10, pages, pages},
+      {"a list that ends first", 50, 3, 150, 3},
+  };
+  storeLogin("EAAStoredToken5");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    graph_.clearFailures();
+    QList<FakeHttpServer::Response> answers;
+    for (int p = 0; p < c.pagesOffered; ++p) {
+      QJsonArray data;
+      for (int i = 0; i < c.itemsPerPage; ++i) data.append(QJsonObject{{"id", QStringLiteral("%1_%2").arg(p).arg(i)}});
+      QJsonObject page{{"data", data}};
+      if (p + 1 < c.pagesOffered) {
+        const QString cursor = QStringLiteral("c%1").arg(p + 1);
+        page.insert("paging", QJsonObject{{"cursors", QJsonObject{{"after", cursor}}},
+                                          {"next", graph_.graphBase() + "/me/albums?after=" + cursor}});
+      }
+      answers.append(FakeHttpServer::Response::json(QJsonDocument(page).toJson(QJsonDocument::Compact)));
+    }
+    graph_.failNext("me/albums", answers);
+    const int before = graph_.graphRequestCount("me/albums");
+    const QJsonArray items = listAlbums();
+    ASSERT_EQ(items.size(), c.items);
+    EXPECT_EQ(items.first().toObject().value("id").toString(), "0_0");
+    EXPECT_EQ(graph_.graphRequestCount("me/albums") - before, c.requests);
+  }
+  // Each page asks for a screenful at once, in place of the Graph API's 25.
+  EXPECT_EQ(graph_.http().requests().last().query.queryItemValue("limit"),
+            QString::number(FacebookGraphClient::kPageLimit));
+}
+
 TEST_F(GraphClientTest, IdsFromAnswersAreCheckedBeforeTheyEnterAPath) {
   struct Case {
     QJsonValue value;
