@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "core/engine/BundlePicture.h"
+#include "core/engine/FaceSkinSampler.h"
 #include "core/engine/FaceInfosDictionary.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
 #include "core/engine/SkinSampler.h"
+#include "core/engine/SkinToneTransfer.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
 
@@ -131,9 +133,13 @@ Image KaplinTransformation::doImageTransformOnImage(const Image& image) {
   const SizeF otherSize = ImageUtils::getImagePixelSize(other);
   backFaceAnalyzer_ = std::make_unique<FaceAnalyzer>(FaceInfosDictionary::analyzer(backFaceInfos_, otherSize));
 
-  const SkinSampler::Colors back =
-      SkinSampler::sample(other, backFaceAnalyzer_->originalEyeLPos(), backFaceAnalyzer_->originalEyeRPos());
-  SkinSampler::Colors user = SkinSampler::sample(image, front.originalEyeLPos(), front.originalEyeRPos());
+  // Each face's skin over the whole face: patches beside the eyes land on brows,
+  // fringes, glasses or a lit cheek on one face and on clear skin on the other.
+  const auto skinOf = [](const Image& photo, const FaceAnalyzer& face) {
+    return FaceSkinSampler::sample(photo, face.originalEyeLPos(), face.originalEyeRPos(), face.originalMouthPos());
+  };
+  const FaceSkinSampler::Colors back = skinOf(other, *backFaceAnalyzer_);
+  FaceSkinSampler::Colors user = skinOf(image, front);
 
   // Even out the user's face before it takes the other skin.
   RawImage raw(image);
@@ -146,7 +152,7 @@ Image KaplinTransformation::doImageTransformOnImage(const Image& image) {
     raw.setSaturation(kSaturationLimit);
     changed = true;
   }
-  if (changed) user = SkinSampler::sample(raw.getImage(), front.originalEyeLPos(), front.originalEyeRPos());
+  if (changed) user = skinOf(raw.getImage(), front);
 
   Canvas canvas(static_cast<int>(F.width), static_cast<int>(F.height), Canvas::Frame::YUp);
   const float k = F.width / otherSize.width;
@@ -169,10 +175,7 @@ Image KaplinTransformation::doImageTransformOnImage(const Image& image) {
   const Image mask = createMaskImageForBaseEyeL(backOnCanvas.eyeLPos(), backOnCanvas.eyeRPos(),
                                                 maskMouth(backOnCanvas, frontOnCanvas, a.sy));
   canvas.clipToImageMask(mask.bitmap(), RectF(0.0f, 0.0f, F.width, F.height));
-  raw.setUseHardEncodedAverage(true);
-  raw.setAverageLeft(user.left);
-  raw.setAverageRight(user.right);
-  raw.setHueLeft(back.left, front.eyeLPos(), back.right, front.eyeRPos());
+  SkinToneTransfer::apply(raw, user.left, user.right, back.left, back.right, front.eyeLPos(), front.eyeRPos());
   canvas.translate(backOnCanvas.eyeLPos().x, backOnCanvas.eyeLPos().y);
   canvas.rotate(a.theta);
   canvas.scale(a.sx, a.sy);

@@ -1,8 +1,10 @@
 // The face blend: pastes the user's face into another person's photo. The mesh pass
 // widens the user's eyes a little; the picture pass draws the other photo, evens the
-// lighting of the user's face and recolours it to the other person's skin, aligns it
-// on the other face by the eyes, mouth and chin, and paints it through a face-shaped
-// mask, so that outside the mask the other photo shows unchanged.
+// lighting of the user's face and recolours its skin to the other person's (each
+// face's skin measured over the whole face, FaceSkinSampler; teeth, eyes and hair
+// keep their own colour, SkinToneTransfer), aligns it on the other face by the eyes,
+// mouth and chin, and paints it through a face-shaped mask, so that outside the mask
+// the other photo shows unchanged.
 //
 // Set the other photo (setAdditionalImage) and both faces' points before a run:
 // "front" is the user's face in this transformation's photo, "back" the other

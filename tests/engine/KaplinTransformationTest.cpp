@@ -1,7 +1,8 @@
 // The face blend: the eye widening, the lighting and saturation decisions on worked
 // values, the alignment of the two faces, the mask, and whole picture passes showing
 // that the user's face lands on the other one and nothing else of the other photo
-// changes, whatever the size of the user's photo.
+// changes, whatever the size of the user's photo, and that the pasted face takes the
+// other person's skin colour on real portraits, teeth and eyes keeping their own.
 #include "core/engine/KaplinTransformation.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,13 @@
 #include "LevelFace.h"
 #include "core/engine/FaceInfosDictionary.h"
 #include "core/engine/KelvoScene.h"
+#include "core/engine/BundlePicture.h"
 #include "platform/Canvas.h"
+#include "platform/CieLab.h"
 #include "platform/DeviceProfile.h"
+#include "platform/PropertyList.h"
 #include "platform/ResourceLoader.h"
+#include "TarvekResourcesDir.h"
 
 namespace {
 
@@ -224,6 +229,130 @@ TEST_F(KaplinTest, TheUsersNoseLandsOnTheOtherNose) {
     const QPoint expected(static_cast<int>(200 * c.k), static_cast<int>(245 * c.k));
     EXPECT_LT(qGray(out.pixel(expected)), 60);
     EXPECT_GT(qGray(out.pixel(expected + QPoint(0, static_cast<int>(60 * c.k)))), 120);
+  }
+}
+
+// --- The pasted face's colour on real portraits -------------------------------------
+
+// The bundled astronaut as a working photo: cut around her face and enlarged four
+// times to 640 x 960, with her markers (measured with the face shape model).
+struct Portrait {
+  QImage photo;
+  QVariantMap points;
+};
+
+Portrait astronaut() {
+  const QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
+  const QPointF corner(145, 20);
+  const auto at = [&](float x, float y) {
+    const QPointF p = (QPointF(x, y) - corner) * 4.0;
+    return PointF(static_cast<float>(p.x()), static_cast<float>(p.y()));
+  };
+  return {sample.copy(145, 20, 160, 240).scaled(640, 960, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+          FaceInfosDictionary::fromPoints(at(203.3f, 101.5f), at(247.0f, 103.7f), at(223.0f, 145.5f), at(221.0f, 178.0f))};
+}
+
+// Her skin made a ruddy brown, her hair, eyes and teeth left as they are: each pixel
+// moved as far as its colour is that of her cheeks.
+Portrait ruddy(Portrait p) {
+  const double skin[3] = {205, 168, 140}, ruddySkin[3] = {120, 56, 48};
+  const double sum = skin[0] + skin[1] + skin[2];
+  QImage& img = p.photo;
+  img = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const double c[3] = {double(qRed(line[x])), double(qGreen(line[x])), double(qBlue(line[x]))};
+      const double s = c[0] + c[1] + c[2] + 1e-6;
+      const double chroma = std::hypot(c[0] / s - skin[0] / sum, c[1] / s - skin[1] / sum);
+      const double w = std::clamp((0.08 - chroma) / 0.04, 0.0, 1.0) * std::clamp((s / sum - 0.3) / 0.2, 0.0, 1.0);
+      const auto moved = [&](int k) { return static_cast<int>(c[k] + w * (c[k] * ruddySkin[k] / skin[k] - c[k])); };
+      line[x] = qRgb(moved(0), moved(1), moved(2));
+    }
+  }
+  return p;
+}
+
+struct Other {
+  QImage photo;
+  QVariantMap points;
+};
+
+Other bundledOther() {
+  const PropertyListReadResult points =
+      PropertyList::readFile(ResourceLoader::pathForResource(QStringLiteral("KPphoto1"), QStringLiteral("plist")));
+  return {BundlePicture::named(QStringLiteral("KPphoto1.jpg")), points.value.toMap()};
+}
+
+// The pasted face against the other photo's own face in the same place: an ellipse
+// from the brows to below the mouth, cheek to cheek, around the other face's eyes and
+// mouth on the canvas. The mean CIELAB a* and b* shifts, and the share of its pixels
+// that are green (green above red by more than 8), which no skin is.
+struct FaceColour {
+  double da = 0, db = 0, green = 0;
+};
+
+FaceColour pastedFaceColour(const QImage& result, const Other& other) {
+  const double k = double(result.width()) / other.photo.width();
+  const auto at = [&](const char* name) {
+    return QPointF(other.points.value(QString::fromLatin1(name) + 'X').toDouble(),
+                   other.points.value(QString::fromLatin1(name) + 'Y').toDouble()) * k;
+  };
+  const QPointF eyeL = at("eyeLPos"), eyeR = at("eyeRPos"), mouth = at("mouthPos"), eyes = (eyeL + eyeR) / 2.0;
+  const QPointF centre = (eyes + mouth) / 2.0;
+  const double rx = 0.85 * std::hypot(eyeR.x() - eyeL.x(), eyeR.y() - eyeL.y());
+  const double ry = 0.95 * std::hypot(mouth.x() - eyes.x(), mouth.y() - eyes.y());
+  Canvas own(result.width(), result.height(), Canvas::Frame::YUp);
+  const double h = other.photo.height() * k;
+  own.drawImage(other.photo, RectF(0, static_cast<float>(result.height() - h), static_cast<float>(result.width()), static_cast<float>(h)));
+  const QImage reference = own.image();
+  FaceColour f;
+  int n = 0;
+  for (int y = 0; y < result.height(); ++y)
+    for (int x = 0; x < result.width(); ++x) {
+      const double u = (x + 0.5 - centre.x()) / rx, v = (y + 0.5 - centre.y()) / ry;
+      if (u * u + v * v > 1.0) continue;
+      const QRgb p = result.pixel(x, y);
+      const CieLab pasted = CieLab::of(p), theirs = CieLab::of(reference.pixel(x, y));
+      f.da += pasted.a - theirs.a;
+      f.db += pasted.b - theirs.b;
+      f.green += qGreen(p) - qRed(p) > 8;
+      ++n;
+    }
+  f.da /= n;
+  f.db /= n;
+  f.green /= n;
+  return f;
+}
+
+TEST_F(KaplinTest, ThePastedFaceTakesTheOtherSkinAndItsTeethStayTeeth) {
+  const Other other = bundledOther();
+  ASSERT_FALSE(other.photo.isNull());
+  ASSERT_FALSE(other.points.isEmpty());
+  struct Case {
+    const char* what;
+    Portrait user;
+  } cases[] = {
+      // Her forehead lies under a fringe and her cheeks are lit: the patches beside
+      // her eyes are lighter and yellower than her face.
+      {"the bundled astronaut", astronaut()},
+      // A ruddy skin taking a yellower one: teeth and the whites of the eyes scaled
+      // like the skin turn green.
+      {"the astronaut, ruddy", ruddy(astronaut())},
+      {"the other face on itself", {other.photo, other.points}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = std::make_unique<KaplinTransformation>(Image(c.user.photo));
+    t->setAdditionalImage(Image(other.photo));
+    t->setFrontFaceInfos(c.user.points);
+    t->setBackFaceInfos(other.points);
+    KelvoScene empty;
+    t->doOpenGLTransformOnScene(empty);
+    const FaceColour f = pastedFaceColour(t->doImageTransformOnImage(Image(c.user.photo)).bitmap(), other);
+    EXPECT_LE(std::abs(f.da), 3.0) << "a* shift " << f.da;
+    EXPECT_LE(std::abs(f.db), 4.0) << "b* shift " << f.db;
+    EXPECT_LT(f.green, 0.0005) << "green share " << f.green;
   }
 }
 

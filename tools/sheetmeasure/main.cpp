@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/CieLab.h"
 #include "platform/PropertyList.h"
 #include "TarvekResourcesDir.h"
 
@@ -55,26 +56,8 @@ int fog(const QString& originalPath, const QString& resultPath) {
   return 0;
 }
 
-// CIELAB of an sRGB pixel (D65 white).
-struct Lab {
-  double L = 0, a = 0, b = 0;
-};
-
-Lab lab(QRgb p) {
-  const auto linear = [](int c) {
-    const double v = c / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  const double r = linear(qRed(p)), g = linear(qGreen(p)), b = linear(qBlue(p));
-  const double X = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
-  const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  const double Z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-  const auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
-  return {116.0 * f(Y) - 16.0, 500.0 * (f(X) - f(Y)), 200.0 * (f(Y) - f(Z))};
-}
-
 struct FaceFigures {
-  Lab mean;
+  CieLab mean;
   double clipped = 0;
 };
 
@@ -86,7 +69,7 @@ FaceFigures measureFace(const QImage& picture, const QPainterPath& region) {
     for (int x = box.left(); x <= box.right(); ++x) {
       if (!region.contains(QPointF(x + 0.5, y + 0.5))) continue;
       const QRgb p = picture.pixel(x, y);
-      const Lab c = lab(p);
+      const CieLab c = CieLab::of(p);
       f.mean.L += c.L;
       f.mean.a += c.a;
       f.mean.b += c.b;
