@@ -68,13 +68,14 @@ QJsonObject DailyDocument::parseObject(const QByteArray& text, const DocumentSha
     *error = QStringLiteral("the document is not a JSON object");
     return {};
   }
-  const QString problem = shape.problemWith(doc.object());
+  QString problem;
+  const QJsonObject read = shape.read(doc.object(), &problem);
   if (!problem.isEmpty()) {
     *error = QStringLiteral("the document's %1").arg(problem);
     return {};
   }
   error->clear();
-  return doc.object();
+  return read;
 }
 
 QJsonObject DailyDocument::readCache(const QString& path, const DocumentShape& shape, QString* error) {

@@ -14,7 +14,7 @@ const DocumentShape& SpecialAdChoice::documentShape() {
     product.field(QStringLiteral("id"), Kind::String);
     for (const char* name : {"enabled", "isFree", "isNew"}) product.field(QLatin1String(name), Kind::Bool);
     DocumentShape document;
-    document.field(QStringLiteral("enabled"), Kind::Bool, DocumentShape::Presence::Required)
+    document.field(QStringLiteral("enabled"), Kind::Bool)
         .field(QStringLiteral("interval"), Kind::Number)
         .arrayOf(QStringLiteral("apps"), product);
     for (const char* name : {"enabled-special-ad", "enabled-admob", "random"})

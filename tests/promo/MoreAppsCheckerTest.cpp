@@ -129,7 +129,7 @@ TEST_F(MoreAppsCheckerTest, AFailedDownloadKeepsTheCachedList) {
       {"malformed JSON", Answer::json("{\"enabled\": tru"), "Error "},
       {"not an object", Answer::json("[1, 2]"), "Error "},
       {"apps not a list", Answer::json("{\"enabled\": true, \"apps\": \"notalist\"}"), "Error "},
-      {"no master switch", Answer::json("{\"apps\": []}"), "Error "},
+      {"a switch that is text", Answer::json("{\"enabled\": \"yes\", \"apps\": []}"), "Error "},
       {"oversize", Answer::oversize(HttpRequest::kDocumentMaxBytes + 10, true), "request error "},
       {"slow", Answer::slow(20.0), "request error "},
       {"cut off", Answer::cutOffAnswer(kDocument), "request error "},
@@ -288,6 +288,38 @@ TEST_F(MoreAppsCheckerTest, ADisabledListStillLoadsButStopsTheButton) {
   EXPECT_TRUE(checker_.getAppForUrlScheme("selvik").value("free").toBool());
   settle();
   EXPECT_EQ(listener_.events, QStringList{"stop"});
+}
+
+// A list the maker switched off by leaving "enabled" out is read, and stops the
+// button; truth values written as numbers are read as truth values.
+TEST_F(MoreAppsCheckerTest, AListIsReadAsItStandsWithoutItsSwitchOrWithNumbersForTruth) {
+  checkAndWait();
+  ASSERT_EQ(listener_.events, QStringList{"finish"});
+  struct Case {
+    const char* what;
+    QByteArray text;
+    const char* event;
+    bool enabled;
+    bool newApp;
+  };
+  const Case cases[] = {
+      {"no switch", R"({"apps": [{"urlScheme": "zorvan", "new": true}]})", "stop", false, true},
+      {"numbers", R"({"enabled": 1, "apps": [{"urlScheme": "zorvan", "new": 1}]})", "finish", true, true},
+      {"zeros", R"({"enabled": 0, "apps": [{"urlScheme": "zorvan", "new": 0}]})", "stop", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.serve(kListPath, Answer::json(c.text));
+    passTime(86401.0);
+    LogCapture log;
+    checkAndWait();
+    EXPECT_EQ(listener_.events, QStringList{c.event});
+    EXPECT_FALSE(log.contains("Error ")) << log.lines().join("|").toStdString();
+    EXPECT_EQ(cacheFile(), c.text);
+    EXPECT_TRUE(checker_.isLoaded());
+    EXPECT_EQ(checker_.isEnabled(), c.enabled);
+    EXPECT_EQ(checker_.haveNewApp(), c.newApp);
+  }
 }
 
 TEST_F(MoreAppsCheckerTest, AFinishQueuedForAGoneCheckerIsDropped) {

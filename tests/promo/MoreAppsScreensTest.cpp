@@ -108,6 +108,19 @@ TEST_F(MoreAppsScreensTest, TheButtonShowsForAnEnabledListAndSlidesInFromTheCorn
   EXPECT_TRUE(button->isHidden());
 }
 
+// The maker switches the list off by leaving "enabled" out of it: the next day's
+// list hides the button that yesterday's showed.
+TEST_F(MoreAppsScreensTest, AListWithoutItsSwitchHidesTheButton) {
+  MoreAppsButton* button = showButton();
+  checkAndSettle(button);
+  ASSERT_FALSE(button->isHidden());
+  server_.serve("/data/appList-v2.php", Answer::json(R"({"apps": [{"icon": "selvik.png", "urlScheme": "selvik", "new": true}]})"));
+  passTime(86401);
+  checkAndSettle(button);
+  EXPECT_TRUE(button->isHidden());
+  EXPECT_EQ(server_.requestCount("/data/appList-v2.php"), 2);
+}
+
 TEST_F(MoreAppsScreensTest, WithoutAnyServerTheButtonStaysHidden) {
   ServiceSettings::setOverride(ServiceSettings::kMakerServer, "http://127.0.0.1:1");
   MoreAppsButton* button = showButton();

@@ -223,6 +223,14 @@ TEST_F(UpdateAlertTest, AnnouncesAnotherVersionOnceAndOpensItsLink) {
   EXPECT_EQ(desktop_.opened.size(), 2);
 }
 
+// A server that writes its truth values as 1 and 0 switches the notice on with 1.
+TEST_F(UpdateAlertTest, ASwitchWrittenAsOneAnnounces) {
+  server_.serve(kUpdatePath, Answer::json(R"({"enabled": 1, "lastVersion": "3.0", "en": {"messageTitle": "Tarvek 3.0"}})"));
+  checkOnce();
+  ASSERT_NE(alert(), nullptr);
+  EXPECT_EQ(alert()->title(), "Tarvek 3.0");
+}
+
 TEST_F(UpdateAlertTest, ADisabledDamagedOrUnreachableNoticeShowsNothing) {
   struct Case {
     const char* what;
@@ -231,6 +239,8 @@ TEST_F(UpdateAlertTest, ADisabledDamagedOrUnreachableNoticeShowsNothing) {
   };
   const Case cases[] = {
       {"disabled", Answer::json(R"({"enabled": false, "lastVersion": "3.0", "en": {}})"), nullptr},
+      {"switched off as 0", Answer::json(R"({"enabled": 0, "lastVersion": "3.0", "en": {}})"), nullptr},
+      {"no switch", Answer::json(R"({"lastVersion": "3.0", "en": {}})"), nullptr},
       {"no version", Answer::json(R"({"enabled": true, "en": {}})"), nullptr},
       {"damaged", Answer::json(R"({"enabled": true, "lastVersion": )"), "Error "},
       {"switch not a boolean", Answer::json(R"({"enabled": "yes", "lastVersion": "3.0", "en": {}})"), "Error "},

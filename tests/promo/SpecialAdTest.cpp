@@ -3,6 +3,7 @@
 // interstitials and demonstrations, the walk over the product table for scripted
 // documents, and the demonstration's effect run in the background, cancelled, or
 // giving no picture.
+#include <QJsonArray>
 #include <gtest/gtest.h>
 
 #include "SpecialAdTestSupport.h"
@@ -276,7 +277,7 @@ TEST_F(SpecialAdTest, ADocumentOfAnotherShapeLeavesTheCachedOneInUse) {
   maker_.setSpecialAd(FakeMaker::specialAd({idOf("selvik")}));
   ASSERT_TRUE(prepare()->isAvailable());
   const QByteArray shapes[] = {R"({"enabled": true, "interval": 0, "enabled-special-ad": true, "apps": {}})",
-                               R"({"enabled": "true", "apps": []})", R"({"interval": 0})"};
+                               R"({"enabled": "true", "apps": []})"};
   for (const QByteArray& text : shapes) {
     SCOPED_TRACE(text.toStdString());
     server_.serve(FakeMaker::kSpecialAdPath, FakeHttpServer::Response::json(text));
@@ -288,6 +289,47 @@ TEST_F(SpecialAdTest, ADocumentOfAnotherShapeLeavesTheCachedOneInUse) {
     EXPECT_TRUE(log.contains("Error the document's") && log.contains("(special ad)")) << log.lines().join("|").toStdString();
     EXPECT_TRUE(ad->isAvailable());
     EXPECT_EQ(made, QStringList{"SelvikTransformation"});
+  }
+}
+
+// The maker switches the special ad off by leaving "enabled" out, and may write its
+// truth values as numbers: both documents are read as they stand.
+TEST_F(SpecialAdTest, TheDocumentIsReadAsItStandsWithoutItsSwitchOrWithNumbersForTruth) {
+  addEntries(2);
+  ASSERT_TRUE(prepare()->isAvailable());
+  const QJsonObject document = FakeMaker::specialAd({idOf("selvik")}, 0.0);
+  QJsonObject noSwitch = document;
+  noSwitch.remove("enabled");
+  // Every truth value, the entries' too, as 1 or 0.
+  const auto numbers = [](const QJsonObject& object, const auto& self) -> QJsonObject {
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      QJsonValue value = it.value();
+      if (value.isBool()) value = value.toBool() ? 1 : 0;
+      if (value.isArray()) {
+        QJsonArray items;
+        for (const QJsonValue& item : value.toArray()) items.append(self(item.toObject(), self));
+        value = items;
+      }
+      out.insert(it.key(), value);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    QJsonObject document;
+    bool available;
+  };
+  const Case cases[] = {{"no switch", noSwitch, false}, {"numbers", numbers(document, numbers), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    maker_.setSpecialAd(c.document);
+    passTime(86401);
+    LogCapture log;
+    KelvoSpecialAdViewController* ad = prepare();
+    EXPECT_FALSE(log.contains("Error ")) << log.lines().join("|").toStdString();
+    EXPECT_EQ(ad->isAvailable(), c.available);
+    EXPECT_EQ(made, c.available ? QStringList{"SelvikTransformation"} : QStringList{});
   }
 }
 
