@@ -54,11 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HttpResponse answer;
   answer.statusCode = 200;
   answer.body = bytes;
-  if (DailyDocument::keepAnswer(banner->getJsonUrl(), answer, AdBannerView::documentShape(), QStringLiteral("ad banner"))) {
-    QString error;
-    DailyDocument::readCache(banner->getJsonUrl(), AdBannerView::documentShape(), &error);
-    if (!error.isEmpty()) std::abort();
-  }
+  if (banner->document().take(answer) && !banner->document().readCache()) std::abort();
   PromotionFuzzSetting::writeFile(banner->getJsonUrl(), bytes);
   banner->setCanUseExternalAds(choice & 2);
   banner->check();

@@ -29,11 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HttpResponse answer;
   answer.statusCode = 200;
   answer.body = bytes;
-  if (DailyDocument::keepAnswer(checker.getJsonUrl(), answer, MoreAppsChecker::documentShape(), QStringLiteral("more apps"))) {
-    QString error;
-    DailyDocument::readCache(checker.getJsonUrl(), MoreAppsChecker::documentShape(), &error);
-    if (!error.isEmpty()) std::abort();
-  }
+  if (checker.document().take(answer) && !checker.document().readCache()) std::abort();
 
   // The cache as it stands on disk, whatever a download left there.
   PromotionFuzzSetting::writeFile(checker.getJsonUrl(), bytes);

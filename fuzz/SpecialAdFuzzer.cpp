@@ -87,20 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     defaults.removeObjectForKey(key(KelvoSpecialAdViewController::kSpecialAdLastAdMob));
   }
 
-  const QString cache = DailyDocument::cachePath(QStringLiteral("SpecialAd"), QStringLiteral("SpecialAd.json"));
+  // The special ad's document, as the controller sets it up.
+  DailyDocument daily(QStringLiteral("special ad"), key(KelvoSpecialAdViewController::kLastSpecialAdUpload),
+                      SpecialAdChoice::documentShape(), QStringLiteral("SpecialAd"), QStringLiteral("SpecialAd.json"));
   HttpResponse answer;
   answer.statusCode = 200;
   answer.body = bytes;
-  if (DailyDocument::keepAnswer(cache, answer, SpecialAdChoice::documentShape(), QStringLiteral("special ad"))) {
-    QString error;
-    DailyDocument::readCache(cache, SpecialAdChoice::documentShape(), &error);
-    if (!error.isEmpty()) std::abort();
-  }
-  PromotionFuzzSetting::writeFile(cache, bytes);
+  if (daily.take(answer) && !daily.readCache()) std::abort();
+  PromotionFuzzSetting::writeFile(daily.cachePath(), bytes);
 
   // The walk itself, on the document as the special ad reads it.
-  QString error;
-  const QJsonObject document = DailyDocument::readCache(cache, SpecialAdChoice::documentShape(), &error);
+  const QJsonObject document = daily.readCache().value_or(QJsonObject());
   const auto installed = [](const QVariantMap& row) { return MoreAppsChecker::isInstalled(row); };
   const SpecialAdChoice::Walk walk = SpecialAdChoice::chooseProduct(rows, document, last, *fixedRandom(), installed);
   if (walk.passes > rows.size()) std::abort();

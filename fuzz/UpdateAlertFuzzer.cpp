@@ -48,15 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   answer.statusCode = 200;
   answer.body = bytes;
   auto alert = std::make_shared<UpdateAlert>();
-  alert->requestFinished(answer);
+  const std::optional<QJsonObject> document = alert->document().take(answer);
+  if (document) alert->showNotice(*document);
   const bool inFront = !AppWindow::keyWindow()->findChildren<AlertView*>().isEmpty();
   if (inFront && defaults.stringForKey(shownKey).isEmpty()) std::abort();
   alert->alertView(nullptr, 1);
   alert.reset();
 
-  QString error;
-  const QJsonObject document = DailyDocument::parseObject(answer.text().toUtf8(), UpdateAlert::documentShape(), &error);
-  (void)UpdateAlert::textsFor(document);
+  (void)UpdateAlert::textsFor(document.value_or(QJsonObject()));
   PromotionFuzzSetting::settle();
   closeAlerts();
   return 0;

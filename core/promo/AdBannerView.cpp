@@ -38,11 +38,13 @@ ImageView* pictureAt(const char* name, PointF centre) {
 }  // namespace
 
 AdBannerView::AdBannerView(const QString& type, QWidget* parent)
-    : View(RectF(PointF(), sizeForType(type)), parent), type_(type), rotation_(type) {}
+    : View(RectF(PointF(), sizeForType(type)), parent),
+      type_(type),
+      document_(QStringLiteral("ad banner"), QString::fromLatin1(kLastAdBannerUpload), documentShape(),
+                QStringLiteral("AdBanner"), QStringLiteral("AdBanner.json")),
+      rotation_(type) {}
 
-AdBannerView::~AdBannerView() {
-  if (requestId_ != 0) HttpClient::shared().cancel(requestId_);
-}
+AdBannerView::~AdBannerView() = default;
 
 SizeF AdBannerView::sizeForType(const QString& type) {
   const bool tablet = DeviceProfile::current().isTablet();
@@ -51,48 +53,28 @@ SizeF AdBannerView::sizeForType(const QString& type) {
   return SizeF();
 }
 
-QString AdBannerView::getJsonUrl() const {
-  return DailyDocument::cachePath(QStringLiteral("AdBanner"), QStringLiteral("AdBanner.json"));
-}
-
-void AdBannerView::saveDateDownload() { DailyDocument::saveDateDownload(QString::fromLatin1(kLastAdBannerUpload)); }
-
 void AdBannerView::check() {
   clean();
   isLoaded_ = false;
   const int generation = ++generation_;
-  if (!DailyDocument::isDue(QString::fromLatin1(kLastAdBannerUpload))) {
-    parse();
-    return;
-  }
-  // A download of an earlier check still running goes on: it refreshes the cache.
-  requestId_ = HttpClient::shared().get(
-      DailyDocument::makerUrl(QString::fromLatin1(kDocumentPath)),
-      [this, generation](const HttpResponse& response) { requestFinished(response, generation); }, this);
-  saveDateDownload();
-}
-
-void AdBannerView::requestFinished(const HttpResponse& response, int generation) {
-  if (generation == generation_) requestId_ = 0;
-  if (response.failed()) {
-    Log::write(QStringLiteral("request error %1 (ad banner)").arg(response.errorString));
-  } else {
-    DailyDocument::keepAnswer(getJsonUrl(), response, documentShape(), QStringLiteral("ad banner"));
-  }
-  if (generation == generation_) parse();
+  // A download of an earlier check still running goes on: it refreshes the cache,
+  // and only the check of now decides.
+  const auto downloaded = [this, generation](const std::optional<QJsonObject>&) {
+    if (generation == generation_) parse();
+  };
+  if (!document_.fetchIfDue(DailyDocument::makerUrl(QString::fromLatin1(kDocumentPath)), downloaded)) parse();
 }
 
 void AdBannerView::parse() {
   ++decision_;
   bannerInfos_ = QJsonObject();
   currentBannerIndex_ = -1;
-  QString error;
-  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), documentShape(), &error);
-  if (!error.isEmpty()) {
-    Log::write(QStringLiteral("Error %1 (ad banner)").arg(error));
+  const std::optional<QJsonObject> read = document_.readCache();
+  if (!read) {
     jsonFailed();
     return;
   }
+  const QJsonObject document = *read;
   bannerInfos_ = document;
   const bool enabled = document.value(key("enabled-%1", type_)).toBool();
   const bool result = type_ == QLatin1String("result");

@@ -15,6 +15,7 @@
 
 #include "core/promo/AdBannerRotation.h"
 #include "core/promo/AdBannerViewDelegate.h"
+#include "core/promo/DailyDocument.h"
 #include "core/promo/DocumentShape.h"
 #include "platform/ads/NetworkBannerView.h"
 #include "platform/ui/ImageButton.h"
@@ -22,7 +23,6 @@
 #include "platform/ui/View.h"
 #include "platform/ui/WeakDelegate.h"
 
-struct HttpResponse;
 class ViewController;
 
 class AdBannerView : public View {
@@ -72,8 +72,10 @@ class AdBannerView : public View {
   // Empties the view, then downloads the document when a day has passed since the
   // last download began, or decides at once from the cached one.
   void check();
-  QString getJsonUrl() const;
-  void saveDateDownload();
+  QString getJsonUrl() const { return document_.cachePath(); }
+  void saveDateDownload() { document_.saveDateDownload(); }
+  // The ad-banner document's daily cycle and cache (shared by both types).
+  DailyDocument& document() { return document_; }
   // The decision, from the cached document.
   void parse();
   // What an unreadable document still shows.
@@ -106,7 +108,6 @@ class AdBannerView : public View {
   static QUrl imageUrlOf(const QJsonObject& ad);
 
  private:
-  void requestFinished(const HttpResponse& response, int generation);
   // Shows house ad `index` once it can be drawn whole: an image ad once its picture
   // is here; when the picture cannot be had, the next eligible ad not yet `tried`
   // (by "id"), or nothing.
@@ -124,6 +125,7 @@ class AdBannerView : public View {
   static bool isInstalled(const QJsonObject& ad);
 
   QString type_;
+  DailyDocument document_;
   WeakDelegate<AdBannerViewDelegate> delegate_;
   QPointer<ViewController> viewController_;
   bool canUseExternalAds_ = false;
@@ -156,5 +158,4 @@ class AdBannerView : public View {
   int generation_ = 0;
   // Each decision too: a picture that arrives after the next one is dropped.
   int decision_ = 0;
-  int requestId_ = 0;
 };

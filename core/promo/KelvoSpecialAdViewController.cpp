@@ -24,7 +24,6 @@
 #include "platform/ResourceLoader.h"
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/net/ServiceSettings.h"
@@ -70,11 +69,11 @@ std::shared_ptr<KelvoSpecialAdViewController> KelvoSpecialAdViewController::crea
 }
 
 KelvoSpecialAdViewController::KelvoSpecialAdViewController(Private)
-    : availableTransformations_(SpecialAdChoice::products()) {}
+    : document_(QStringLiteral("special ad"), key(kLastSpecialAdUpload), SpecialAdChoice::documentShape(),
+                QStringLiteral("SpecialAd"), QStringLiteral("SpecialAd.json")),
+      availableTransformations_(SpecialAdChoice::products()) {}
 
-KelvoSpecialAdViewController::~KelvoSpecialAdViewController() {
-  if (requestId_ != 0) HttpClient::shared().cancel(requestId_);
-}
+KelvoSpecialAdViewController::~KelvoSpecialAdViewController() = default;
 
 bool KelvoSpecialAdViewController::otherIterationIsRunning() { return demonstrationRunning(); }
 
@@ -84,42 +83,17 @@ void KelvoSpecialAdViewController::setRandomSource(std::shared_ptr<RandomSource>
 
 // --- Preparation -------------------------------------------------------------------
 
-QString KelvoSpecialAdViewController::getJsonUrl() const {
-  return DailyDocument::cachePath(QStringLiteral("SpecialAd"), QStringLiteral("SpecialAd.json"));
-}
-
-void KelvoSpecialAdViewController::saveDateDownload() { DailyDocument::saveDateDownload(key(kLastSpecialAdUpload)); }
-
 void KelvoSpecialAdViewController::check() {
   isAvailable_ = false;
-  if (!DailyDocument::isDue(key(kLastSpecialAdUpload))) {
+  if (!document_.fetchIfDue(DailyDocument::makerUrl(key(kDocumentPath)), [this](const std::optional<QJsonObject>&) { parse(); }))
     parse();
-    return;
-  }
-  requestId_ = HttpClient::shared().get(
-      DailyDocument::makerUrl(key(kDocumentPath)),
-      [this](const HttpResponse& response) { requestFinished(response); }, this);
-  saveDateDownload();
-}
-
-void KelvoSpecialAdViewController::requestFinished(const HttpResponse& response) {
-  requestId_ = 0;
-  if (response.failed()) {
-    Log::write(QStringLiteral("request error %1 (special ad)").arg(response.errorString));
-  } else {
-    DailyDocument::keepAnswer(getJsonUrl(), response, SpecialAdChoice::documentShape(), QStringLiteral("special ad"));
-  }
-  parse();
 }
 
 void KelvoSpecialAdViewController::parse() {
   specialAdInfos_ = QJsonObject();
-  QString error;
-  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), SpecialAdChoice::documentShape(), &error);
-  if (!error.isEmpty()) {
-    Log::write(QStringLiteral("Error %1 (special ad)").arg(error));
-    return;
-  }
+  const std::optional<QJsonObject> read = document_.readCache();
+  if (!read) return;
+  const QJsonObject document = *read;
   specialAdInfos_ = document;
   if (LibraryManager::sharedManager().getPhotosList().size() < 2) return;
 

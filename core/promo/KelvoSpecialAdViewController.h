@@ -20,6 +20,7 @@
 
 #include "core/engine/KelvoTransformationDelegate.h"
 #include "core/engine/RandomSource.h"
+#include "core/promo/DailyDocument.h"
 #include "core/promo/KelvoSpecialAdBubble.h"
 #include "platform/Image.h"
 #include "platform/ads/NetworkInterstitial.h"
@@ -27,7 +28,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
-struct HttpResponse;
 class KelvoTransformation;
 
 class KelvoSpecialAdViewController : public ViewController, public KelvoTransformationDelegate {
@@ -70,8 +70,10 @@ class KelvoSpecialAdViewController : public ViewController, public KelvoTransfor
 
   // --- Preparation ---------------------------------------------------------------
   void check();
-  QString getJsonUrl() const;
-  void saveDateDownload();
+  QString getJsonUrl() const { return document_.cachePath(); }
+  void saveDateDownload() { document_.saveDateDownload(); }
+  // The special-ad document's daily cycle and cache.
+  DailyDocument& document() { return document_; }
   // Availability and the choice, from the cached document.
   void parse();
   QVariantMap transformationInfosAfterTransformation(const QString& id) const;
@@ -109,11 +111,11 @@ class KelvoSpecialAdViewController : public ViewController, public KelvoTransfor
   QLabel* bubbleText(int index) const { return index == 0 ? text1_.data() : index == 2 ? text3_.data() : nullptr; }
 
  private:
-  void requestFinished(const HttpResponse& response);
   void resetClock();
   KelvoSpecialAdBubble* addBubble(int index, float height);
   void presentDemonstration();
 
+  DailyDocument document_;
   QList<QVariantMap> availableTransformations_;
   QJsonObject specialAdInfos_;
   QVariantMap currentTransformationInfos_;
@@ -126,7 +128,6 @@ class KelvoSpecialAdViewController : public ViewController, public KelvoTransfor
   std::shared_ptr<KelvoTransformation> transformation_;
   // Holds the controller while its effect runs.
   std::shared_ptr<ViewController> self_;
-  int requestId_ = 0;
 
   QPointer<View> headerView_;
   QPointer<QLabel> header_;

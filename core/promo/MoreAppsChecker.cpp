@@ -10,11 +10,9 @@
 #include "core/promo/DailyDocument.h"
 #include "platform/DeviceModel.h"
 #include "platform/DeviceProfile.h"
-#include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/OutsideNumber.h"
 #include "platform/UserDefaults.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/share/UrlOpener.h"
@@ -26,17 +24,11 @@ QString escaped(const QString& value, const QByteArray& keep = {}) {
 }
 }  // namespace
 
-MoreAppsChecker::MoreAppsChecker() = default;
+MoreAppsChecker::MoreAppsChecker()
+    : document_(QStringLiteral("more apps"), QString::fromLatin1(kLastAppListUpload), documentShape(),
+                QStringLiteral("MoreApps"), QStringLiteral("appList.json")) {}
 
-MoreAppsChecker::~MoreAppsChecker() {
-  if (requestId_ != 0) HttpClient::shared().cancel(requestId_);
-}
-
-QString MoreAppsChecker::getJsonUrl() const {
-  return DailyDocument::cachePath(QStringLiteral("MoreApps"), QStringLiteral("appList.json"));
-}
-
-void MoreAppsChecker::saveDateDownload() { DailyDocument::saveDateDownload(QString::fromLatin1(kLastAppListUpload)); }
+MoreAppsChecker::~MoreAppsChecker() = default;
 
 const DocumentShape& MoreAppsChecker::documentShape() {
   using Kind = DocumentShape::Kind;
@@ -75,51 +67,28 @@ QUrl MoreAppsChecker::requestUrl() {
 }
 
 void MoreAppsChecker::check() {
-  if (!DailyDocument::isDue(QString::fromLatin1(kLastAppListUpload)) || isLoading_) {
-    parse();
-    return;
-  }
-  requestId_ = HttpClient::shared().get(requestUrl(), [this](const HttpResponse& response) {
-    requestId_ = 0;
-    if (response.failed()) {
-      requestFailed(response);
-    } else {
-      requestFinished(response);
+  const auto downloaded = [this](const std::optional<QJsonObject>& answer) {
+    if (answer) {
+      UserDefaults& defaults = UserDefaults::standardUserDefaults();
+      defaults.setBool(true, QString::fromLatin1(kNotFirstMoreAppsLoad));
+      defaults.synchronize();
     }
-  });
-  saveDateDownload();
-  isLoading_ = true;
-}
-
-void MoreAppsChecker::requestFinished(const HttpResponse& response) {
-  isLoading_ = false;
-  // A damaged answer must not replace a good list: it is checked before it is kept.
-  if (DailyDocument::keepAnswer(getJsonUrl(), response, documentShape(), QStringLiteral("more apps"))) {
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
-    defaults.setBool(true, QString::fromLatin1(kNotFirstMoreAppsLoad));
-    defaults.synchronize();
-  }
-  parse();
-}
-
-void MoreAppsChecker::requestFailed(const HttpResponse& response) {
-  isLoading_ = false;
-  Log::write(QStringLiteral("request error %1 (more apps)").arg(response.errorString));
-  parse();
+    parse();
+  };
+  // While a download runs, the cache is parsed as it stands.
+  if (document_.isDownloading() || !document_.fetchIfDue(requestUrl(), downloaded)) parse();
 }
 
 void MoreAppsChecker::parse() {
   appsDic_ = QJsonObject();
-  QString error;
-  const QJsonObject document = DailyDocument::readCache(getJsonUrl(), documentShape(), &error);
-  if (!error.isEmpty()) {
-    Log::write(QStringLiteral("Error %1 (more apps)").arg(error));
+  const std::optional<QJsonObject> document = document_.readCache();
+  if (!document) {
     isLoaded_ = false;
     didStopCheck();
     return;
   }
-  appsDic_ = document;
-  const bool enabled = document.value(QStringLiteral("enabled")).toBool();
+  appsDic_ = *document;
+  const bool enabled = appsDic_.value(QStringLiteral("enabled")).toBool();
   QStringList schemes;
   for (const QVariant& entry : apps()) {
     const QVariantMap app = entry.toMap();

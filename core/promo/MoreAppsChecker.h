@@ -16,11 +16,10 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "core/promo/DailyDocument.h"
 #include "core/promo/DocumentShape.h"
 #include "core/promo/MoreAppsCheckerDelegate.h"
 #include "platform/ui/WeakDelegate.h"
-
-struct HttpResponse;
 
 class MoreAppsChecker {
  public:
@@ -38,7 +37,7 @@ class MoreAppsChecker {
 
   MoreAppsCheckerDelegate* delegate() const { return delegate_.get(); }
   void setDelegate(MoreAppsCheckerDelegate* delegate) { delegate_.reset(delegate); }
-  bool isLoading() const { return isLoading_; }
+  bool isLoading() const { return document_.isDownloading(); }
   bool isLoaded() const { return isLoaded_; }
   void setIsLoaded(bool loaded) { isLoaded_ = loaded; }
 
@@ -48,12 +47,10 @@ class MoreAppsChecker {
   // Reads the cache, prefetches the icons and tells the delegate: finish (on a later
   // turn of the main loop) for an enabled list, stop (at once) otherwise.
   void parse();
-  QString getJsonUrl() const;
-  void saveDateDownload();
-  // The download's answer: a status 200 with a well-formed document replaces the
-  // cache; the cache is parsed in every case.
-  void requestFinished(const HttpResponse& response);
-  void requestFailed(const HttpResponse& response);
+  QString getJsonUrl() const { return document_.cachePath(); }
+  void saveDateDownload() { document_.saveDateDownload(); }
+  // The product list's daily cycle and cache.
+  DailyDocument& document() { return document_; }
 
   // Entries in document order, by the installed test.
   QVariantList getInstalledApps() const;
@@ -92,11 +89,10 @@ class MoreAppsChecker {
   QColor colorForKey(const char* key) const;
   float opacityForKey(const char* key) const;
 
-  bool isLoading_ = false;
+  DailyDocument document_;
   bool isLoaded_ = false;
   QJsonObject appsDic_;
   WeakDelegate<MoreAppsCheckerDelegate> delegate_;
-  int requestId_ = 0;
   // Lets a queued finish callback see whether the checker is still there.
   std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

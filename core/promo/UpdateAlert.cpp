@@ -6,34 +6,24 @@
 #include "core/promo/DailyDocument.h"
 #include "core/screens/BrowserLink.h"
 #include "platform/LocalizedTexts.h"
-#include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "platform/net/HttpClient.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/FailureAlert.h"
 
-void UpdateAlert::check() {
-  if (DailyDocument::isDue(QString::fromLatin1(kUpdateAlertLastRefresh))) refresh();
-}
+UpdateAlert::UpdateAlert()
+    : document_(QStringLiteral("update alert"), QString::fromLatin1(kUpdateAlertLastRefresh), documentShape()) {}
 
-void UpdateAlert::saveDateDownload() { DailyDocument::saveDateDownload(QString::fromLatin1(kUpdateAlertLastRefresh)); }
+void UpdateAlert::check() {
+  if (document_.isDue()) refresh();
+}
 
 void UpdateAlert::refresh() {
   // The callback holds this object until the download ends.
-  HttpClient::shared().get(DailyDocument::makerUrl(QString::fromLatin1(kDocumentPath)),
-                           [self = shared_from_this()](const HttpResponse& response) {
-                             if (response.failed()) {
-                               self->requestFailed(response);
-                             } else {
-                               self->requestFinished(response);
-                             }
-                           });
-  saveDateDownload();
-}
-
-void UpdateAlert::requestFailed(const HttpResponse& response) {
-  Log::write(QStringLiteral("request error %1 (update alert)").arg(response.errorString));
+  document_.fetch(DailyDocument::makerUrl(QString::fromLatin1(kDocumentPath)),
+                  [self = shared_from_this()](const std::optional<QJsonObject>& notice) {
+                    if (notice) self->showNotice(*notice);
+                  });
 }
 
 const DocumentShape& UpdateAlert::documentShape() {
@@ -55,14 +45,7 @@ QJsonObject UpdateAlert::textsFor(const QJsonObject& document) {
   return document.value(QStringLiteral("en")).toObject();
 }
 
-void UpdateAlert::requestFinished(const HttpResponse& response) {
-  if (response.statusCode != 200) return;
-  QString error;
-  const QJsonObject document = DailyDocument::parseObject(response.text().toUtf8(), documentShape(), &error);
-  if (!error.isEmpty()) {
-    Log::write(QStringLiteral("Error %1 (update alert)").arg(error));
-    return;
-  }
+void UpdateAlert::showNotice(const QJsonObject& document) {
   const QJsonValue last = document.value(QStringLiteral("lastVersion"));
   if (!last.isString() || !document.value(QStringLiteral("enabled")).toBool()) return;
   const QString lastVersion = last.toString();

@@ -13,10 +13,9 @@
 #include <QString>
 #include <memory>
 
+#include "core/promo/DailyDocument.h"
 #include "core/promo/DocumentShape.h"
 #include "platform/ui/AlertViewDelegate.h"
-
-struct HttpResponse;
 
 class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_this<UpdateAlert> {
  public:
@@ -28,14 +27,19 @@ class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_thi
   static constexpr int kMaxMessageLength = 1000;
   static constexpr int kMaxButtonTitleLength = 40;
 
+  UpdateAlert();
+
   const QString& buttonURL() const { return buttonURL_; }
 
   // Refreshes when the last download started more than a day ago (or never).
   void check();
   void refresh();
-  void saveDateDownload();
-  void requestFinished(const HttpResponse& response);
-  void requestFailed(const HttpResponse& response);
+  void saveDateDownload() { document_.saveDateDownload(); }
+  // The notice's daily cycle (it has no cache).
+  DailyDocument& document() { return document_; }
+  // Shows the notice's alert when it is enabled and announces a version that is
+  // neither the installed one nor one announced before.
+  void showNotice(const QJsonObject& notice);
   void didPresentAlertView(AlertView* alertView) override;
   void alertView(AlertView* alertView, int clickedButtonAtIndex) override;
 
@@ -45,6 +49,7 @@ class UpdateAlert : public AlertViewDelegate, public std::enable_shared_from_thi
   static QJsonObject textsFor(const QJsonObject& document);
 
  private:
+  DailyDocument document_;
   QString buttonURL_;
   QString announcedVersion_;
 };

@@ -124,8 +124,8 @@ TEST_F(MoreAppsCheckerTest, AFailedDownloadKeepsTheCachedList) {
     const char* logged;
   };
   const Failure failures[] = {
-      {"status 404", Answer::withStatus(404, "no list here"), nullptr},
-      {"status 500", Answer::withStatus(500, "{\"enabled\": false}"), nullptr},
+      {"status 404", Answer::withStatus(404, "no list here"), "request error status 404"},
+      {"status 500", Answer::withStatus(500, "{\"enabled\": false}"), "request error status 500"},
       {"malformed JSON", Answer::json("{\"enabled\": tru"), "Error "},
       {"not an object", Answer::json("[1, 2]"), "Error "},
       {"apps not a list", Answer::json("{\"enabled\": true, \"apps\": \"notalist\"}"), "Error "},

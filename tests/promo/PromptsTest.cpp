@@ -245,7 +245,7 @@ TEST_F(UpdateAlertTest, ADisabledDamagedOrUnreachableNoticeShowsNothing) {
       {"damaged", Answer::json(R"({"enabled": true, "lastVersion": )"), "Error "},
       {"switch not a boolean", Answer::json(R"({"enabled": "yes", "lastVersion": "3.0", "en": {}})"), "Error "},
       {"version not a string", Answer::json(R"({"enabled": true, "lastVersion": 3, "en": {}})"), "Error "},
-      {"status 500", Answer::withStatus(500, R"({"enabled": true, "lastVersion": "3.0"})"), nullptr},
+      {"status 500", Answer::withStatus(500, R"({"enabled": true, "lastVersion": "3.0"})"), "request error status 500"},
       {"slow", Answer::slow(20.0), "request error "},
   };
   for (const Case& c : cases) {
