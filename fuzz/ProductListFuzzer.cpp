@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (checker.isLoaded()) {
     // Read as the cache is: as UTF-8 text.
     const QJsonObject document = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8()).object();
-    if (installed.size() + notInstalled.size() != document.value(QStringLiteral("apps")).toArray().size()) std::abort();
+    if (installed.size() + notInstalled.size() !=
+        std::min(document.value(QStringLiteral("apps")).toArray().size(), MoreAppsChecker::kMaxApps))
+      std::abort();
   }
   (void)checker.haveNewApp();
   (void)checker.isEnabled();

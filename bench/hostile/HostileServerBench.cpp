@@ -4,12 +4,18 @@
 // the longest gap of its main event loop (the longest the screen would have stood
 // still). The server runs in this process; each case's client is this program run
 // again with --client, so that the peak memory measured is the client's alone.
+// The product-list rows run the more-apps checker's whole road instead (download,
+// cache, parse, icon prefetches) until every icon has been answered; their outcome
+// is what the more-apps button is told ("finish" shows it, "stop" hides it) and how
+// many products were read. Their desktop answers at once that nothing is installed.
 //
 //   build/bench/tarvek-hostile-bench [CASE...]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -19,11 +25,15 @@
 
 #include "FakeHttpServer.h"
 #include "TestPictures.h"
+#include "core/promo/MoreAppsChecker.h"
+#include "platform/LibraryFolder.h"
+#include "platform/UserDefaults.h"
 #include "platform/facebook/FacebookGraphClient.h"
 #include "platform/facebook/FacebookSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/ServiceSettings.h"
+#include "platform/share/UrlOpener.h"
 
 namespace {
 
@@ -35,7 +45,11 @@ struct Case {
   const char* path;
   bool picture;               // fetched as an icon through the picture cache, else as a document
   bool graphListing = false;  // read as a Facebook listing, page after page
+  bool productList = false;   // `path` is the maker's server of a product list
 };
+
+// The product lists: 9,000 products (about 900 KB), and one without "enabled".
+constexpr int kListProducts = 9000;
 
 const Case kCases[] = {
     {"endless-redirect-body", "/redirect", false},
@@ -46,6 +60,8 @@ const Case kCases[] = {
     {"gzip-bomb-document", "/bomb", false},
     {"gzip-bomb-icon", "/bomb.png", true},
     {"graph-50-pages-of-9000-items", "/v9.9/me/albums", false, true},
+    {"product-list-9000-apps", "/maker9000", false, false, true},
+    {"product-list-without-enabled", "/makeroff", false, false, true},
 };
 
 // A Graph listing whose every page holds 9,000 small albums (just under 1 MiB) and
@@ -80,23 +96,77 @@ qint64 serveUntil(const std::function<bool()>& done, qint64* longestGapMs) {
   return since.elapsed();
 }
 
-// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms outcome".
-int runClient(const QString& base, const Case& c) {
-  QTemporaryDir dir;
-  HttpClient client;
-  ImageDownloadCache cache(dir.filePath(QStringLiteral("images")), ImageDownloadCache::kDefaultMaxBytes, client);
-  // Warm up the roads the case takes, so that idle counts the libraries and threads.
+// Peak memory from here on (the idle size is the resident size now).
+qint64 startPeak() {
+  const qint64 idle = statusKb("VmRSS:");
+  QFile reset(QStringLiteral("/proc/self/clear_refs"));
+  if (reset.open(QIODevice::WriteOnly)) reset.write("5");  // the peak starts again from here
+  return idle;
+}
+
+// Runs the roads a case takes once, so that the idle size counts the libraries and
+// threads they need.
+void warmUp(HttpClient& client, ImageDownloadCache& cache, const QString& base) {
   bool warm = false;
   client.get(QUrl(base + QStringLiteral("/warm")), [&](const HttpResponse&) { warm = true; });
   bool icon = false;
   cache.loadImage(QUrl(base + QStringLiteral("/icon.png")), nullptr, [&](const Image&) { icon = true; });
   qint64 ignored = 0;
   serveUntil([&] { return warm && icon; }, &ignored);
+}
 
-  const qint64 idle = statusKb("VmRSS:");
-  QFile reset(QStringLiteral("/proc/self/clear_refs"));
-  if (reset.open(QIODevice::WriteOnly)) reset.write("5");  // the peak starts again from here
-  reset.close();
+// A desktop that knows no product, answering at once.
+class NothingInstalled : public UrlOpener {
+ public:
+  bool openURL(const QUrl&, ToolReport) override { return false; }
+  bool canOpenURL(const QUrl&) override { return false; }
+};
+
+class CheckerReport : public MoreAppsCheckerDelegate {
+ public:
+  void moreAppsCheckerDidFinish(MoreAppsChecker*) override { told = QStringLiteral("finish"); }
+  void moreAppsCheckerDidStop(MoreAppsChecker*) override { told = QStringLiteral("stop"); }
+  QString told;
+};
+
+// The more-apps checker's road against the product list at `base` + the case's path.
+int runProductList(const QString& base, const Case& c) {
+  QTemporaryDir dir;
+  UserDefaults::setStandardUserDefaultsFile(dir.filePath(QStringLiteral("defaults.ini")));
+  LibraryFolder::setRootForTesting(dir.filePath(QStringLiteral("Library")));
+  NothingInstalled desktop;
+  UrlOpener::setShared(&desktop);
+  ImageDownloadCache cache(dir.filePath(QStringLiteral("images")), ImageDownloadCache::kDefaultMaxBytes,
+                           HttpClient::shared());
+  ImageDownloadCache::setShared(&cache);
+  warmUp(HttpClient::shared(), cache, base);
+
+  ServiceSettings::setOverride(QString::fromLatin1(ServiceSettings::kMakerServer), base + QString::fromLatin1(c.path));
+  const qint64 idle = startPeak();
+  CheckerReport report;
+  MoreAppsChecker checker;
+  checker.setDelegate(&report);
+  checker.check();
+  qint64 gap = 0;
+  const qint64 elapsed = serveUntil(
+      [&] { return !report.told.isEmpty() && HttpClient::shared().pendingCount() == 0 && cache.pendingCount() == 0; }, &gap);
+  const qint64 peak = statusKb("VmHWM:");
+  std::printf("%lld %lld %lld %lld %s-%d\n", static_cast<long long>(idle), static_cast<long long>(peak),
+              static_cast<long long>(elapsed), static_cast<long long>(gap), qPrintable(report.told),
+              static_cast<int>(checker.getNotInstalledApps().size()));
+  ImageDownloadCache::setShared(nullptr);
+  UrlOpener::setShared(nullptr);
+  return 0;
+}
+
+// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms outcome".
+int runClient(const QString& base, const Case& c) {
+  if (c.productList) return runProductList(base, c);
+  QTemporaryDir dir;
+  HttpClient client;
+  ImageDownloadCache cache(dir.filePath(QStringLiteral("images")), ImageDownloadCache::kDefaultMaxBytes, client);
+  warmUp(client, cache, base);
+  const qint64 idle = startPeak();
 
   std::optional<QString> outcome;
   const QUrl url(base + QString::fromLatin1(c.path));
@@ -155,6 +225,28 @@ void serveHostileAnswers(FakeHttpServer& server) {
     }
     return Answer::json(body + "}");
   });
+
+  // The product lists, each product with its icon (at a phone's scale 2); the long
+  // one just under the document cap.
+  QJsonArray apps;
+  const QByteArray icon = pngBytes(114, 114, Qt::blue);
+  for (int i = 0; i < kListProducts; ++i) {
+    const QString name = QStringLiteral("a%1").arg(i);
+    apps.append(QJsonObject{{"icon", name + QStringLiteral(".png")},
+                            {"urlScheme", name},
+                            {"name", name.toUpper()},
+                            {"itunesLink", QStringLiteral("https://x.example/") + name},
+                            {"new", i % 3 == 0}});
+    server.serve(QStringLiteral("/maker9000/data/icons/%1@2x.png").arg(name), Answer::bytes(icon, "image/png"));
+  }
+  const QJsonObject list{{"enabled", true}, {"apps", apps}};
+  server.serve(QStringLiteral("/maker9000/data/appList-v2.php"),
+               Answer::json(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+  QJsonObject off = list;
+  off.remove(QStringLiteral("enabled"));
+  off.insert(QStringLiteral("apps"), QJsonArray{apps.first()});
+  server.serve(QStringLiteral("/makeroff/data/appList-v2.php"), Answer::json(QJsonDocument(off).toJson()));
+  server.serve(QStringLiteral("/makeroff/data/icons/a0@2x.png"), Answer::bytes(icon, "image/png"));
 }
 
 }  // namespace
@@ -175,7 +267,9 @@ int main(int argc, char** argv) {
       << HttpRequest::kDefaultTimeoutMs / 1000 << ")  longest loop gap ms  outcome  server sent MB\n";
   for (const Case& c : kCases) {
     if (args.size() > 1 && !args.contains(QLatin1String(c.name))) continue;
-    const qint64 sentBefore = server.bytesSent(QString::fromLatin1(c.path));
+    // A product list's row counts the list's bytes.
+    const QString sentPath = QString::fromLatin1(c.path) + (c.productList ? QStringLiteral("/data/appList-v2.php") : QString());
+    const qint64 sentBefore = server.bytesSent(sentPath);
     QProcess client;
     client.start(app.applicationFilePath(), {QStringLiteral("--client"), QString::fromLatin1(c.name), server.baseUrl()});
     client.waitForFinished(180000);
@@ -186,7 +280,7 @@ int main(int argc, char** argv) {
     }
     const double idle = f[0].toDouble() / 1024.0;
     const double above = (f[1].toDouble() - f[0].toDouble()) / 1024.0;
-    const double sent = double(server.bytesSent(QString::fromLatin1(c.path)) - sentBefore) / (1 << 20);
+    const double sent = double(server.bytesSent(sentPath) - sentBefore) / (1 << 20);
     out << QString::asprintf("%-26s %7.1f %19.1f %22.2f %20lld  %-9s %8.1f\n", c.name, idle, above,
                              f[2].toDouble() / 1000.0, f[3].toLongLong(), f[4].constData(), sent);
     out.flush();

@@ -200,7 +200,7 @@ const DocumentShape& AdBannerView::documentShape() {
     for (const char* type : {"home", "result"}) {
       document.field(key("enabled-%1", type), Kind::Bool)
           .field(key("use-collection-ad-only-%1", type), Kind::Bool)
-          .arrayOf(key("ads-%1", type), ad)
+          .arrayOf(key("ads-%1", type), ad, kMaxAds)
           // The cycle's length, counted up to; a position is only compared with it.
           .integer(key("frequency-%1", type), 0, INT_MAX)
           .integer(key("display-position-%1", type), INT_MIN, INT_MAX);

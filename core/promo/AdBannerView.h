@@ -34,6 +34,11 @@ class AdBannerView : public View {
   // Settings (ServiceSettings) of the ad network.
   static constexpr const char* kAdUnitSetting = "ad banner unit id";
   static constexpr const char* kTestDevicesSetting = "ad test devices";
+  // The most house ads read per placement. The banner shows one at a time, but each
+  // ad of the rotation costs a picture download as the document is read; past the
+  // thirty ads the touch history remembers, a longer rotation only brings touched
+  // ads back, so a list longer than this is cut rather than fetched whole.
+  static constexpr qsizetype kMaxAds = AdBannerRotation::kMaxTouchHistory;
 
   // Sized for the type and the device (an unknown type gets an empty frame).
   explicit AdBannerView(const QString& type, QWidget* parent = nullptr);

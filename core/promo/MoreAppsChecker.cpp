@@ -37,8 +37,7 @@ const DocumentShape& MoreAppsChecker::documentShape() {
     for (const char* key : {"icon", "urlScheme", "name", "itunesLink"}) app.field(QLatin1String(key), Kind::String);
     app.field(QStringLiteral("new"), Kind::Bool).field(QStringLiteral("free"), Kind::Bool);
     DocumentShape list;
-    list.field(QStringLiteral("enabled"), Kind::Bool)
-        .arrayOf(QStringLiteral("apps"), app);
+    list.field(QStringLiteral("enabled"), Kind::Bool).arrayOf(QStringLiteral("apps"), app, kMaxApps);
     // A colour of any other length than three is read as no colour.
     for (const char* key : {"newColorStart", "newColorEnd", "newTextColor", "freeColorStart", "freeColorEnd", "freeTextColor"})
       list.field(QLatin1String(key), Kind::Array);

@@ -28,6 +28,11 @@ class MoreAppsChecker {
   static constexpr const char* kDocumentPath = "/data/appList-v2.php";
   static constexpr const char* kIconsPath = "/data/icons";
   static constexpr const char* kAppName = "Tarvek";
+  // The most products read from a list. Each costs an icon download and a question
+  // to the desktop, and the panel shows them four to a row: twelve rows fill a
+  // tablet's panel and more, far beyond the maker's products. A list longer than
+  // that is no list of products, and the work it would start grows with it.
+  static constexpr qsizetype kMaxApps = 48;
 
   MoreAppsChecker();
   // A download still running is dropped.

@@ -411,6 +411,22 @@ TEST_F(AdBannerTest, ADocumentOfAnotherShapeKeepsTheCache) {
   }
 }
 
+// A rotation of a hundred image ads fetches the pictures of the ads read only.
+TEST_F(AdBannerTest, ALongRotationFetchesThePicturesOfTheAdsReadOnly) {
+  QJsonArray ads;
+  for (int i = 0; i < 100; ++i) ads.append(FakeMaker::imageAd(QStringLiteral("ad%1").arg(i), server_.baseUrl()));
+  maker_.setAdBanner(document(ads));
+  AdBannerView& home = banner();
+  checkAndSettle(home);
+  ASSERT_TRUE(waitUntil(networkIdle));
+  EXPECT_EQ(home.ads().size(), AdBannerView::kMaxAds);
+  int pictures = 0;
+  for (const FakeHttpServer::Request& r : server_.requests()) pictures += r.path.startsWith("/ads/") ? 1 : 0;
+  // Each ad's picture once, and the drawn ads' again when one cannot be had.
+  EXPECT_LE(pictures, 2 * AdBannerView::kMaxAds);
+  EXPECT_GE(pictures, AdBannerView::kMaxAds);
+}
+
 TEST_F(AdBannerTest, AFailedDownloadKeepsTheCacheAndWaitsADay) {
   maker_.setAdBanner(document({textAd("a", "", "")}));
   AdBannerView& home = banner();

@@ -3,6 +3,7 @@
 // the icons it prefetches, and the answers it gives for a document.
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -320,6 +321,26 @@ TEST_F(MoreAppsCheckerTest, AListIsReadAsItStandsWithoutItsSwitchOrWithNumbersFo
     EXPECT_EQ(checker_.isEnabled(), c.enabled);
     EXPECT_EQ(checker_.haveNewApp(), c.newApp);
   }
+}
+
+// A list of thousands of products starts no more downloads than the panel has room
+// for: the first products are read, the rest left out.
+TEST_F(MoreAppsCheckerTest, ALongListIsReadOnlyAsFarAsThePanelGoes) {
+  QJsonArray apps;
+  for (int i = 0; i < 500; ++i)
+    apps.append(QJsonObject{{"icon", QStringLiteral("p%1.png").arg(i)}, {"urlScheme", QStringLiteral("p%1").arg(i)}});
+  server_.serve(kListPath, Answer::json(QJsonDocument(QJsonObject{{"enabled", true}, {"apps", apps}}).toJson()));
+  LogCapture log;
+  checkAndWait();
+  ASSERT_TRUE(waitUntil(networkIdle));
+  EXPECT_EQ(listener_.events, QStringList{"finish"});
+  const QVariantList read = checker_.getNotInstalledApps();
+  ASSERT_EQ(read.size(), MoreAppsChecker::kMaxApps);
+  EXPECT_EQ(read.last().toMap().value("urlScheme"), QStringLiteral("p%1").arg(MoreAppsChecker::kMaxApps - 1));
+  int icons = 0;
+  for (const FakeHttpServer::Request& r : server_.requests()) icons += r.path.startsWith("/data/icons/") ? 1 : 0;
+  EXPECT_EQ(icons, MoreAppsChecker::kMaxApps);
+  EXPECT_TRUE(log.contains("holds 500 items") && log.contains("(more apps)")) << log.lines().join("|").toStdString();
 }
 
 TEST_F(MoreAppsCheckerTest, AFinishQueuedForAGoneCheckerIsDropped) {
