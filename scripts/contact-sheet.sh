@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-out/contact-sheet}
 build=${BUILD:-build}
-rows=${ROWS:-astronaut,astronaut-pale,astronaut-brown,astronaut-deep,astronaut-darkbg,astronaut-deep-darkbg,astronaut-turned,astronaut-ruddy,grace_hopper,grace_hopper-brown,grace_hopper-deep,grace_hopper-turned,grace_hopper-ruddy,grace_hopper-smile}
+rows=${ROWS:-astronaut,astronaut-pale,astronaut-brown,astronaut-deep,astronaut-darkbg,astronaut-deep-darkbg,astronaut-turned,astronaut-ruddy,astronaut-fringe,astronaut-curls,astronaut-cap,astronaut-bald-tanned,astronaut-bald-tanned-turned,grace_hopper,grace_hopper-brown,grace_hopper-deep,grace_hopper-turned,grace_hopper-ruddy,grace_hopper-smile}
 columns=${COLUMNS:-original,filter0,filter1,filter2,filter5,filter6,filter9,filter13,SelvikTransformation,RavelleTransformation,KaplinTransformation,ZorvanTransformation,FenwixTransformation}
 for tool in "$build/app/tarvek-render" "$build/tools/tarvek-portraitgen" "$build/tools/tarvek-contactsheet"; do
   [ -x "$tool" ] || { echo "contact-sheet: $tool is missing; build first (bash scripts/build.sh)" >&2; exit 1; }

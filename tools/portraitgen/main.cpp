@@ -14,6 +14,11 @@
 //   *-ruddy                           the skin a dark ruddy brown (as with brown skin)
 //   grace_hopper-smile                the mouth opened into a wide smile showing the
 //                                     teeth
+//   astronaut-fringe, -curls, -cap    her hair as straight black hair with a fringe cut
+//                                     just above the brows, as tight dark curls, and
+//                                     under a black cap with a visor
+//   astronaut-bald-tanned(-turned)    her head bald, the skin tanned with a flash's
+//                                     shine, facing the camera and turned
 // The face is measured with dlib's detector and 68-point shape model; every step is
 // deterministic, so the portraits can be remade at will and are not kept in the tree.
 #include <QColorSpace>
@@ -156,17 +161,21 @@ QColor skinReference(const QImage& img, const Face& f) {
   return medianColour(pixels);
 }
 
+// The region where skin can be, white on black, at the portrait's size.
+QImage regionPicture(QSize size, const Face& f) {
+  QImage region(size, QImage::Format_Grayscale8);
+  region.fill(0);
+  QPainter p(&region);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(skinRegion(f), Qt::white);
+  return region;
+}
+
 // How much each pixel is skin: inside the region, near the reference chroma and not
 // much darker than it (hair, brows and pupils stay), blurred to a soft edge.
 Weights skinMask(const QImage& img, const Face& f, QColor skin) {
   const int w = img.width(), h = img.height();
-  QImage region(w, h, QImage::Format_Grayscale8);
-  region.fill(0);
-  {
-    QPainter p(&region);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(skinRegion(f), Qt::white);
-  }
+  const QImage region = regionPicture(img.size(), f);
   const double sum = skin.red() + skin.green() + skin.blue();
   const double sr = skin.red() / sum, sg = skin.green() / sum, sl = sum / 3.0;
   Weights weights(static_cast<size_t>(w) * h);
@@ -499,6 +508,395 @@ std::vector<std::pair<QString, QImage>> mouthAndSkinCases(const QString& base, c
   return cases;
 }
 
+// --- Heads for the baldness filter: a black fringe, tight curls, a cap, a bald head ---
+
+// A repeatable value in -1 ... 1 for a lattice point.
+double latticeValue(int x, int y, unsigned seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return (h & 0xffffffu) / double(0x7fffff) - 1.0;
+}
+
+// Smooth noise in -1 ... 1: lattice values `cellX` by `cellY` pixels apart, eased between.
+double valueNoise(double x, double y, double cellX, double cellY, unsigned seed) {
+  const double gx = x / cellX, gy = y / cellY;
+  const int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
+  const double fx = smoothstep(0.0, 1.0, gx - ix), fy = smoothstep(0.0, 1.0, gy - iy);
+  const double top = latticeValue(ix, iy, seed) + fx * (latticeValue(ix + 1, iy, seed) - latticeValue(ix, iy, seed));
+  const double bottom =
+      latticeValue(ix, iy + 1, seed) + fx * (latticeValue(ix + 1, iy + 1, seed) - latticeValue(ix, iy + 1, seed));
+  return top + fy * (bottom - top);
+}
+
+// A pixel moved a share `a` of the way to the colour (r, g, b).
+QRgb towards(QRgb was, double a, double r, double g, double b) {
+  const auto mix = [a](int from, double to) { return std::clamp(static_cast<int>(std::lround(from + a * (to - from))), 0, 255); };
+  return qRgb(mix(qRed(was), r), mix(qGreen(was), g), mix(qBlue(was), b));
+}
+
+// A pixel darkened by the factor k.
+QRgb darkened(QRgb was, double k) {
+  return qRgb(static_cast<int>(qRed(was) * k), static_cast<int>(qGreen(was) * k), static_cast<int>(qBlue(was) * k));
+}
+
+// The head in the face's own frame: s across (from the left eye to the right), t down
+// (towards the mouth), both from the middle between the eyes. The skull is an ellipse
+// centred between the outline's ears on the eye line, a little wider than the outline
+// there, reaching as far above the eyes as the chin lies below them; below the eye
+// line it narrows into the face's outline.
+struct Head {
+  QPointF middle, across, down;
+  double d = 0;          // eye distance
+  double centre = 0;     // s of the skull's middle
+  double halfWidth = 0;  // the skull's half width at the eye line
+  double crown = 0;      // how far above the eye line the skull reaches
+  double browTop = 0;    // t of the brows' top (negative: above the eyes)
+
+  explicit Head(const Face& f) {
+    middle = (f.eyeL + f.eyeR) / 2.0;
+    const QPointF b = f.eyeR - f.eyeL;
+    d = f.eyes;
+    across = b / d;
+    down = QPointF(-across.y(), across.x());
+    centre = (s(f.parts[0]) + s(f.parts[16])) / 2.0;
+    halfWidth = 1.12 * std::abs(s(f.parts[16]) - s(f.parts[0])) / 2.0;
+    crown = 0.88 * t(f.chin);
+    browTop = 0.0;
+    for (int i = 17; i <= 26; ++i) browTop = std::min(browTop, t(f.parts[i]));
+  }
+  double s(QPointF p) const { return QPointF::dotProduct(p - middle, across); }
+  // Hair and scalp reach down beside the face to about the ears' middle.
+  double besideFace(double pt) const { return 1.0 - smoothstep(0.3 * d, 0.8 * d, pt); }
+  double t(QPointF p) const { return QPointF::dotProduct(p - middle, down); }
+  // How far (s, t) lies inside the skull: below 1 inside, 1 on its outline.
+  double skull(double ps, double pt) const {
+    const double x = (ps - centre) / halfWidth;
+    const double y = pt <= 0.0 ? pt / crown : pt / (0.6 * d);
+    return std::hypot(x, y);
+  }
+};
+
+// Calls paint(pixel, index, x, y, s, t) for every pixel of `out` (32 bits a pixel),
+// with the pixel's place in the head's frame.
+template <class Paint>
+void paintHead(QImage& out, const Head& head, Paint paint) {
+  for (int y = 0; y < out.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const QPointF p(x + 0.5, y + 0.5);
+      paint(line[x], static_cast<size_t>(y) * out.width() + x, x, y, head.s(p), head.t(p));
+    }
+  }
+}
+
+// How much each pixel is the head (the skull, above the jaw's top, and the face's own
+// region), with a soft edge of about a pixel.
+Weights headWeights(const QImage& img, const Face& f, const Head& head, double scale = 1.0) {
+  const int w = img.width(), h = img.height();
+  const QImage face = regionPicture(img.size(), f);
+  Weights weights(static_cast<size_t>(w) * h);
+  const double edge = 1.0 / (scale * head.halfWidth);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QPointF p(x + 0.5, y + 0.5);
+      const double pt = head.t(p);
+      double inside = 0.0;
+      if (pt < 0.6 * head.d) inside = 1.0 - smoothstep(1.0 - edge, 1.0 + edge, head.skull(head.s(p), pt) / scale);
+      weights[y * w + x] = static_cast<float>(std::max(inside, face.constScanLine(y)[x] / 255.0));
+    }
+  return weights;
+}
+
+// Takes the hair off around the head: inside a zone over the head and beside it, what
+// is neither the head nor the face is painted over with the backdrop, estimated per
+// row from the pixels just outside the zone, with a faint mottle.
+QImage clearHair(const QImage& img, const Head& head, const Weights& headW) {
+  const int w = img.width(), h = img.height();
+  QImage out = img.convertToFormat(QImage::Format_RGB32);
+  const auto inZone = [&](int x, int y) {
+    const QPointF p(x + 0.5, y + 0.5);
+    const double pt = head.t(p);
+    const double top = -(head.crown + 0.9 * head.d), bottom = 0.7 * head.d;
+    const double zx = (head.s(p) - head.centre) / (head.halfWidth + 1.0 * head.d);
+    const double zy = (pt - (top + bottom) / 2.0) / ((bottom - top) / 2.0);
+    return std::hypot(zx, zy) < 1.0;
+  };
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    int x = 0;
+    while (x < w) {
+      if (!inZone(x, y)) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < w && inZone(end, y)) ++end;
+      // The backdrop on either side: a few pixels a little way out.
+      const auto sample = [&](int from, int step) {
+        int r = 0, g = 0, b = 0, n = 0;
+        for (int k = 2; k < 6; ++k) {
+          const int sx = from + step * k;
+          if (sx < 0 || sx >= w) continue;
+          const QRgb q = img.pixel(sx, y);
+          r += qRed(q), g += qGreen(q), b += qBlue(q), ++n;
+        }
+        return n == 0 ? QColor() : QColor(r / n, g / n, b / n);
+      };
+      QColor left = sample(x, -1), right = sample(end - 1, 1);
+      if (!left.isValid()) left = right;
+      if (!right.isValid()) right = left;
+      for (int k = x; k < end; ++k) {
+        const double a = 1.0 - headW[y * w + k];
+        if (a <= 0.0 || !left.isValid()) continue;
+        const double u = end - x > 1 ? double(k - x) / (end - 1 - x) : 0.0;
+        const double mottle = 4.0 * valueNoise(k, y, 9.0, 9.0, 71);
+        const double c[3] = {left.red() + u * (right.red() - left.red()) + mottle,
+                             left.green() + u * (right.green() - left.green()) + mottle,
+                             left.blue() + u * (right.blue() - left.blue()) + mottle};
+        line[k] = towards(line[k], a, c[0], c[1], c[2]);
+      }
+      x = end;
+    }
+  }
+  return out;
+}
+
+// A head made ready for new hair (or none): its frame, how much each pixel is the head
+// (the skull grown by `scale` for the hair's volume) and the picture with the old hair
+// taken off around it.
+struct Restyled {
+  Restyled(const QImage& img, const Face& f, double scale)
+      : head(f), headW(headWeights(img, f, head, scale)), out(clearHair(img, head, headW)) {}
+  Head head;
+  Weights headW;
+  QImage out;
+};
+
+// The forehead's own colour: the median of the skin between the brows, which no hair
+// covers.
+QColor foreheadColour(const QImage& img, const Head& head, const Weights& skin) {
+  std::vector<QRgb> pixels;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QPointF p(x + 0.5, y + 0.5);
+      const double ps = head.s(p) - head.centre, pt = head.t(p);
+      if (std::abs(ps) < 0.15 * head.d && pt > head.browTop && pt < head.browTop + 0.25 * head.d &&
+          skin[y * img.width() + x] > 0.8f)
+        pixels.push_back(img.pixel(x, y));
+    }
+  return medianColour(pixels);
+}
+
+// A bald head: the skull above and beside the face becomes skin of the forehead's
+// colour, lit from above and a little from the right, with a faint shine and the
+// mottle of skin; around it the backdrop. `scalp` receives how much each pixel is the
+// painted scalp.
+QImage baldHead(const QImage& img, const Face& f, const Weights& skin, Weights* scalp) {
+  Restyled r(img, f, 1.0);
+  const Head& head = r.head;
+  const Weights& headW = r.headW;
+  QImage& out = r.out;
+  const QColor forehead = foreheadColour(img, head, skin);
+  const int w = img.width(), h = img.height();
+  scalp->assign(static_cast<size_t>(w) * h, 0.0f);
+  // Light on the dome, relative to where it meets the forehead.
+  const auto light = [&](double ps, double pt) {
+    const double x = std::clamp((ps - head.centre) / head.halfWidth, -1.0, 1.0);
+    const double y = std::clamp(-pt / head.crown, 0.0, 1.0);
+    const double z = std::sqrt(std::max(0.0, 1.0 - x * x - y * y));
+    const double lx = 0.25, ly = 0.6, lz = 0.76;
+    const double diffuse = std::max(0.0, x * lx + y * ly + z * lz);
+    const double shine = 0.08 * std::exp(-(std::pow(x - 0.2, 2) + std::pow(y - 0.6, 2)) / (2 * 0.15 * 0.15));
+    return 0.7 + 0.35 * diffuse + shine;
+  };
+  const double hairline = head.browTop - 0.06 * head.d;
+  const double join = light(head.centre, hairline);
+  paintHead(out, head, [&](QRgb& px, size_t i, int x, int y, double ps, double pt) {
+      // Skin over the head down to a hairline above the brows, and beside the face
+      // where its skin is not; the face keeps its own.
+      const double over = 1.0 - smoothstep(hairline - 0.1 * head.d, hairline, pt);
+      const double a = headW[i] * std::max(over, 1.0 - smoothstep(0.3, 0.9, skin[i])) * head.besideFace(pt);
+      if (a <= 0.0) return;
+      (*scalp)[i] = static_cast<float>(a);
+      const double k = light(ps, pt) / join * (1.0 + 0.03 * valueNoise(x, y, 3.0, 3.0, 5) + 0.02 * valueNoise(x, y, 1.0, 1.0, 6));
+      px = towards(px, a, forehead.red() * k, forehead.green() * k, forehead.blue() * k);
+  });
+  return out;
+}
+
+// Straight black hair with a fringe cut straight across the forehead just above the
+// brows: strands a pixel or two wide running down the head, a sheen where the hair
+// curves, the fringe's ends a little uneven and a faint shadow under it.
+QImage blackFringe(const QImage& img, const Face& f, const Weights& skin) {
+  Restyled r(img, f, 1.04);
+  const Head& head = r.head;
+  const Weights& headW = r.headW;
+  QImage& out = r.out;
+  const double reach = 0.88 * head.halfWidth;
+  const auto edge = [&](double ps) {
+    const double x = (ps - head.centre) / reach;
+    return head.browTop - 0.08 * head.d + 0.35 * head.d * std::pow(std::abs(x), 4) +
+           0.04 * head.d * valueNoise(ps, 0.0, 1.3, 1.0, 31);
+  };
+  paintHead(out, head, [&](QRgb& px, size_t i, int, int, double ps, double pt) {
+      const bool overForehead = std::abs(ps - head.centre) < reach;
+      const double fringe = overForehead ? 1.0 - smoothstep(edge(ps) - 0.6, edge(ps) + 0.6, pt) : 0.0;
+      // Hair: the head where the face's skin is not, and the fringe over the forehead.
+      const double a = headW[i] * std::max(1.0 - skin[i], fringe) * head.besideFace(pt);
+      const QRgb was = px;
+      if (a <= 0.0) {
+        // A faint shadow on the forehead under the fringe.
+        if (overForehead && pt > edge(ps) && pt < edge(ps) + 0.15 * head.d) {
+          const double k = 1.0 - 0.3 * std::exp(-(pt - edge(ps)) / (0.04 * head.d));
+          px = darkened(was, k);
+        }
+        return;
+      }
+      const double wave = ps + 0.8 * std::sin(pt / 6.0);
+      const double strand = 0.6 * valueNoise(wave, pt, 1.2, 30.0, 11) + 0.4 * valueNoise(wave, pt, 3.0, 40.0, 12);
+      const double sheenAt = std::min(edge(ps) - 0.45 * head.d, -0.55 * head.crown);
+      const double sheen = 34.0 * std::exp(-std::pow((pt - sheenAt) / (0.18 * head.d), 2)) *
+                           (0.55 + 0.45 * valueNoise(wave, pt, 1.6, 12.0, 13));
+      const double rim = 1.0 - 0.3 * smoothstep(0.8, 1.0, head.skull(ps, std::min(pt, 0.0)));
+      const double L = (24.0 + 13.0 * strand + sheen) * rim;
+      px = towards(was, a, L, 0.9 * L, 0.93 * L);
+  });
+  return out;
+}
+
+// Tight dark curls over the head down to a hairline on the upper forehead: small
+// rings lit from the upper left, with deep shade between them and a bumpy outline.
+QImage tightCurls(const QImage& img, const Face& f, const Weights& skin) {
+  Restyled r(img, f, 1.12);
+  const Head& head = r.head;
+  QImage& out = r.out;
+  const double cell = std::max(3.0, 0.09 * head.d);
+  const double hairline = head.browTop - 0.2 * head.d;
+  paintHead(out, head, [&](QRgb& px, size_t i, int x, int y, double ps, double pt) {
+      const double line0 = hairline + 0.3 * head.d * std::pow((ps - head.centre) / head.halfWidth, 2);
+      const double bump = 0.05 * valueNoise(x, y, 3.0, 3.0, 21);
+      const double inside = 1.0 - smoothstep(1.0 - 0.03, 1.0 + 0.03, head.skull(ps, pt) / 1.12 + bump);
+      const double a = std::max(inside * (1.0 - skin[i]), inside * (1.0 - smoothstep(line0 - 0.6, line0 + 0.6, pt))) *
+                       head.besideFace(pt);
+      if (a <= 0.0) return;
+      // The brightest ring among the curls of the neighbouring cells, on two grids of
+      // different sizes so that no rows show.
+      double ring = 0.0;
+      for (int layer = 0; layer < 2; ++layer) {
+        const double size = layer == 0 ? cell : 1.37 * cell;
+        const unsigned seed = 41 + 10 * layer;
+        const int cx = static_cast<int>(std::floor(x / size)), cy = static_cast<int>(std::floor(y / size));
+        for (int j = cy - 1; j <= cy + 1; ++j)
+          for (int k = cx - 1; k <= cx + 1; ++k) {
+            const double ox = (k + 0.5 + 0.45 * latticeValue(k, j, seed)) * size;
+            const double oy = (j + 0.5 + 0.45 * latticeValue(k, j, seed + 1)) * size;
+            const double rc = 0.6 * size * (1.0 + 0.25 * latticeValue(k, j, seed + 2));
+            const double r = std::hypot(x + 0.5 - ox, y + 0.5 - oy);
+            const double lit = 0.5 + 0.5 * std::cos(std::atan2(y + 0.5 - oy, x + 0.5 - ox) + 2.36 + latticeValue(k, j, seed + 3));
+            ring = std::max(ring, std::exp(-std::pow((r - 0.55 * rc) / (0.3 * rc), 2)) * lit);
+          }
+      }
+      const double rim = 1.0 - 0.35 * smoothstep(0.85, 1.1, head.skull(ps, std::min(pt, 0.0)));
+      const double c[3] = {(16.0 + 44.0 * ring) * rim, (11.0 + 30.0 * ring) * rim, (9.0 + 23.0 * ring) * rim};
+      px = towards(px, a, c[0], c[1], c[2]);
+  });
+  return out;
+}
+
+// A black cap on the hair: a crown of six panels of smooth cloth with a button on top,
+// and a stiff visor across the upper forehead that casts a shadow below it.
+QImage blackCap(const QImage& img, const Face& f) {
+  const Head head(f);
+  QImage out = img.convertToFormat(QImage::Format_RGB32);
+  const double band = head.browTop - 0.45 * head.d;   // where the crown meets the visor
+  const double visorReach = 0.95 * head.halfWidth;
+  const auto visorEdge = [&](double ps) {
+    const double x = (ps - head.centre) / visorReach;
+    return head.browTop - 0.1 * head.d + 0.3 * head.d * (1.0 - std::sqrt(std::max(0.0, 1.0 - x * x)));
+  };
+  paintHead(out, head, [&](QRgb& px, size_t, int x, int y, double ps, double pt) {
+      const double sx = (ps - head.centre) / (1.12 * head.halfWidth), sy = (pt - band) / (head.crown * 1.1 + band);
+      const double crownShape = pt <= band ? std::hypot(sx, sy) : 2.0;
+      const double crown = 1.0 - smoothstep(0.985, 1.015, crownShape);
+      const bool underVisor = std::abs(ps - head.centre) < visorReach;
+      const double visor = underVisor && pt > band - 1.0 ? 1.0 - smoothstep(visorEdge(ps) - 0.6, visorEdge(ps) + 0.6, pt) : 0.0;
+      const QRgb was = px;
+      double c[3];
+      double a = 0.0;
+      if (crown > 0.0) {
+        a = crown;
+        // Cloth shaded as a dome lit from above, seams between the panels, a button.
+        const double light = 0.75 + 0.35 * (1.0 - crownShape * crownShape) * (0.6 - 0.4 * sy);
+        const double angle = std::atan2(sx, -sy);
+        const double seam = std::exp(-std::pow(std::sin(3.0 * angle) * crownShape * 20.0, 2)) * crownShape;
+        const double button = std::hypot(sx, (sy + 1.0) * 2.5) < 0.06 ? 0.6 : 1.0;
+        const double L = (34.0 * light - 10.0 * seam) * button + 1.5 * valueNoise(x, y, 1.0, 1.0, 51);
+        c[0] = L, c[1] = L, c[2] = 1.15 * L;
+      } else if (visor > 0.0) {
+        a = visor;
+        const double stitch = std::exp(-std::pow((visorEdge(ps) - 0.12 * head.d - pt) / 0.5, 2));
+        const double L = 26.0 + 10.0 * stitch + 1.5 * valueNoise(x, y, 1.0, 1.0, 52);
+        c[0] = L, c[1] = L, c[2] = 1.15 * L;
+      } else {
+        if (underVisor && pt > visorEdge(ps) && pt < visorEdge(ps) + 0.3 * head.d) {
+          const double k = 1.0 - 0.45 * std::exp(-(pt - visorEdge(ps)) / (0.08 * head.d));
+          px = darkened(was, k);
+        }
+        return;
+      }
+      px = towards(was, a, c[0], c[1], c[2]);
+  });
+  return out;
+}
+
+// A flash's shine on skin: soft whitish spots on the forehead, the top of the head,
+// the nose and the cheekbones, as a bald head under a flash shows them.
+QImage shine(const QImage& img, const Face& f) {
+  const Head head(f);
+  struct Spot {
+    double s, t, rs, rt, strength;
+  };
+  const double d = head.d;
+  const Spot spots[] = {{head.centre + 0.1 * d, head.browTop - 0.22 * d, 0.5 * d, 0.14 * d, 0.6},
+                        {head.centre + 0.25 * d, -0.7 * head.crown, 0.35 * d, 0.3 * d, 0.45},
+                        {0.0, 0.75 * d, 0.07 * d, 0.25 * d, 0.5},
+                        {-0.55 * d, 0.55 * d, 0.2 * d, 0.1 * d, 0.3},
+                        {0.55 * d, 0.55 * d, 0.2 * d, 0.1 * d, 0.3}};
+  QImage out = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const QPointF p(x + 0.5, y + 0.5);
+      double k = 0.0;
+      for (const Spot& spot : spots)
+        k = std::max(k, spot.strength * std::exp(-(std::pow((head.s(p) - spot.s) / spot.rs, 2) + std::pow((head.t(p) - spot.t) / spot.rt, 2))));
+      if (k < 0.004) continue;
+      line[x] = towards(line[x], k, 255.0, 240.0, 222.0);
+    }
+  }
+  return out;
+}
+
+// The portraits of the baldness filter, made from the astronaut: her hair as a black
+// fringe, as tight dark curls and under a black cap; and her head bald with tanned
+// skin that a flash makes shine, facing the camera and turned.
+std::vector<std::pair<QString, QImage>> headCases(const QString& base, const QImage& portrait, const Face& face,
+                                                 QColor skin, const Weights& skinW) {
+  std::vector<std::pair<QString, QImage>> made;
+  made.emplace_back(base + QStringLiteral("-fringe"), blackFringe(portrait, face, skinW));
+  made.emplace_back(base + QStringLiteral("-curls"), tightCurls(portrait, face, skinW));
+  made.emplace_back(base + QStringLiteral("-cap"), blackCap(portrait, face));
+  Weights scalp;
+  const QImage bald = baldHead(portrait, face, skinW, &scalp);
+  Weights all(skinW.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = std::max(skinW[i], scalp[i]);
+  const QImage tanned = shine(recolourSkin(bald, all, skin, QColor(170, 104, 66)), face);
+  made.emplace_back(base + QStringLiteral("-bald-tanned"), tanned);
+  made.emplace_back(base + QStringLiteral("-bald-tanned-turned"), turnHead(tanned, face, 25.0));
+  return made;
+}
+
 int fail(const QString& what) {
   std::fprintf(stderr, "tarvek-portraitgen: %s\n", what.toLocal8Bit().constData());
   return 1;
@@ -566,6 +964,7 @@ int main(int argc, char** argv) {
       made.push_back({base + QStringLiteral("-pale"), recolourSkin(portrait, mask, skin, pale)});
       made.push_back({base + QStringLiteral("-darkbg"), darkenBackdrop(portrait, *face)});
       made.push_back({base + QStringLiteral("-deep-darkbg"), darkenBackdrop(deepSkin, *face)});
+      for (auto& [name, picture] : headCases(base, portrait, *face, skin, mask)) made.push_back({name, picture});
     }
     for (auto& [name, picture] : mouthAndSkinCases(base, portrait, hairDone, *face, mask, skin)) made.push_back({name, picture});
     std::printf("%s: skin (%d, %d, %d), eyes %.0f px apart\n", file, skin.red(), skin.green(), skin.blue(), face->eyes);
