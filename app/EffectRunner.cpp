@@ -5,6 +5,8 @@
 #include "app/EffectRegistry.h"
 #include "app/TarvekTransformation.h"
 
+EffectRunner::Result EffectRunner::failure(const QString& why) { return {Image(), why, QString()}; }
+
 ChoicesSnapshot EffectRunner::sessionFor(const FaceMarkers& markers) {
   ChoicesSnapshot session;
   session.eyeLPos = markers.eyeL;
@@ -39,14 +41,14 @@ EffectRunner::Result EffectRunner::runToTheEnd(KelvoTransformation& transformati
   const Image result = transformation.runSynchronously();
   if (result.isNull()) {
     const QString why = transformation.error();
-    return {Image(), why.isEmpty() ? QStringLiteral("the effect gave no picture") : why};
+    return failure(why.isEmpty() ? QStringLiteral("the effect gave no picture") : why);
   }
-  return {result, QString()};
+  return {result, QString(), transformation.notice()};
 }
 
 EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesSnapshot& session, int32_t option) {
-  if (workingPhoto.isNull()) return {Image(), QStringLiteral("no working photo")};
-  if (const QString problem = markersProblem(session); !problem.isEmpty()) return {Image(), problem};
+  if (workingPhoto.isNull()) return failure(QStringLiteral("no working photo"));
+  if (const QString problem = markersProblem(session); !problem.isEmpty()) return failure(problem);
   // As the result screen makes them: the glamour effect hosts filter 13.
   std::shared_ptr<KelvoTransformation> transformation =
       option == kNoOption ? std::make_shared<TarvekTransformation>(workingPhoto)
@@ -58,11 +60,11 @@ EffectRunner::Result EffectRunner::run(const Image& workingPhoto, const ChoicesS
 
 EffectRunner::Result EffectRunner::runEffect(const QString& className, const Image& photo,
                                              const ChoicesSnapshot& session) {
-  if (photo.isNull()) return {Image(), QStringLiteral("no working photo")};
-  if (const QString problem = markersProblem(session); !problem.isEmpty()) return {Image(), problem};
+  if (photo.isNull()) return failure(QStringLiteral("no working photo"));
+  if (const QString problem = markersProblem(session); !problem.isEmpty()) return failure(problem);
   if (!EffectRegistry::names().contains(className))
-    return {Image(), QStringLiteral("no effect named %1 (known: %2)").arg(className, EffectRegistry::names().join(", "))};
+    return failure(QStringLiteral("no effect named %1 (known: %2)").arg(className, EffectRegistry::names().join(", ")));
   const std::shared_ptr<KelvoTransformation> effect = EffectRegistry::create(className, photo, session);
-  if (!effect) return {Image(), QStringLiteral("%1 cannot be made: its pictures are missing").arg(className)};
+  if (!effect) return failure(QStringLiteral("%1 cannot be made: its pictures are missing").arg(className));
   return runToTheEnd(*effect);
 }

@@ -20,7 +20,8 @@ class EffectRunner {
 
   struct Result {
     Image image;
-    QString error;  // empty on success
+    QString error;   // empty on success
+    QString notice;  // what the effect left out (KelvoTransformation::notice), or empty
     bool ok() const { return error.isEmpty() && !image.isNull(); }
   };
 
@@ -36,6 +37,7 @@ class EffectRunner {
   static Result runEffect(const QString& className, const Image& photo, const ChoicesSnapshot& session);
 
  private:
+  static Result failure(const QString& why);
   // Empty when the eyes, mouth and chin are placed and finite; why not otherwise.
   static QString markersProblem(const ChoicesSnapshot& session);
   static Result runToTheEnd(KelvoTransformation& transformation);

@@ -272,6 +272,8 @@ Image TarvekTransformation::doImageTransformOnImage(const Image& image) {
       runMeshWork(*entry, *secondary, empty);
       picture = secondary->doImageTransformOnImage(picture);
       if (option() == 5 && entry->topSpace) topSpace = entry->topSpace(*secondary);
+      // What the sibling left out is this run's to tell.
+      if (!secondary->notice().isEmpty()) setNotice(secondary->notice());
     }
   }
 

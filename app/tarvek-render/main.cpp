@@ -34,6 +34,7 @@
 #include "platform/DlibFaceFinder.h"
 #include "platform/PhotoFile.h"
 #include "platform/ImageDecoderMessages.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/StandardErrorCapture.h"
@@ -498,5 +499,8 @@ int main(int argc, char** argv) {
     return kFailed;
   }
   running.done();
+  // The picture is made, without part of what was asked: said in the application's
+  // words, after the progress line.
+  if (!result.notice.isEmpty()) fail(LocalizedTexts::text(result.notice + QStringLiteral(" text")));
   return writePng(result.image.bitmap(), outPath) ? kOk : kFailed;
 }

@@ -215,6 +215,32 @@ float DunmirTransformation::topSpace() const {
   return std::isfinite(space) ? space : 0.0f;
 }
 
+QImage DunmirTransformation::scalpLayer() const {
+  const SizeF S = getImageSize();
+  if (!faceAnalyzer_ || !geometry_.valid || !(S.width >= 1.0f && S.height >= 1.0f)) return QImage();
+  const QString name = scalpPictureFor(luminosity_);
+  const QImage scalp = BundlePicture::named(name + QStringLiteral(".png"));
+  // Without its mask the scalp would cover the face: then it is left out.
+  const QImage mask = BundlePicture::named(QStringLiteral("mask.png"));
+  if (mask.isNull()) Log::write(QStringLiteral("DunmirTransformation: no mask.png, the scalp is left out"));
+  if (scalp.isNull() || mask.isNull()) return QImage();
+  RawImage recoloured{Image(scalp)};
+  const auto [referenceLeft, referenceRight] = scalpReferenceFor(name);
+  recoloured.setUseHardEncodedAverage(true);
+  recoloured.setAverageLeft(referenceLeft);
+  recoloured.setAverageRight(referenceRight);
+  recoloured.setHueLeft(rgbLeft_, rgbRight_);
+  const Placement p = scalpPlacement(static_cast<float>(mask.height()) / static_cast<float>(mask.width()));
+  Canvas layer(static_cast<int>(S.width), static_cast<int>(S.height), Canvas::Frame::YUp);
+  layer.translate(p.origin.x, p.origin.y);
+  layer.rotate(p.angle);
+  layer.setBlendMode(Canvas::BlendMode::Normal);
+  if (p.mirrored) layer.concat(QTransform(-1, 0, 0, 1, p.pictureRect.width(), 0));
+  layer.clipToMask(mask, p.maskRect);
+  layer.drawImage(recoloured.getImage().bitmap(), p.pictureRect);
+  return layer.image();
+}
+
 Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
   baldTopSpace_ = 0.0f;
   const SizeF S = getImageSize();
@@ -223,39 +249,15 @@ Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
   Canvas canvas(static_cast<int>(S.width), static_cast<int>(S.height), Canvas::Frame::YUp);
   canvas.drawImage(image.uprightBitmap(), RectF(0, 0, S.width, S.height));
   if (!geometry_.valid) return Image(canvas.image(), ImageOrientation::Up, 1.0f);
-
-  const QString name = scalpPictureFor(luminosity_);
-  const QImage scalp = BundlePicture::named(name + QStringLiteral(".png"));
-  // Without its mask the scalp would cover the face: then it is left out.
-  const QImage mask = BundlePicture::named(QStringLiteral("mask.png"));
   // A hat over the head stays a hat: a dome painted over it, its brim showing on
-  // either side, would be no bald head.
+  // either side, would be no bald head. The host tells the person why.
   if (hatCoversHead(image)) {
-    Log::write(QStringLiteral("DunmirTransformation: a hat covers the head, the scalp is left out"));
+    setNotice(QString::fromLatin1(kHatNotice));
     return Image(canvas.image(), ImageOrientation::Up, 1.0f);
   }
   if (isShadowRight_) std::swap(rgbLeft_, rgbRight_);
-  if (!scalp.isNull() && !mask.isNull()) {
-    RawImage recoloured{Image(scalp)};
-    const auto [referenceLeft, referenceRight] = scalpReferenceFor(name);
-    recoloured.setUseHardEncodedAverage(true);
-    recoloured.setAverageLeft(referenceLeft);
-    recoloured.setAverageRight(referenceRight);
-    recoloured.setHueLeft(rgbLeft_, rgbRight_);
-    const Placement p = scalpPlacement(static_cast<float>(mask.height()) / static_cast<float>(mask.width()));
-    canvas.save();
-    canvas.translate(p.origin.x, p.origin.y);
-    canvas.rotate(p.angle);
-    canvas.setBlendMode(Canvas::BlendMode::Normal);
-    canvas.save();
-    if (p.mirrored) canvas.concat(QTransform(-1, 0, 0, 1, p.pictureRect.width(), 0));
-    canvas.clipToMask(mask, p.maskRect);
-    canvas.drawImage(recoloured.getImage().bitmap(), p.pictureRect);
-    canvas.restore();
-    canvas.restore();
-  } else if (mask.isNull()) {
-    Log::write(QStringLiteral("DunmirTransformation: no mask.png, the scalp is left out"));
-  }
+  const QImage layer = scalpLayer();
+  if (!layer.isNull()) canvas.drawImage(layer, RectF(0, 0, S.width, S.height));
   baldTopSpace_ = topSpace();
   return Image(canvas.image(), ImageOrientation::Up, 1.0f);
 }

@@ -5,7 +5,7 @@
 // itself untouched. baldTopSpace, read by the host afterwards, is the room left above
 // the scalp, which the host zooms out of the frame.
 //
-// A head under a hat is left alone.
+// A head under a hat is left alone, and the run's notice (kHatNotice) says so.
 //
 // It needs the ears and eyebrows besides the eyes; markers that give no geometry
 // (ears at one point, lines without a crossing) warp nothing, draw nothing and leave
@@ -28,6 +28,9 @@ class KelvoScene;
 
 class DunmirTransformation : public KelvoTransformation {
  public:
+  // The notice of a run that left a head under a hat as it was.
+  static constexpr const char* kHatNotice = "bald hat";
+
   DunmirTransformation() = default;
 
   void doOpenGLTransformOnScene(KelvoScene& scene) override;
@@ -92,6 +95,11 @@ class DunmirTransformation : public KelvoTransformation {
   Placement scalpPlacement(float maskAspect) const;
   // The picture height minus the scalp's top (negative when the top is above the picture).
   float topSpace() const;
+  // The recoloured scalp as the picture pass lays it over the picture: upright, the
+  // picture's size, transparent where it does not reach. Uses the skin colours held
+  // now (as the picture pass leaves them); null without a geometry, a scalp picture or
+  // the mask.
+  QImage scalpLayer() const;
 
  private:
   std::optional<FaceAnalyzer> faceAnalyzer_;

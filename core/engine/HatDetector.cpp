@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/engine/HairExtractor.h"
 #include "core/engine/ImageUtils.h"
@@ -12,7 +14,57 @@
 namespace {
 // Below this spread of lightness a window is smooth: cloth or felt, not strands.
 constexpr double kSmooth = 6.0;
+// Strands: the fine texture's gradients (after the window's mean gradient, its
+// shading, is taken out) line up (coherence of their structure tensor, 0 for noise, 1
+// for parallel lines) across the head rather than along it (a brim, a band or a seam
+// runs across: its gradients point up), and are stronger than a camera's noise in
+// a dark cloth.
+constexpr double kStrandCoherence = 0.5;
+constexpr double kStrandEnergy = 0.5;     // root mean square gradient, levels per pixel
+constexpr double kStrandMaxAngle = 50.0;  // degrees from the across direction
 }  // namespace
+
+bool HatDetector::strands(const QImage& upright, RectF window, PointF across) {
+  const QRect box = QRectF(window.x(), window.y(), window.width(), window.height()).toAlignedRect() & upright.rect();
+  if (box.width() < 3 || box.height() < 3) return false;
+  const PointF u = vectorNormalize(across);
+  const PointF up(u.y, -u.x);
+  const int w = box.width(), h = box.height();
+  std::vector<double> light(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(upright.constScanLine(box.y() + y)) + box.x();
+    for (int x = 0; x < w; ++x) light[static_cast<size_t>(y) * w + x] = (qRed(line[x]) + qGreen(line[x]) + qBlue(line[x])) / 3.0;
+  }
+  // Gradients in the head's frame, then their mean (the shading) taken out. Central
+  // differences: one-sided ones share a pixel, which lines noise up at 45 degrees.
+  std::vector<std::pair<double, double>> g;
+  g.reserve(static_cast<size_t>(w - 2) * (h - 2));
+  double meanA = 0, meanU = 0;
+  const auto at = [&light, w](int x, int y) { return light[static_cast<size_t>(y) * w + x]; };
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) {
+      const double dx = (at(x + 1, y) - at(x - 1, y)) / 2.0;
+      const double dy = (at(x, y + 1) - at(x, y - 1)) / 2.0;
+      g.emplace_back(dx * u.x + dy * u.y, dx * up.x + dy * up.y);
+      meanA += g.back().first;
+      meanU += g.back().second;
+    }
+  meanA /= static_cast<double>(g.size());
+  meanU /= static_cast<double>(g.size());
+  double aa = 0, uu = 0, au = 0;
+  for (const auto& [a, v] : g) {
+    aa += (a - meanA) * (a - meanA);
+    uu += (v - meanU) * (v - meanU);
+    au += (a - meanA) * (v - meanU);
+  }
+  const double n = static_cast<double>(g.size());
+  aa /= n, uu /= n, au /= n;
+  const double energy = aa + uu;
+  if (!(std::sqrt(energy) >= kStrandEnergy)) return false;
+  const double coherence = std::sqrt((aa - uu) * (aa - uu) + 4.0 * au * au) / energy;
+  const double angle = 0.5 * std::atan2(2.0 * au, aa - uu) * 180.0 / M_PI;
+  return coherence >= kStrandCoherence && std::abs(angle) <= kStrandMaxAngle;
+}
 
 float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
                                float span) {
@@ -23,6 +75,9 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
   const PointF brows = (eyebrowL + eyebrowR) * 0.5f;
   const float scale = HairExtractor::reducedScale();
   const RawImage raw(picture, scale);
+  // Strands are looked for at the picture's own size: the reduced copy blurs them.
+  QImage upright = picture.uprightBitmap();
+  if (upright.depth() != 32) upright = upright.convertToFormat(QImage::Format_RGB32);
   const SizeF size = ImageUtils::getImagePixelSize(picture);
   const float window = 0.05f * span;
   // The skin: the cheeks below the eyes, which no hat covers.
@@ -58,7 +113,7 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
         }
       const double mean = n > 0 ? sum / n : 0.0;
       const double spread = n > 0 ? std::sqrt(std::max(0.0, squares / n - mean * mean)) : 0.0;
-      if (spread < kSmooth) ++fabric[j];
+      if (spread < kSmooth && !strands(upright, r, across)) ++fabric[j];
     }
   if (counted == 0) return -1.0f;
   float most = 0.0f;

@@ -134,6 +134,7 @@ void KelvoTransformation::finish() {
 void KelvoTransformation::run() {
   processedImage_ = Image();
   error_.clear();
+  notice_.clear();
   const Image rendered = openGLPass();
   if (rendered.isNull()) return;
   processedImage_ = doImageTransformOnImage(rendered);

@@ -64,6 +64,12 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   Image getImage() const { return processedImage_; }
   // Why the last run gave no result; empty after a successful run.
   QString error() const { return error_; }
+  // What the person should be told about a result that was made but leaves out part of
+  // what they asked for (the string table's "<notice> title" and "<notice> text" say
+  // it); empty when the effect did all of it. Set by the effect during its run (a host
+  // passes on its secondaries'); cleared when a run starts.
+  QString notice() const { return notice_; }
+  void setNotice(const QString& notice) { notice_ = notice; }
   SizeF getImageSize() const;
   Image getOriginalImage() const { return originalImage_; }
 
@@ -114,6 +120,7 @@ class KelvoTransformation : public std::enable_shared_from_this<KelvoTransformat
   Image originalImage_;
   Image processedImage_;
   QString error_;
+  QString notice_;
   int32_t framebufferWidth_ = 0;
   int32_t framebufferHeight_ = 0;
   Image additionalImage_;

@@ -107,7 +107,7 @@ TEST(BaldnessFilterTest, PaintsAScalpAndZoomsTheTopSpaceAway) {
 }
 
 // A black cap low over the forehead: the head is neither pulled down nor painted bald
-// nor zoomed, and the filter gives the main effect's picture exactly.
+// nor zoomed, the filter gives the main effect's picture exactly, and says why.
 TEST(BaldnessFilterTest, AHeadUnderAHatIsLeftAlone) {
   QImage capped = skinPhoto().bitmap().copy();
   for (int y = 0; y < 76; ++y)
@@ -116,6 +116,11 @@ TEST(BaldnessFilterTest, AHeadUnderAHatIsLeftAlone) {
   const EffectRunner::Result bald = EffectRunner::run(Image(capped), faceWithEars(), 5);
   ASSERT_TRUE(main.ok() && bald.ok()) << bald.error.toStdString();
   EXPECT_EQ(bald.image.bitmap(), main.image.bitmap());
+  // The run says why, for the screen and tarvek-render to tell the person; the same
+  // head bare has nothing to say.
+  EXPECT_EQ(bald.notice, QString::fromLatin1(DunmirTransformation::kHatNotice));
+  EXPECT_TRUE(main.notice.isEmpty());
+  EXPECT_TRUE(EffectRunner::run(skinPhoto(), faceWithEars(), 5).notice.isEmpty());
 }
 
 // Runs of the three effects at once give the pixels of the same runs one after another.

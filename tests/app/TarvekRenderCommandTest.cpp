@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "CommandRun.h"
+#include "platform/LocalizedTexts.h"
 #include "TarvekResourcesDir.h"
 
 namespace {
@@ -132,6 +133,23 @@ TEST_F(TarvekRenderCommandTest, BaldnessFilterTakesTheEarsFromTheFacesOutline) {
   const QPointF u = (eyeR - eyeL) / d, n(-u.y(), u.x());
   const QPointF c = (eyeL + eyeR) / 2.0 + n * (0.35 * d);
   EXPECT_GT(std::max(QLineF(earL, c - u * d).length(), QLineF(earR, c + u * d).length()), 5.0);
+}
+
+// The admiral's cap keeps the baldness filter off her head: the fattened picture is
+// written, and the person is told why in the application's words on standard error.
+// A bare head gets its scalp and no such words.
+TEST_F(TarvekRenderCommandTest, ACapThatStopsTheBaldnessFilterIsSaid) {
+  const QString said = LocalizedTexts::text(QStringLiteral("bald hat text"));
+  ASSERT_FALSE(said.isEmpty());
+  const Run capped = run({"--filter", "5", "-o", "capped.png", "--device", "phone-1x",
+                          QStringLiteral(TARVEK_RESOURCES_DIR "/sample/grace_hopper.jpg")});
+  ASSERT_EQ(capped.exitCode, 0) << capped.err.toStdString();
+  EXPECT_TRUE(capped.err.contains("tarvek-render: " + said)) << capped.err.toStdString();
+  EXPECT_FALSE(capped.out.contains(said));
+  EXPECT_EQ(QImage(path("capped.png")).size(), QSize(320, 480));
+  const Run bare = run({"--filter", "5", "-o", "bare.png", "--device", "phone-1x"});
+  ASSERT_EQ(bare.exitCode, 0) << bare.err.toStdString();
+  EXPECT_FALSE(bare.err.contains(said)) << bare.err.toStdString();
 }
 
 TEST_F(TarvekRenderCommandTest, TheCachedFaceModelRendersTheSameResult) {

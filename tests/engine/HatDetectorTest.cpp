@@ -28,10 +28,35 @@ void strands(QPainter& p, QColor a, QColor b, int bottom) {
   for (int x = 0; x < 400; x += 3) p.fillRect(QRect(x, 0, 3, bottom), (random() % 2) ? a : b);
 }
 
+// Black hair cut straight across the forehead: fine strands a pixel or two wide, only a
+// few levels apart (black hair has little light to show them), running down to a
+// straight edge above the brows.
+void blackFringe(QPainter& p, int bottom) {
+  std::mt19937 random(11);
+  for (int x = 0; x < 400;) {
+    const int width = 1 + static_cast<int>(random() % 2);
+    const int level = 14 + static_cast<int>(random() % 9);
+    p.fillRect(QRect(x, 0, width, bottom), QColor(level, level - 1, level));
+    x += width;
+  }
+}
+
+// Black cloth as a camera sees it: a flat colour with noise in every direction.
+void blackCloth(QPainter& p, int bottom) {
+  std::mt19937 random(13);
+  for (int y = 0; y < bottom; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const int level = 13 + static_cast<int>(random() % 7) - 3;
+      p.fillRect(QRect(x, y, 1, 1), QColor(level, level - 1, level));
+    }
+}
+
 bool hatOn(const QImage& picture) {
   return HatDetector::coversHead(Image(picture), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f);
 }
 
+// Black hair and black cloth share their colour and both look smooth on a reduced
+// copy: the strands running down the head tell the hair.
 TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
   const DeviceScope device("phone-1x");
   struct Case {
@@ -48,6 +73,15 @@ TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
       {"white hair", [](QPainter& p) { strands(p, QColor(235, 235, 235), QColor(180, 180, 180), 230); }, false},
       {"a cap high above the forehead", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 120), QColor(13, 11, 12)); },
        false},
+      {"a black fringe down to the brows", [](QPainter& p) { blackFringe(p, 262); }, false},
+      {"black cloth with a camera's noise", [](QPainter& p) { blackCloth(p, 230); }, true},
+      // Fine lines too, but running across the head: the stitching of a band.
+      {"a black cap stitched across",
+       [](QPainter& p) {
+         blackCloth(p, 230);
+         for (int y = 0; y < 230; y += 4) p.fillRect(QRect(0, y, 400, 1), QColor(24, 23, 24));
+       },
+       true},
   };
   for (const Case& c : cases) EXPECT_EQ(hatOn(head(c.top)), c.hat) << c.what;
 }
