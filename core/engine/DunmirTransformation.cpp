@@ -1,13 +1,17 @@
 #include "core/engine/DunmirTransformation.h"
 
 #include <QTransform>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/engine/BundlePicture.h"
 #include "core/engine/HatDetector.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
+#include "core/engine/SkinLikeness.h"
 #include "core/engine/SkinSampler.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
@@ -34,6 +38,38 @@ float sideGap(PointF eye, PointF ear, float height) {
 }
 
 RectF centredRect(PointF c, float w, float h) { return RectF(c.x - w / 2, c.y - h / 2, w, h); }
+
+// The per-channel median of the pixels of a rectangle that look like `skin` (at least
+// half), when a quarter of its pixels or more do.
+std::optional<RGBColor> skinMedianIn(const RawImage& raw, RectF rect, RGBColor skin) {
+  constexpr double kLikeSkin = 0.5;
+  constexpr double kEnoughSkin = 0.25;
+  const RectF r = raw.convertRect(rect);
+  const int x0 = static_cast<int>(r.x()), y0 = static_cast<int>(r.y());
+  const int x1 = x0 + static_cast<int>(r.width()), y1 = y0 + static_cast<int>(r.height());
+  std::array<std::array<int, 256>, 3> bins{};
+  int counted = 0, skinLike = 0;
+  const uint8_t* data = raw.m_imageData();
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* px = data + 4 * (static_cast<size_t>(y) * raw.m_width() + x);
+      if (px[0] == 0) continue;
+      ++counted;
+      const auto straight = [px](int c) { return static_cast<uint8_t>(std::min(255, 255 * px[c] / px[0])); };
+      const RGBColor c{straight(1), straight(2), straight(3)};
+      if (SkinLikeness::likeness(c, skin) < kLikeSkin) continue;
+      ++skinLike;
+      ++bins[0][c.red], ++bins[1][c.green], ++bins[2][c.blue];
+    }
+  if (skinLike == 0 || skinLike < kEnoughSkin * counted) return std::nullopt;
+  const auto median = [skinLike](const std::array<int, 256>& bin) {
+    int seen = 0;
+    for (int v = 0; v < 256; ++v)
+      if ((seen += bin[v]) > skinLike / 2) return static_cast<uint8_t>(v);
+    return static_cast<uint8_t>(255);
+  };
+  return RGBColor{median(bins[0]), median(bins[1]), median(bins[2])};
+}
 
 }  // namespace
 
@@ -67,9 +103,13 @@ DunmirTransformation::Geometry DunmirTransformation::geometryFor(const FaceAnaly
   g.gapRight = sideGap(ER, QR, D);
   g.rhoRight = g.gapRight / g.gapLeft;
   g.rhoLeft = g.gapLeft / g.gapRight;
-  // The scalp moves towards the side where the face turns away.
-  if (g.rhoRight < 1.0f) g.xOffset = (1.0f - g.rhoRight) * 0.01f * e;
-  else if (g.rhoLeft < 1.0f) g.xOffset = -(1.0f - g.rhoLeft) * 0.01f * e;
+  // The scalp moves towards the side where the face turns away: the far ear is marked
+  // on the face's outline, well inside the skull's, so the ears' middle lies off the
+  // skull's towards the near side. A tenth of e for each part the gap ratio falls
+  // short of 1 brings the scalp back over the skull.
+  constexpr float kShift = 0.1f;
+  if (g.rhoRight < 1.0f) g.xOffset = (1.0f - g.rhoRight) * kShift * e;
+  else if (g.rhoLeft < 1.0f) g.xOffset = -(1.0f - g.rhoLeft) * kShift * e;
   g.width = W + std::abs(g.xOffset);
   g.valid = e > 0.0f && n.isFinite() && g.origin.isFinite() && g.cross.isFinite() && std::isfinite(g.width) &&
             std::isfinite(g.height) && std::isfinite(g.xOffset) && g.width > 0.0f && g.height > 0.0f;
@@ -161,13 +201,17 @@ void DunmirTransformation::extractHueInImage(const Image& image) {
   // give the skin colour.
   const bool useCheeks = SkinSampler::foreheadHidden(cheekL - foreheadL, cheekR - foreheadR);
   int left, right;
+  // Colours are medians, of the forehead's skin alone: a brow's hairs, a fringe or a
+  // shine reaching into a rectangle would pull a mean towards dark or cream, and the
+  // scalp with it. A forehead with too little skin to see gives the cheek's colour.
+  const RGBColor skinL = raw.getMedianHueInRect(r.cheekLeft), skinR = raw.getMedianHueInRect(r.cheekRight);
   if (useCheeks) {
-    rgbLeft_ = raw.getAverageHueInRect(r.cheekLeft);
-    rgbRight_ = raw.getAverageHueInRect(r.cheekRight);
+    rgbLeft_ = skinL;
+    rgbRight_ = skinR;
     left = cheekL, right = cheekR;
   } else {
-    rgbLeft_ = raw.getAverageHueInRect(r.foreheadLeft);
-    rgbRight_ = raw.getAverageHueInRect(r.foreheadRight);
+    rgbLeft_ = skinMedianIn(raw, r.foreheadLeft, skinL).value_or(skinL);
+    rgbRight_ = skinMedianIn(raw, r.foreheadRight, skinR).value_or(skinR);
     left = foreheadL, right = foreheadR;
   }
   luminosity_ = (cheekL + cheekR) / 2;

@@ -75,13 +75,15 @@ TEST(DunmirGeometryTest, LevelFace) {
 }
 
 TEST(DunmirGeometryTest, TurnedHeadShiftsAndDrawsInTheNearSide) {
-  // The right ear 39.5 outside its eye against 50 on the left: rho_R = 0.79.
+  // The right ear 39.5 outside its eye against 50 on the left: rho_R = 0.79. The far
+  // ear is marked on the face's outline, inside the skull's: the scalp moves 0.021 e
+  // towards that side to stay on the skull (a hundredth of that left it beside it).
   const auto t = bald(withEarsAndBrows({50, 235}, {239.5f, 235}));
   const DunmirTransformation::Geometry g = DunmirTransformation::geometryFor(*t->faceAnalyzer());
   const float e = 189.5f;
   EXPECT_NEAR(g.rhoRight, 0.79f, 1e-5f);
-  EXPECT_NEAR(g.xOffset, 0.0021f * e, 1e-4f);
-  EXPECT_NEAR(g.width, 1.1f * e + 0.0021f * e, 1e-3f);
+  EXPECT_NEAR(g.xOffset, 0.021f * e, 1e-3f);
+  EXPECT_NEAR(g.width, 1.1f * e + 0.021f * e, 1e-3f);
   const auto plan = t->meshPlan();
   ASSERT_EQ(plan.size(), 8u);
   EXPECT_EQ(plan[7].kind, Kind::Stretch);
@@ -204,6 +206,35 @@ TEST(DunmirSkinTest, ForeheadOrCheeksAndTheLightingSide) {
                                        uint8_t(qBlue(expectedRight))}));
     EXPECT_EQ(t->isShadowRight(), c.shadowRight);
     EXPECT_EQ(t->luminosity(), c.luminosity);
+  }
+}
+
+// The forehead's samples are the skin's colour even where a brow, a fringe or a shine
+// reaches into them (too little to count as hair hiding the forehead): the scalp is
+// recoloured to them, and a mean would make it darker or cream.
+TEST(DunmirSkinTest, TheForeheadsSkinNotWhatLiesOnIt) {
+  const QColor skin(200, 140, 100);
+  struct Case {
+    const char* name;
+    QColor over;   // what lies over some rows of the forehead's samples
+    int from, rows;  // of their 24
+  } cases[] = {
+      {"a brow along its lower edge", QColor(60, 40, 30), 19, 5},
+      {"a fringe's tips along its upper edge", QColor(22, 19, 20), 0, 4},
+      {"a flash's shine", QColor(250, 236, 222), 6, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage photo = skinPhoto(skin, skin, skin, skin);
+    for (int y = 148 + c.from; y < 148 + c.from + c.rows; ++y)
+      for (int x = 60; x < 240; ++x) photo.setPixel(x, y, c.over.rgb());
+    const auto t = bald(withEarsAndBrows());
+    t->extractHueInImage(Image(photo));
+    for (const RGBColor got : {t->rgbLeft(), t->rgbRight()}) {
+      EXPECT_NEAR(got.red, skin.red(), 1);
+      EXPECT_NEAR(got.green, skin.green(), 1);
+      EXPECT_NEAR(got.blue, skin.blue(), 1);
+    }
   }
 }
 
