@@ -253,7 +253,17 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
   }
 
   showAppearAnimWithDelay(animationDelay_);
+  const bool behindCurtain = rideau_ != nullptr;
   lowerCurtain();
+  // A result made without part of what was asked (a hat kept the scalp off) says so
+  // as it shows: once the curtain has gone, or at once over the filter strip.
+  const QString notice = transformation->notice();
+  if (!result.isNull() && !notice.isEmpty()) {
+    performAfterDelay(behindCurtain ? animationDelay_ + kCurtainSlide : 0.0, [notice] {
+      FailureAlert::show(LocalizedTexts::text(notice + QStringLiteral(" title")),
+                         LocalizedTexts::text(notice + QStringLiteral(" text")));
+    });
+  }
 }
 
 void KelvoResultViewController::lowerCurtain() {
