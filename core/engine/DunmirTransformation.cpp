@@ -259,15 +259,14 @@ float DunmirTransformation::topSpace() const {
   return std::isfinite(space) ? space : 0.0f;
 }
 
-QImage DunmirTransformation::scalpLayer() const {
-  const SizeF S = getImageSize();
-  if (!faceAnalyzer_ || !geometry_.valid || !(S.width >= 1.0f && S.height >= 1.0f)) return QImage();
+bool DunmirTransformation::drawScalp(Canvas& canvas) const {
+  if (!faceAnalyzer_ || !geometry_.valid) return false;
   const QString name = scalpPictureFor(luminosity_);
   const QImage scalp = BundlePicture::named(name + QStringLiteral(".png"));
   // Without its mask the scalp would cover the face: then it is left out.
   const QImage mask = BundlePicture::named(QStringLiteral("mask.png"));
   if (mask.isNull()) Log::write(QStringLiteral("DunmirTransformation: no mask.png, the scalp is left out"));
-  if (scalp.isNull() || mask.isNull()) return QImage();
+  if (scalp.isNull() || mask.isNull()) return false;
   RawImage recoloured{Image(scalp)};
   const auto [referenceLeft, referenceRight] = scalpReferenceFor(name);
   recoloured.setUseHardEncodedAverage(true);
@@ -275,14 +274,22 @@ QImage DunmirTransformation::scalpLayer() const {
   recoloured.setAverageRight(referenceRight);
   recoloured.setHueLeft(rgbLeft_, rgbRight_);
   const Placement p = scalpPlacement(static_cast<float>(mask.height()) / static_cast<float>(mask.width()));
+  canvas.save();
+  canvas.translate(p.origin.x, p.origin.y);
+  canvas.rotate(p.angle);
+  canvas.setBlendMode(Canvas::BlendMode::Normal);
+  if (p.mirrored) canvas.concat(QTransform(-1, 0, 0, 1, p.pictureRect.width(), 0));
+  canvas.clipToMask(mask, p.maskRect);
+  canvas.drawImage(recoloured.getImage().bitmap(), p.pictureRect);
+  canvas.restore();
+  return true;
+}
+
+QImage DunmirTransformation::scalpLayer() const {
+  const SizeF S = getImageSize();
+  if (!(S.width >= 1.0f && S.height >= 1.0f)) return QImage();
   Canvas layer(static_cast<int>(S.width), static_cast<int>(S.height), Canvas::Frame::YUp);
-  layer.translate(p.origin.x, p.origin.y);
-  layer.rotate(p.angle);
-  layer.setBlendMode(Canvas::BlendMode::Normal);
-  if (p.mirrored) layer.concat(QTransform(-1, 0, 0, 1, p.pictureRect.width(), 0));
-  layer.clipToMask(mask, p.maskRect);
-  layer.drawImage(recoloured.getImage().bitmap(), p.pictureRect);
-  return layer.image();
+  return drawScalp(layer) ? layer.image() : QImage();
 }
 
 Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
@@ -300,8 +307,7 @@ Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
     return Image(canvas.image(), ImageOrientation::Up, 1.0f);
   }
   if (isShadowRight_) std::swap(rgbLeft_, rgbRight_);
-  const QImage layer = scalpLayer();
-  if (!layer.isNull()) canvas.drawImage(layer, RectF(0, 0, S.width, S.height));
+  drawScalp(canvas);
   baldTopSpace_ = topSpace();
   return Image(canvas.image(), ImageOrientation::Up, 1.0f);
 }

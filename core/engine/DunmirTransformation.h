@@ -24,6 +24,7 @@
 #include "core/engine/WarpPlan.h"
 #include "platform/Geometry.h"
 
+class Canvas;
 class KelvoScene;
 
 class DunmirTransformation : public KelvoTransformation {
@@ -102,6 +103,10 @@ class DunmirTransformation : public KelvoTransformation {
   QImage scalpLayer() const;
 
  private:
+  // Lays the recoloured scalp over a canvas of the picture's size (y up); false when
+  // there is none to lay.
+  bool drawScalp(Canvas& canvas) const;
+
   std::optional<FaceAnalyzer> faceAnalyzer_;
   PointF betweenEyes_;
   Geometry geometry_;
