@@ -5,19 +5,20 @@
 #   bash scripts/contact-sheet.sh [OUTDIR]        (default out/contact-sheet)
 # Needs a build (bash scripts/build.sh). The sheet is OUTDIR/contact-sheet.png; each
 # cell is OUTDIR/cells/PORTRAIT/COLUMN.png and its run's output COLUMN.log beside it.
-# ROWS and COLUMNS (comma-separated) choose a part, CELL the cell width in pixels, JOBS
-# the runs at a time.
+# ROWS (default: every portrait) and COLUMNS (comma-separated) choose a part, CELL
+# the cell width in pixels, JOBS the runs at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-out/contact-sheet}
 build=${BUILD:-build}
-rows=${ROWS:-astronaut,astronaut-pale,astronaut-brown,astronaut-deep,astronaut-darkbg,astronaut-deep-darkbg,astronaut-turned,astronaut-ruddy,astronaut-fringe,astronaut-curls,astronaut-cap,astronaut-bald-tanned,astronaut-bald-tanned-turned,grace_hopper,grace_hopper-brown,grace_hopper-deep,grace_hopper-turned,grace_hopper-ruddy,grace_hopper-smile}
 columns=${COLUMNS:-original,filter0,filter1,filter2,filter5,filter6,filter9,filter13,SelvikTransformation,RavelleTransformation,KaplinTransformation,ZorvanTransformation,FenwixTransformation}
 for tool in "$build/app/tarvek-render" "$build/tools/tarvek-portraitgen" "$build/tools/tarvek-contactsheet"; do
   [ -x "$tool" ] || { echo "contact-sheet: $tool is missing; build first (bash scripts/build.sh)" >&2; exit 1; }
 done
 
 "$build/tools/tarvek-portraitgen" "$out/portraits" >/dev/null
+# Every portrait it derives is a row unless ROWS names some.
+rows=${ROWS:-$(cd "$out/portraits" && ls -- *.png | sed 's/\.png$//' | LC_ALL=C sort | paste -sd, -)}
 # One line per cell: portrait, column, and whether this run also writes the working
 # photo (the first rendered column of each row does).
 jobs_list=$(for row in ${rows//,/ }; do

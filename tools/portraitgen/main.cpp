@@ -19,6 +19,12 @@
 //                                     under a black cap with a visor
 //   astronaut-bald-tanned(-turned)    her head bald, the skin tanned with a flash's
 //                                     shine, facing the camera and turned
+//   astronaut-bald-warmbg             the head shaved (a lit skin dome in place of the
+//                                     hair) on a dark warm backdrop with a camera's grain
+//   astronaut-lightwall               a light plaster wall behind the head
+//   astronaut-darkhair-darkbg         the hair darkened, on a near-black grainy backdrop
+//   astronaut-darkhair-warmbg         the same on a dark brown grainy backdrop
+//   astronaut-longhair                the hair at the sides let down to the shoulders
 // The face is measured with dlib's detector and 68-point shape model; every step is
 // deterministic, so the portraits can be remade at will and are not kept in the tree.
 #include <QColorSpace>
@@ -262,9 +268,9 @@ QImage recolourSkin(const QImage& img, const Weights& mask, QColor from, QColor 
 }
 
 // The backdrop: what can be reached from the top edge, and from the sides above the
-// eyes, through colours close to the backdrop's own; darkened to near black with a
-// soft edge, its texture kept.
-QImage darkenBackdrop(const QImage& img, const Face& f) {
+// eyes, through colours close to the backdrop's own, widened by a few pixels so that
+// the backdrop's blend into the hair's edge belongs to it; soft-edged.
+Weights backdropMask(const QImage& img, const Face& f) {
   const int w = img.width(), h = img.height();
   // The backdrop's colour: the median of the top row's middle half.
   std::vector<QRgb> top;
@@ -296,11 +302,17 @@ QImage darkenBackdrop(const QImage& img, const Face& f) {
     push(x, y + 1);
     push(x, y - 1);
   }
-  // A few pixels more: the backdrop's blend into the hair's edge goes dark too.
   Weights mask(seen.begin(), seen.end());
   blur(mask, w, h, 2);
   for (float& m : mask) m = m > 0.15f ? 1.0f : m / 0.15f;
   blur(mask, w, h, 1);
+  return mask;
+}
+
+// The backdrop darkened to near black with a soft edge, its texture kept.
+QImage darkenBackdrop(const QImage& img, const Face& f) {
+  const int w = img.width(), h = img.height();
+  const Weights mask = backdropMask(img, f);
   QImage out = img.convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < h; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -897,6 +909,189 @@ std::vector<std::pair<QString, QImage>> headCases(const QString& base, const QIm
   return made;
 }
 
+// A photo's grain: a fixed pseudo-random value per pixel and seed, about normal with
+// a spread of 1 (the sum of four uniform values), so that a painted surface has the
+// noise a camera gives it.
+double grain(int x, int y, uint32_t seed) {
+  uint32_t h = seed ^ (static_cast<uint32_t>(x) * 0x9E3779B1u) ^ (static_cast<uint32_t>(y) * 0x85EBCA77u);
+  double sum = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    sum += (h & 0xFFFFu) / 65535.0;
+  }
+  return (sum - 2.0) / std::sqrt(4.0 / 12.0);
+}
+
+// A surface of one colour with a photo's grain of `spread` levels and, when `blotches`
+// is above 0, broad soft patches of that many levels (a plaster wall, a cloth).
+QImage surface(QSize size, QColor colour, double spread, double blotches, uint32_t seed) {
+  const int w = size.width(), h = size.height();
+  Weights patches(static_cast<size_t>(w) * h, 0.0f);
+  if (blotches > 0.0) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) patches[y * w + x] = static_cast<float>(grain(x, y, seed + 1));
+    blur(patches, w, h, 12);
+    float most = 1e-6f;
+    for (float p : patches) most = std::max(most, std::abs(p));
+    for (float& p : patches) p /= most;
+  }
+  QImage out(size, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const double v = spread * grain(x, y, seed) + blotches * patches[y * w + x];
+      const auto c = [v](int channel) { return std::clamp(static_cast<int>(std::lround(channel + v)), 0, 255); };
+      line[x] = qRgb(c(colour.red()), c(colour.green()), c(colour.blue()));
+    }
+  }
+  return out;
+}
+
+// `over` laid on `img` by the weight of each pixel.
+QImage laid(const QImage& img, const QImage& over, const Weights& weight) {
+  QImage out = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const QRgb* top = reinterpret_cast<const QRgb*>(over.constScanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const double k = weight[y * out.width() + x];
+      if (k <= 0.0) continue;
+      const auto mix = [k](int a, int b) { return static_cast<int>(std::lround(a + k * (b - a))); };
+      line[x] = qRgb(mix(qRed(line[x]), qRed(top[x])), mix(qGreen(line[x]), qGreen(top[x])), mix(qBlue(line[x]), qBlue(top[x])));
+    }
+  }
+  return out;
+}
+
+// The skull under the hair: an ellipse over the eyes, a little wider than the face at
+// the ears, from 1.85 eye distances above the eyes to the chin.
+struct Skull {
+  QPointF centre;
+  double rx, ry;
+  double inside(double x, double y) const {
+    const double dx = (x - centre.x()) / rx, dy = (y - centre.y()) / ry;
+    return dx * dx + dy * dy;
+  }
+};
+
+Skull skullOf(const Face& f) {
+  const QPointF eyes = (f.eyeL + f.eyeR) / 2.0;
+  return Skull{eyes - QPointF(0.0, 0.2 * f.eyes), 0.6 * std::abs(f.parts[16].x() - f.parts[0].x()), 1.65 * f.eyes};
+}
+
+// The head shaved: inside the skull, above the forehead (and wherever it is not the
+// face's own skin) the hair becomes skin of the face's colour, lit from above on the
+// left as a dome, with the skin's fine grain; the hair outside it, and the backdrop,
+// become a dark warm backdrop with a camera's grain.
+QImage shaveOnDarkWarmBackdrop(const QImage& img, const Face& f, const Weights& skin, QColor skinColour) {
+  const int w = img.width(), h = img.height();
+  const Skull skull = skullOf(f);
+  // The hairline: a fifth of an eye distance above the brows (under a fringe).
+  double brows = 0.0;
+  for (int i = 17; i <= 26; ++i) brows += f.parts[i].y() / 10.0;
+  const double hairline = brows - 0.2 * f.eyes;
+  Weights backdrop = backdropMask(img, f);
+  Weights dome(static_cast<size_t>(w) * h, 0.0f);
+  QImage domeSkin(img.size(), QImage::Format_RGB32);
+  domeSkin.fill(Qt::black);
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(domeSkin.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      if (skull.inside(x, y) >= 1.0) {
+        // Beside the skull, above the chin, what is not skin is hair: backdrop now.
+        if (y < f.chin.y()) backdrop[i] = std::max(backdrop[i], static_cast<float>(1.0 - skin[i]));
+        continue;
+      }
+      // A sphere's normal under the ellipse, lit from above on the left and the front.
+      const double nx = (x - skull.centre.x()) / skull.rx, ny = (y - skull.centre.y()) / skull.ry;
+      const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
+      const double lit = std::max(0.0, (-0.3 * nx - 0.5 * ny + 0.8 * nz) / std::sqrt(0.98));
+      const double shade = 0.72 + 0.34 * lit;
+      const double g = 1.5 * grain(x, y, 7);
+      const auto c = [&](int channel) { return std::clamp(static_cast<int>(std::lround(channel * shade + g)), 0, 255); };
+      line[x] = qRgb(c(skinColour.red()), c(skinColour.green()), c(skinColour.blue()));
+      const double aboveForehead = smoothstep(hairline, hairline - 0.1 * f.eyes, y);
+      dome[i] = static_cast<float>(std::max(aboveForehead, 1.0 - skin[i]));
+      backdrop[i] = 0.0f;
+    }
+  }
+  blur(dome, w, h, 1);
+  blur(backdrop, w, h, 1);
+  const QImage wall = surface(img.size(), QColor(64, 44, 32), 2.5, 3.0, 11);
+  return laid(laid(img, wall, backdrop), domeSkin, dome);
+}
+
+// The backdrop replaced by a surface (soft-edged, the hair's edge kept).
+QImage onBackdrop(const QImage& img, const Face& f, const QImage& wall) { return laid(img, wall, backdropMask(img, f)); }
+
+// The hair at the sides of the face let down to the shoulders: each column of hair
+// that reaches below the eyes is stretched from above the temples down to an eye
+// distance below the chin, behind the face and the neck.
+QImage letHairDown(const QImage& img, const Face& f, const Weights& skin, const Weights& hair) {
+  const int w = img.width(), h = img.height();
+  const QImage src = img.convertToFormat(QImage::Format_RGB32);
+  // Where the softened weight spills past the stretched pixels it lays the picture on itself.
+  QImage stretched = src;
+  Weights weight(static_cast<size_t>(w) * h, 0.0f);
+  const double eyes = (f.eyeL.y() + f.eyeR.y()) / 2.0;
+  // From the hair's lighter strands over the temples, not only its shadowed ends.
+  const double start = eyes - 0.8 * f.eyes;
+  // Which columns fall, eased in and out over a few columns so the curtain has no
+  // straight seam beside the hair that stays.
+  std::vector<int> bottoms(w, -1);
+  Weights falls(w, 0.0f);
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < h; ++y)
+      if (hair[y * w + x] > 0.3f) bottoms[x] = y;
+    falls[x] = bottoms[x] >= eyes + 0.1 * f.eyes ? 1.0f : 0.0f;
+  }
+  blur(falls, w, 1, std::max(1, static_cast<int>(0.05 * f.eyes)));
+  for (int x = 0; x < w; ++x) {
+    const int bottom = bottoms[x];
+    if (bottom < start + 5.0 || falls[x] <= 0.0f) continue;
+    // The ends fall unevenly, as hair does.
+    const double end = std::min(h - 1.0, f.chin.y() + f.eyes * (1.0 + 0.12 * std::sin(x * 0.11)));
+    const double k = (bottom - start) / (end - start);
+    for (int y = static_cast<int>(start); y <= static_cast<int>(end); ++y) {
+      const double sy = start + (y - start) * k;
+      const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, h - 1);
+      const double t = sy - y0;
+      const QRgb a = src.pixel(x, y0), b = src.pixel(x, y1);
+      const auto mix = [t](int u, int v) { return static_cast<int>(std::lround(u + t * (v - u))); };
+      stretched.setPixel(x, y, qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b))));
+      const double there = hair[y0 * w + x] + t * (hair[y1 * w + x] - hair[y0 * w + x]);
+      weight[static_cast<size_t>(y) * w + x] =
+          static_cast<float>(falls[x] * std::min(1.0, 1.5 * there) * (1.0 - skin[static_cast<size_t>(y) * w + x]));
+    }
+  }
+  blur(weight, w, h, 1);
+  return laid(img, stretched, weight);
+}
+
+// The portraits on which the ageing's white hair must stay on the hair, from the
+// astronaut (`darkHaired` with her hair darkened): "-bald-warmbg", her head shaved on
+// a dark warm backdrop; "-lightwall", a light wall behind her; "-darkhair-darkbg" and
+// "-darkhair-warmbg", dark hair on a dark neutral or warm backdrop; "-longhair", her
+// hair let down to the shoulders.
+std::vector<std::pair<QString, QImage>> hairAndBackdropCases(const QString& base, const QImage& portrait,
+                                                             const QImage& darkHaired, const Face& f,
+                                                             const Weights& skin, QColor skinColour) {
+  const Weights hair = hairMask(portrait, f, skin);
+  const QSize size = portrait.size();
+  return {
+      {base + QStringLiteral("-bald-warmbg"), shaveOnDarkWarmBackdrop(portrait, f, skin, skinColour)},
+      {base + QStringLiteral("-lightwall"), onBackdrop(portrait, f, surface(size, QColor(236, 232, 224), 2.0, 4.0, 21))},
+      {base + QStringLiteral("-darkhair-darkbg"), onBackdrop(darkHaired, f, surface(size, QColor(20, 19, 21), 2.0, 2.0, 31))},
+      {base + QStringLiteral("-darkhair-warmbg"), onBackdrop(darkHaired, f, surface(size, QColor(40, 29, 22), 2.0, 2.0, 41))},
+      {base + QStringLiteral("-longhair"), letHairDown(portrait, f, skin, hair)},
+  };
+}
+
 int fail(const QString& what) {
   std::fprintf(stderr, "tarvek-portraitgen: %s\n", what.toLocal8Bit().constData());
   return 1;
@@ -965,6 +1160,8 @@ int main(int argc, char** argv) {
       made.push_back({base + QStringLiteral("-darkbg"), darkenBackdrop(portrait, *face)});
       made.push_back({base + QStringLiteral("-deep-darkbg"), darkenBackdrop(deepSkin, *face)});
       for (auto& [name, picture] : headCases(base, portrait, *face, skin, mask)) made.push_back({name, picture});
+      for (auto& [name, picture] : hairAndBackdropCases(base, portrait, hairDone, *face, mask, skin))
+        made.push_back({name, picture});
     }
     for (auto& [name, picture] : mouthAndSkinCases(base, portrait, hairDone, *face, mask, skin)) made.push_back({name, picture});
     std::printf("%s: skin (%d, %d, %d), eyes %.0f px apart\n", file, skin.red(), skin.green(), skin.blue(), face->eyes);

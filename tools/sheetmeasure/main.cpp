@@ -21,7 +21,27 @@
 //     join on the forehead (from 10 % to 90 % coverage, and the colour step across it);
 //     and how far the dome's middle lies from the skull's, at the dome's middle height,
 //     where the picture leaves the backdrop on either side.
-// Both pictures of `fog` are the same size (tarvek-render's working photo and result).
+//   tarvek-sheetmeasure ageing BEFORE AFTER [EYES] [MAP.png]
+//     the ageing's white hair against the picture it worked on (the working photo for
+//     the effect alone, the fattening's result for filter 2, so that only the ageing's
+//     own change is seen):
+//     - the backdrop band around the head: backdrop pixels (found from the picture's
+//       top and upper sides through smooth colours close to the backdrop's) 8 to 64
+//       pixels from anything else and above the mouth, where no warp moves an
+//       outline; how much lighter AFTER is there, in the mean and in the worst
+//       32-pixel block;
+//     - the hair: what got 20 or more lighter above the mouth, outside the backdrop
+//       and the face's skin; how much of its local contrast (the spread of lightness
+//       over 5 x 5 pixels) is kept, overall and in its flattest 32-pixel block, and
+//       how much of it is clipped white;
+//     - what of the face's skin (its colour inside an ellipse from the forehead to the
+//       chin) or of the backdrop turned white (40 or more lighter).
+//     EYES "x,y,x,y" are the eye markers (tarvek-render prints them), which place the
+//     face, the skin sample below the eyes and the mouth; without them the face is
+//     taken where a face-centred working photo has it. MAP.png shows the band (blue),
+//     the hair (green), the skin (red) and what turned white outside the hair (white).
+// The pictures of `fog` and `ageing` are each the same size (tarvek-render's working
+// photo and results).
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -33,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -402,6 +423,314 @@ int bald(const QStringList& cells) {
   return failures == 0 ? 0 : 1;
 }
 
+// --- ageing -------------------------------------------------------------------
+
+// The per-channel median of some colours (black for none).
+QRgb medianOf(const std::vector<QRgb>& colours) {
+  if (colours.empty()) return qRgb(0, 0, 0);
+  std::vector<int> ch[3];
+  for (QRgb p : colours) {
+    ch[0].push_back(qRed(p));
+    ch[1].push_back(qGreen(p));
+    ch[2].push_back(qBlue(p));
+  }
+  int m[3];
+  for (int k = 0; k < 3; ++k) {
+    std::nth_element(ch[k].begin(), ch[k].begin() + ch[k].size() / 2, ch[k].end());
+    m[k] = ch[k][ch[k].size() / 2];
+  }
+  return qRgb(m[0], m[1], m[2]);
+}
+
+// One value per pixel of a picture.
+template <typename T>
+struct Plane {
+  int width = 0, height = 0;
+  std::vector<T> v;
+  Plane(int w, int h, T fill) : width(w), height(h), v(static_cast<size_t>(w) * h, fill) {}
+  T& at(int x, int y) { return v[static_cast<size_t>(y) * width + x]; }
+  T at(int x, int y) const { return v[static_cast<size_t>(y) * width + x]; }
+};
+
+double colourDistance(QRgb a, QRgb b) {
+  return std::sqrt(double(qRed(a) - qRed(b)) * (qRed(a) - qRed(b)) + double(qGreen(a) - qGreen(b)) * (qGreen(a) - qGreen(b)) +
+                   double(qBlue(a) - qBlue(b)) * (qBlue(a) - qBlue(b)));
+}
+
+// The spread of lightness over the 5 x 5 pixels around each pixel.
+Plane<double> localContrast(const QImage& picture) {
+  const int w = picture.width(), h = picture.height();
+  Plane<double> out(w, h, 0.0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum = 0, squares = 0;
+      int n = 0;
+      for (int yy = std::max(0, y - 2); yy <= std::min(h - 1, y + 2); ++yy)
+        for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx, ++n) {
+          const double l = lightness(picture.pixel(xx, yy));
+          sum += l;
+          squares += l * l;
+        }
+      out.at(x, y) = std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+    }
+  return out;
+}
+
+// The backdrop: what a fill reaches from the top edge and the sides' upper half,
+// stepping only between smooth neighbours of nearly one colour and staying near the
+// colour of the edge pixel it started from. Measured on a copy softened over 5 x 5
+// pixels, so that a photo's grain or a JPEG's blocks do not stop it.
+Plane<char> backdropOf(const QImage& picture) {
+  const int w = picture.width(), h = picture.height();
+  QImage soft = picture;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sum[3] = {0, 0, 0}, n = 0;
+      for (int yy = std::max(0, y - 2); yy <= std::min(h - 1, y + 2); ++yy)
+        for (int xx = std::max(0, x - 2); xx <= std::min(w - 1, x + 2); ++xx, ++n) {
+          const QRgb p = picture.pixel(xx, yy);
+          sum[0] += qRed(p);
+          sum[1] += qGreen(p);
+          sum[2] += qBlue(p);
+        }
+      soft.setPixel(x, y, qRgb(sum[0] / n, sum[1] / n, sum[2] / n));
+    }
+  constexpr double kStep = 8.0, kFromSeed = 22.0, kSmooth = 3.0;
+  // A backdrop is smooth where hair, even dark hair beside a dark backdrop, has strands.
+  const Plane<double> spread = localContrast(soft);
+  Plane<char> backdrop(w, h, 0);
+  Plane<QRgb> seedOf(w, h, 0);
+  std::vector<std::pair<int, int>> todo;
+  const auto seed = [&](int x, int y) {
+    if (backdrop.at(x, y)) return;
+    backdrop.at(x, y) = 1;
+    seedOf.at(x, y) = soft.pixel(x, y);
+    todo.emplace_back(x, y);
+  };
+  // Edge pixels start the fill when they are of their edge's most common colour (the
+  // per-channel median of the top, of the left side and of the right side apart), not
+  // a hat, hair or a flag's stripe that reaches the edge.
+  std::vector<std::pair<int, int>> top, left, right;
+  for (int x = 0; x < w; ++x) top.emplace_back(x, 0);
+  for (int y = 1; y < h / 2; ++y) {
+    left.emplace_back(0, y);
+    right.emplace_back(w - 1, y);
+  }
+  for (const auto* edge : {&top, &left, &right}) {
+    std::vector<QRgb> colours;
+    for (const auto& [x, y] : *edge) colours.push_back(soft.pixel(x, y));
+    const QRgb common = medianOf(colours);
+    for (const auto& [x, y] : *edge)
+      if (colourDistance(soft.pixel(x, y), common) <= kFromSeed) seed(x, y);
+  }
+  // As smooth as the backdrop at the edge is (a JPEG's noise on a plain wall is more
+  // than a studio backdrop's), and half as much again.
+  std::vector<double> seedSpreads;
+  for (const auto& [x, y] : todo) seedSpreads.push_back(spread.at(x, y));
+  std::nth_element(seedSpreads.begin(), seedSpreads.begin() + seedSpreads.size() / 2, seedSpreads.end());
+  const double smooth = seedSpreads.empty() ? kSmooth : std::max(kSmooth, 1.5 * seedSpreads[seedSpreads.size() / 2]);
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    const QRgb here = soft.pixel(x, y), from = seedOf.at(x, y);
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+      const int nx = x + dx, ny = y + dy;
+      if (nx < 0 || ny < 0 || nx >= w || ny >= h || backdrop.at(nx, ny)) continue;
+      const QRgb there = soft.pixel(nx, ny);
+      if (colourDistance(there, here) > kStep || colourDistance(there, from) > kFromSeed ||
+          spread.at(nx, ny) > smooth)
+        continue;
+      backdrop.at(nx, ny) = 1;
+      seedOf.at(nx, ny) = from;
+      todo.emplace_back(nx, ny);
+    }
+  }
+  return backdrop;
+}
+
+// Distance in pixels (3-4 chamfer, about Euclidean) from each pixel to the nearest one
+// where `from` is 0.
+Plane<int> distanceFromOthers(const Plane<char>& from) {
+  const int w = from.width, h = from.height;
+  constexpr int kFar = 1 << 28;
+  Plane<int> d(w, h, kFar);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!from.at(x, y)) {
+        d.at(x, y) = 0;
+        continue;
+      }
+      int best = d.at(x, y);
+      if (x > 0) best = std::min(best, d.at(x - 1, y) + 3);
+      if (y > 0) best = std::min(best, d.at(x, y - 1) + 3);
+      if (x > 0 && y > 0) best = std::min(best, d.at(x - 1, y - 1) + 4);
+      if (x + 1 < w && y > 0) best = std::min(best, d.at(x + 1, y - 1) + 4);
+      d.at(x, y) = best;
+    }
+  for (int y = h; y-- > 0;)
+    for (int x = w; x-- > 0;) {
+      int best = d.at(x, y);
+      if (x + 1 < w) best = std::min(best, d.at(x + 1, y) + 3);
+      if (y + 1 < h) best = std::min(best, d.at(x, y + 1) + 3);
+      if (x + 1 < w && y + 1 < h) best = std::min(best, d.at(x + 1, y + 1) + 4);
+      if (x > 0 && y + 1 < h) best = std::min(best, d.at(x - 1, y + 1) + 4);
+      d.at(x, y) = best;
+    }
+  for (int& v : d.v) v = v >= kFar ? kFar : v / 3;
+  return d;
+}
+
+// Whether a colour is the face's skin: its share of red and of green near the skin
+// sample's (a shadow or a highlight keeps them) and a lightness from its shadows to
+// its highlights.
+bool skinLike(QRgb p, QRgb skin) {
+  const double s = qRed(p) + qGreen(p) + qBlue(p), k = qRed(skin) + qGreen(skin) + qBlue(skin);
+  if (s <= 0.0 || k <= 0.0) return false;
+  const double chroma = std::hypot(qRed(p) / s - qRed(skin) / k, qGreen(p) / s - qGreen(skin) / k);
+  return chroma < 0.035 && s / k > 0.55 && s / k < 1.5;
+}
+
+// The per-channel median of the square of `radius` around a point.
+QRgb medianAround(const QImage& picture, QPointF centre, int radius) {
+  std::vector<QRgb> colours;
+  for (int y = int(centre.y()) - radius; y <= int(centre.y()) + radius; ++y)
+    for (int x = int(centre.x()) - radius; x <= int(centre.x()) + radius; ++x)
+      if (picture.valid(x, y)) colours.push_back(picture.pixel(x, y));
+  return medianOf(colours);
+}
+
+int ageing(const QString& beforePath, const QString& afterPath, const QString& eyesText, const QString& mapPath) {
+  const QImage before = QImage(beforePath).convertToFormat(QImage::Format_RGB32);
+  const QImage after = QImage(afterPath).convertToFormat(QImage::Format_RGB32);
+  if (before.isNull() || after.isNull() || before.size() != after.size())
+    return fail(QStringLiteral("ageing needs two readable pictures of one size"));
+  const int w = before.width(), h = before.height();
+  // The eyes, given or where a face-centred working photo has them.
+  QPointF eyeL(0.4 * w, 0.365 * h), eyeR(0.656 * w, 0.37 * h);
+  if (!eyesText.isEmpty()) {
+    const QStringList v = eyesText.split(QLatin1Char(','));
+    bool ok = v.size() == 4;
+    double n[4] = {0, 0, 0, 0};
+    for (int i = 0; ok && i < 4; ++i) n[i] = v.at(i).toDouble(&ok);
+    if (!ok) return fail(QStringLiteral("EYES are \"x,y,x,y\", not %1").arg(eyesText));
+    eyeL = QPointF(n[0], n[1]);
+    eyeR = QPointF(n[2], n[3]);
+  }
+  const double d = std::max(1.0, std::hypot(eyeR.x() - eyeL.x(), eyeR.y() - eyeL.y()));
+  const QPointF eyes = (eyeL + eyeR) / 2.0;
+  // The band and the hair stop at the mouth: lower down the ageing's jowls move the
+  // face's outline.
+  const double mouthY = eyes.y() + 0.9 * d;
+  // The face: an ellipse from three quarters of an eye distance above the eyes (hair
+  // over the top of the head is often of the skin's hue) to the chin.
+  const auto inFace = [&](int x, int y) {
+    const double dx = (x - eyes.x()) / d, dy = (y - eyes.y() - 0.5 * d) / (1.25 * d);
+    return dx * dx + dy * dy <= 1.0;
+  };
+  // The skin below each eye (below glasses too); a pixel is skin when it is like either.
+  const QRgb skinL = medianAround(before, eyeL + QPointF(0.0, 0.75 * d), static_cast<int>(0.12 * d));
+  const QRgb skinR = medianAround(before, eyeR + QPointF(0.0, 0.75 * d), static_cast<int>(0.12 * d));
+
+  const Plane<char> backdrop = backdropOf(before);
+  const Plane<int> fromHead = distanceFromOthers(backdrop);
+  const Plane<double> contrastBefore = localContrast(before), contrastAfter = localContrast(after);
+
+  // Band sums, overall and per 32-pixel block.
+  constexpr int kBlock = 32;
+  const int bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
+  std::vector<double> blockChange(static_cast<size_t>(bw) * bh, 0.0);
+  std::vector<int> blockCount(static_cast<size_t>(bw) * bh, 0);
+  std::vector<double> blockHairBefore(blockChange.size(), 0.0), blockHairAfter(blockChange.size(), 0.0);
+  std::vector<int> blockHair(blockChange.size(), 0);
+  double bandChange = 0, hairBefore = 0, hairAfter = 0;
+  int band = 0, hair = 0, hairClipped = 0, skinWhite = 0, backdropWhite = 0, skin = 0;
+  QImage map(before.size(), QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb b = before.pixel(x, y), a = after.pixel(x, y);
+      const double change = lightness(a) - lightness(b);
+      const bool isBackdrop = backdrop.at(x, y);
+      const bool isSkin = !isBackdrop && inFace(x, y) && (skinLike(b, skinL) || skinLike(b, skinR));
+      const bool white = change >= 40.0;
+      const int gray = static_cast<int>(lightness(b) / 3);
+      QRgb shown = qRgb(gray, gray, gray);
+      skin += isSkin;
+      if (isBackdrop) {
+        const int dist = fromHead.at(x, y);
+        if (dist >= 8 && dist <= 64 && y < mouthY) {
+          bandChange += change;
+          ++band;
+          const size_t k = static_cast<size_t>(y / kBlock) * bw + x / kBlock;
+          blockChange[k] += change;
+          ++blockCount[k];
+          shown = qRgb(gray, gray, 160);
+        }
+        backdropWhite += white;
+      } else if (isSkin) {
+        skinWhite += white;
+        shown = qRgb(160, gray, gray);
+      } else if (change >= 20.0 && y < mouthY) {
+        ++hair;
+        hairBefore += contrastBefore.at(x, y);
+        hairAfter += contrastAfter.at(x, y);
+        hairClipped += lightness(a) >= 250.0;
+        const size_t k = static_cast<size_t>(y / kBlock) * bw + x / kBlock;
+        blockHairBefore[k] += contrastBefore.at(x, y);
+        blockHairAfter[k] += contrastAfter.at(x, y);
+        ++blockHair[k];
+        shown = qRgb(gray, 160, gray);
+      }
+      if (white && (isBackdrop || isSkin)) shown = qRgb(255, 255, 255);
+      map.setPixel(x, y, shown);
+    }
+  double worst = 0;
+  int worstX = -1, worstY = -1;
+  for (int by = 0; by < bh; ++by)
+    for (int bx = 0; bx < bw; ++bx) {
+      const size_t k = static_cast<size_t>(by) * bw + bx;
+      // A block counts when a quarter of it is band: a few pixels of an island of
+      // smooth hair taken for backdrop say nothing.
+      if (blockCount[k] < kBlock * kBlock / 4) continue;
+      const double mean = blockChange[k] / blockCount[k];
+      if (std::abs(mean) > std::abs(worst)) {
+        worst = mean;
+        worstX = bx * kBlock;
+        worstY = by * kBlock;
+      }
+    }
+  // The flattest 32-pixel block of the hair: where a quarter of it or more is hair.
+  double flattest = INFINITY;
+  int flatX = -1, flatY = -1;
+  for (int by = 0; by < bh; ++by)
+    for (int bx = 0; bx < bw; ++bx) {
+      const size_t k = static_cast<size_t>(by) * bw + bx;
+      if (blockHair[k] < kBlock * kBlock / 4 || blockHairBefore[k] <= 0.0) continue;
+      const double kept = blockHairAfter[k] / blockHairBefore[k];
+      if (kept < flattest) {
+        flattest = kept;
+        flatX = bx * kBlock;
+        flatY = by * kBlock;
+      }
+    }
+  if (band > 0)
+    std::printf("band %d pixels: mean lightness change %+.1f, worst 32-pixel block %+.1f at (%d, %d)\n", band,
+                bandChange / band, worst, worstX, worstY);
+  else
+    std::printf("band: no backdrop found around the head\n");
+  if (hair > 0)
+    std::printf(
+        "hair %d pixels lightened: local contrast kept %.0f %% (%.1f -> %.1f), in its flattest 32-pixel block %.0f %% "
+        "at (%d, %d); clipped white %.1f %%\n",
+        hair, 100.0 * hairAfter / std::max(1e-9, hairBefore), hairBefore / hair, hairAfter / hair,
+        std::isfinite(flattest) ? 100.0 * flattest : 100.0, flatX, flatY, 100.0 * hairClipped / hair);
+  else
+    std::printf("hair: nothing lightened\n");
+  std::printf("turned white outside the hair: skin %d pixels (%.2f %% of it), backdrop %d pixels\n", skinWhite,
+              skin > 0 ? 100.0 * skinWhite / skin : 0.0, backdropWhite);
+  if (!mapPath.isEmpty() && !map.save(mapPath)) return fail(QStringLiteral("cannot write %1").arg(mapPath));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -411,5 +740,8 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args.at(1) == QLatin1String("bald")) return bald(args.mid(2));
   if (args.size() >= 3 && args.at(1) == QLatin1String("blend"))
     return blend(args.at(2), QDir(args.value(3, QStringLiteral(TARVEK_RESOURCES_DIR))));
-  return fail(QStringLiteral("usage: tarvek-sheetmeasure fog ORIGINAL RESULT | blend RESULT [RESOURCES] | bald CELLDIR..."));
+  if (args.size() >= 4 && args.at(1) == QLatin1String("ageing"))
+    return ageing(args.at(2), args.at(3), args.value(4), args.value(5));
+  return fail(QStringLiteral("usage: tarvek-sheetmeasure fog ORIGINAL RESULT | blend RESULT [RESOURCES] | bald CELLDIR... | "
+                             "ageing BEFORE AFTER [EYES] [MAP.png]"));
 }
