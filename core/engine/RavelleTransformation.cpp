@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include <QPainter>
+#include <QPainterPath>
+
 #include "core/engine/BundlePicture.h"
 #include "core/engine/FaceInfosDictionary.h"
 #include "core/engine/ImageUtils.h"
@@ -30,6 +33,23 @@ constexpr float kHairTopMargin = 55.0f;
 constexpr float kMaxHairZoom = 2.0f;
 
 float radians(float degrees) { return degrees / 180.0f * std::numbers::pi_v<float>; }
+
+// The face mask with an open mouth's opening (photo pixels, scaled onto the canvas)
+// taken out of it: the teeth and the mouth behind them are not skin to brighten.
+Image withoutOpening(const Image& mask, const MouthOpening& opening, float toCanvasX, float toCanvasY) {
+  const QPolygonF outline = opening.outline();
+  if (mask.isNull() || outline.size() < 3) return mask;
+  QImage carved = mask.bitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&carved);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setCompositionMode(QPainter::CompositionMode_Clear);
+  painter.scale(toCanvasX, toCanvasY);
+  QPainterPath path;
+  path.addPolygon(outline);
+  painter.fillPath(path, Qt::black);
+  painter.end();
+  return Image(carved);
+}
 
 PointF midpoint(PointF a, PointF b) { return PointF((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f); }
 
@@ -84,15 +104,18 @@ bool RavelleTransformation::mouthIsOpen(RGBColor color1, RGBColor color2) {
     return most == 0 ? 0.0f : static_cast<float>(most - least) / static_cast<float>(most);
   };
   const float teeth = saturation(color1), lips = saturation(color2);
-  return teeth <= kTeethSaturation && lips - teeth >= kLipsMoreSaturated &&
-         color1.brightness() - color2.brightness() >= kTeethBrighter;
+  const bool brighter = color1.brightness() - color2.brightness() >= kTeethBrighter;
+  if (teeth <= kTeethSaturation && lips - teeth >= kLipsMoreSaturated && brighter) return true;
+  const bool ivory = color1.red - color1.green <= kTeethRedOverGreen &&
+                     std::abs(color1.green - color1.blue) <= kTeethGreenToBlue && color1.brightness() >= kTeethBright;
+  return ivory && lips >= kOuterSaturation && brighter;
 }
 
 Image RavelleTransformation::samplingPhoto() const {
   return getOriginalImage().isNull() ? choices().originalImage : getOriginalImage();
 }
 
-std::vector<WarpPlan::Op> RavelleTransformation::meshPlan(bool mouthOpen) const {
+std::vector<WarpPlan::Op> RavelleTransformation::meshPlan(bool mouthOpen, const MouthOpening& opening) const {
   WarpPlan plan;
   if (!frontFaceAnalyser_) return plan.ops();
   const FaceAnalyzer& f = *frontFaceAnalyser_;
@@ -111,7 +134,20 @@ std::vector<WarpPlan::Op> RavelleTransformation::meshPlan(bool mouthOpen) const 
   lenses();
   // Fuller lips; an open mouth keeps its teeth as they are.
   const PointF lipL = M + H * 0.15f - V * 0.04f, lipR = M - H * 0.15f - V * 0.04f;
-  if (mouthOpen) {
+  if (mouthOpen && opening.isOpen()) {
+    // Each lip's outer edge, beside the middle and the middle itself, moves away from
+    // the opening; the stretches reach no nearer to it than the lips are thick.
+    const PointF across = vectorNormalize(R - L), down = vectorNormalize(V);
+    const float reach = kLipReach * d;
+    for (float k : {-0.2f, 0.0f, 0.2f}) {
+      const MouthOpening::Extent e = opening.widestBetween((k * d) - reach, (k * d) + reach);
+      if (!e.open()) continue;
+      const PointF column = M + across * (k * d);
+      const PointF upper = column + down * (e.top - kUpperLip * d), lower = column + down * (e.bottom + kLowerLip * d);
+      plan.stretchFromPoint(upper, upper - down * (kLipGrowth * d), reach);
+      plan.stretchFromPoint(lower, lower + down * (kLipGrowth * d), reach);
+    }
+  } else if (mouthOpen) {
     plan.dilateAtPoint(lipL, 0.35f * d, 0.5f);
     plan.dilateAtPoint(lipR, 0.35f * d, 0.5f);
   } else {
@@ -146,8 +182,11 @@ void RavelleTransformation::doOpenGLTransformOnScene(KelvoScene& scene) {
     color2_ = half.getMedianHueInRect(rect2, 0.3f);
   }
   mouthOpen_ = mouthIsOpen(color1_, color2_);
+  opening_ = mouthOpen_ ? MouthOpening::measure(samplingPhoto(), 0.5f, face.originalEyeLPos(), face.originalEyeRPos(),
+                                                face.originalMouthPos(), color1_, color2_)
+                        : MouthOpening();
 
-  WarpPlan::apply(meshPlan(mouthOpen_), scene);
+  WarpPlan::apply(meshPlan(mouthOpen_, opening_), scene);
 
   if (hasOption13() && fatteningMaker_) {
     optionalTransformation_ = fatteningMaker_();
@@ -282,11 +321,35 @@ std::vector<RavelleTransformation::MakeupStroke> RavelleTransformation::makeupPl
   return {
       {QStringLiteral("makeup_eye.png"), L, false, Mode::Multiply, 1.0f},
       {QStringLiteral("makeup_eye.png"), R, true, Mode::Multiply, 1.0f},
-      {QStringLiteral("makeup_mouth.png"), M, false, Mode::SoftLight, 1.0f},
+      {QStringLiteral("makeup_mouth.png"), M, false, Mode::SoftLight, 1.0f, true},
       {QStringLiteral("cheeks.png"), R + V * 0.45f - H * 0.35f, false, Mode::Normal, 0.2f},
       {QStringLiteral("cheeks.png"), L + V * 0.45f + H * 0.35f, true, Mode::Normal, 0.2f},
       {QStringLiteral("makeup_mouche.png"), M + H * u - V * 0.2f, true, Mode::Normal, 0.85f},
   };
+}
+
+void RavelleTransformation::drawPartedLips(Canvas& canvas, const QImage& lips, const MakeupStroke& stroke,
+                                           const MouthOpening& opening, float scale, float angle, float toCanvasX,
+                                           float toCanvasY) {
+  // Parted around the opening on a layer of its own around the mouth, taken off the
+  // teeth, then laid on as the stroke says.
+  const QImage parted = opening.partedPicture(lips, kLipsPartingRow, scale / toCanvasY);
+  const float reach = 0.5f * scale * std::hypot(static_cast<float>(parted.width()), static_cast<float>(parted.height()));
+  const QRect all = canvas.image().rect();
+  // The layer in the canvas's pixels, origin top left; the stroke's point is y up.
+  const QRect box =
+      QRectF(stroke.at.x - reach, static_cast<float>(all.height()) - stroke.at.y - reach, 2.0f * reach, 2.0f * reach)
+          .toAlignedRect() &
+      all;
+  if (box.isEmpty()) return;
+  const float bottom = static_cast<float>(all.height() - box.bottom() - 1);
+  Canvas layer(box.width(), box.height(), Canvas::Frame::YUp);
+  drawImage(parted, PointF(stroke.at.x - static_cast<float>(box.left()), stroke.at.y - bottom), layer, scale, angle,
+            stroke.flip);
+  QImage laid = layer.image();
+  opening.clearInside(laid, canvas.image().copy(box), box.topLeft(), toCanvasX, toCanvasY);
+  canvas.drawImage(laid, RectF(static_cast<float>(box.left()), bottom, static_cast<float>(box.width()),
+                               static_cast<float>(box.height())));
 }
 
 void RavelleTransformation::drawFaceSides(Canvas& canvas, const FaceAnalyzer& face, const HairPlacement& at,
@@ -346,13 +409,20 @@ Image RavelleTransformation::doImageTransformOnImage(const Image& image) {
       hairPlacement(face, *backFaceAnalyser_, ImageUtils::getImagePixelSize(additionalImage()).height);
   Canvas canvas(W, H, Canvas::Frame::YUp);
 
-  // Brighter, smoother skin inside the face mask.
+  // An open mouth's opening on the warped photo: its teeth stay as they are, and the
+  // lips' make-up parts around it.
   const PointF eyeL = frontFaceAnalyser_->originalEyeLPos(), eyeR = frontFaceAnalyser_->originalEyeRPos();
+  const MouthOpening opening =
+      mouthOpen_ ? MouthOpening::measure(image, 0.5f, eyeL, eyeR, frontFaceAnalyser_->originalMouthPos(), color1_, color2_)
+                 : MouthOpening();
+  const float toCanvasX = final.width / photo.width, toCanvasY = final.height / photo.height;
+
+  // Brighter, smoother skin inside the face mask.
   const SkinSampler::Colors before = SkinSampler::sample(image, eyeL, eyeR);
   Image brightened = image;
   if (const std::optional<Brightening> b = skinBrightening(skinBrightness(before.left, before.right))) {
     RawImage raw(image);
-    raw.setMask(faceMaskForEyeLPos(face.eyeLPos(), face.eyeRPos(), final));
+    raw.setMask(withoutOpening(faceMaskForEyeLPos(face.eyeLPos(), face.eyeRPos(), final), opening, toCanvasX, toCanvasY));
     raw.addLuminosity(b->luminosity);
     raw.setContrast(b->contrast);
     raw.setSaturation(b->saturation);
@@ -368,7 +438,12 @@ Image RavelleTransformation::doImageTransformOnImage(const Image& image) {
   for (const MakeupStroke& stroke : makeupPlan(face, markOnH)) {
     canvas.setBlendMode(stroke.mode);
     canvas.setAlpha(stroke.alpha);
-    drawImage(BundlePicture::named(stroke.picture), stroke.at, canvas, at.makeupScale, at.phi, stroke.flip);
+    const QImage picture = BundlePicture::named(stroke.picture);
+    if (stroke.onLips && opening.isOpen()) {
+      drawPartedLips(canvas, picture, stroke, opening, at.makeupScale, at.phi, toCanvasX, toCanvasY);
+      continue;
+    }
+    drawImage(picture, stroke.at, canvas, at.makeupScale, at.phi, stroke.flip);
   }
   canvas.restore();
 

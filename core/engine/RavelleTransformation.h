@@ -21,6 +21,7 @@
 
 #include "core/engine/FaceAnalyzer.h"
 #include "core/engine/KelvoTransformation.h"
+#include "core/engine/MouthOpening.h"
 #include "core/engine/RGBColor.h"
 #include "core/engine/WarpPlan.h"
 #include "platform/Canvas.h"
@@ -72,13 +73,21 @@ class RavelleTransformation : public KelvoTransformation {
   static std::pair<RectF, RectF> teethDetectionRects(PointF mouth, float eyesDistance);
   // Teeth show: the bright inner sample is more than 80 above the lips around it, or
   // it is white (saturation at most kTeethSaturation) among coloured lips (at least
-  // kLipsMoreSaturated more saturated) and kTeethBrighter brighter than them.
-  static constexpr float kTeethSaturation = 0.15f, kLipsMoreSaturated = 0.08f;
-  static constexpr int kTeethBrighter = 20;
+  // kLipsMoreSaturated more saturated) and kTeethBrighter brighter than them, or it has
+  // the colour of teeth, ivory to white (red at most kTeethRedOverGreen above green,
+  // green and blue at most kTeethGreenToBlue apart, and at least kTeethBright), kTeethBrighter brighter than
+  // a coloured outer sample (at least kOuterSaturation): a wide smile's outer sample
+  // falls on teeth and the dark behind them, not on lips.
+  static constexpr float kTeethSaturation = 0.15f, kLipsMoreSaturated = 0.08f, kOuterSaturation = 0.1f;
+  static constexpr int kTeethBrighter = 20, kTeethRedOverGreen = 25, kTeethGreenToBlue = 40, kTeethBright = 120;
   static bool mouthIsOpen(RGBColor color1, RGBColor color2);
   // Every scene call of the glamour warps for the face model held now (after the mesh
-  // pass built it), without the secondary.
-  std::vector<WarpPlan::Op> meshPlan(bool mouthOpen) const;
+  // pass built it), without the secondary. An open mouth whose opening was found has
+  // its lips filled outwards, away from it, so that its teeth stay as they are.
+  std::vector<WarpPlan::Op> meshPlan(bool mouthOpen, const MouthOpening& opening = {}) const;
+  // How far each lip's outer edge is taken to lie from the opening, and how far the
+  // fuller lips grow outwards (eye distances).
+  static constexpr float kUpperLip = 0.1f, kLowerLip = 0.12f, kLipGrowth = 0.035f, kLipReach = 0.08f;
 
   // How the skin of mean brightness a1 is brightened: by 170 - a1, at most 50 and at
   // most a quarter of a1; none from 170 on.
@@ -113,7 +122,10 @@ class RavelleTransformation : public KelvoTransformation {
     bool flip = false;
     Canvas::BlendMode mode = Canvas::BlendMode::Normal;
     float alpha = 1;
+    bool onLips = false;  // both lips, drawn closed: an open mouth parts it
   };
+  // The row of "makeup_mouth.png" along which its lips meet.
+  static constexpr float kLipsPartingRow = 41.0f;
   // The make-up in drawing order. beautyMarkOnH puts the beauty mark beside the mouth
   // towards +H (the picture's left), as a random draw % 10 below 5 does; else towards -H.
   static std::vector<MakeupStroke> makeupPlan(const FaceAnalyzer& face, bool beautyMarkOnH);
@@ -125,6 +137,8 @@ class RavelleTransformation : public KelvoTransformation {
   RGBColor color1() const { return color1_; }
   RGBColor color2() const { return color2_; }
   bool mouthOpen() const { return mouthOpen_; }
+  // The open mouth's opening in the photo (closed for a closed mouth).
+  const MouthOpening& opening() const { return opening_; }
   const KelvoTransformation* optionalTransformation() const { return optionalTransformation_.get(); }
   // Filled by the picture pass.
   const FaceAnalyzer* backFaceAnalyser() const { return backFaceAnalyser_.get(); }
@@ -134,6 +148,8 @@ class RavelleTransformation : public KelvoTransformation {
   bool hasOption13() const { return useOption() && option() == 13; }
   // The photo whose pixels the open-mouth test reads.
   Image samplingPhoto() const;
+  static void drawPartedLips(Canvas& canvas, const QImage& lips, const MakeupStroke& stroke,
+                             const MouthOpening& opening, float scale, float angle, float toCanvasX, float toCanvasY);
   void drawFaceSides(Canvas& canvas, const FaceAnalyzer& face, const HairPlacement& at, RGBColor left,
                      RGBColor right) const;
   void drawHair(Canvas& canvas, const FaceAnalyzer& face, const HairPlacement& at, RGBColor left,
@@ -149,4 +165,5 @@ class RavelleTransformation : public KelvoTransformation {
   RectF teethDetectionRect1_, teethDetectionRect2_;
   RGBColor color1_, color2_;
   bool mouthOpen_ = false;
+  MouthOpening opening_;
 };

@@ -8,14 +8,17 @@
 
 #include "core/engine/ChoicesSnapshot.h"
 
-inline ChoicesSnapshot levelFaceSession() {
+// A session with the four face markers placed (photo pixels, origin top left).
+inline ChoicesSnapshot faceSession(PointF eyeL, PointF eyeR, PointF mouth, PointF chin) {
   ChoicesSnapshot s;
-  s.eyeLPos = {100, 200};
-  s.eyeRPos = {200, 200};
-  s.mouthPos = {150, 300};
-  s.chinPos = {150, 360};
+  s.eyeLPos = eyeL;
+  s.eyeRPos = eyeR;
+  s.mouthPos = mouth;
+  s.chinPos = chin;
   return s;
 }
+
+inline ChoicesSnapshot levelFaceSession() { return faceSession({100, 200}, {200, 200}, {150, 300}, {150, 360}); }
 
 // A bare effect on that face and photo size, made for `option` (none when negative).
 template <class T>

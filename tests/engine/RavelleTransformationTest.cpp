@@ -1,6 +1,7 @@
 // The glamour effect: its warps for a level face, the open-mouth test, the hair's
 // placement and zoom, the colour arithmetic on worked values, the fattening it hosts
-// for option 13, and where its pictures land when the photo is not of the working size.
+// for option 13, where its pictures land when the photo is not of the working size,
+// and an open smile's teeth left as they are while its lips take the make-up.
 #include "core/engine/RavelleTransformation.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,12 @@
 
 #include "DeviceScope.h"
 #include "LevelFace.h"
+#include "OpenSmile.h"
 #include "SequenceRandomSource.h"
 #include "core/engine/FaceInfosDictionary.h"
 #include "core/engine/KelvoScene.h"
 #include "platform/DeviceProfile.h"
+#include "platform/GLES1Context.h"
 #include "platform/ResourceLoader.h"
 #include "TarvekResourcesDir.h"
 
@@ -158,6 +161,9 @@ TEST_F(RavelleTest, OpenMouthTestSamplesAroundTheMouth) {
       {{207, 102, 93}, {168, 59, 49}, false, "a closed mouth's lip highlight"},
       {{200, 200, 200}, {150, 150, 150}, false, "grey on grey: nothing coloured around"},
       {{240, 205, 200}, {200, 160, 150}, false, "a pinkish highlight"},
+      // A wide smile: the outer sample falls on teeth and the dark behind them too.
+      {{233, 215, 185}, {190, 169, 146}, true, "ivory teeth filling a wide smile"},
+      {{233, 215, 185}, {216, 196, 176}, false, "ivory, hardly brighter than around it"},
   };
   for (const Case& c : cases) EXPECT_EQ(RavelleTransformation::mouthIsOpen(c.inner, c.outer), c.open) << c.what;
 
@@ -435,6 +441,62 @@ TEST_F(RavelleTest, APhotoOfAnotherSizeIsBrightenedWhereItsFaceLands) {
     EXPECT_GT(qGray(out.pixel(nose)), 145);
     EXPECT_EQ(qGray(out.pixel(2, out.height() - 3)), 120);
   }
+}
+
+// --- An open smile -------------------------------------------------------------------
+
+TEST_F(RavelleTest, AnOpenSmilesLipsGrowOutwardsAwayFromItsTeeth) {
+  const auto t = analysed(openSmile::photo(), openSmile::face());
+  ASSERT_TRUE(t->mouthOpen());
+  ASSERT_TRUE(t->opening().isOpen());
+  // The opening in the model's frame (y up): no warp of the plan reaches into it.
+  QPolygonF opening;
+  for (const QPointF& p : t->opening().outline()) opening << QPointF(p.x(), 960 - p.y());
+  ASSERT_GE(opening.size(), 3);
+  int lips = 0;
+  for (const Op& op : t->meshPlan(true, t->opening())) {
+    if (op.kind != Kind::Stretch && op.kind != Kind::Dilate) continue;
+    double nearest = 1e9;
+    for (const QPointF& p : opening) nearest = std::min(nearest, std::hypot(p.x() - op.point.x, p.y() - op.point.y));
+    EXPECT_FALSE(opening.containsPoint(QPointF(op.point.x, op.point.y), Qt::OddEvenFill));
+    EXPECT_GE(nearest, op.radius) << "a warp at (" << op.point.x << ", " << op.point.y << ")";
+    lips += op.kind == Kind::Stretch;
+  }
+  EXPECT_EQ(lips, 6);  // both lips, in the middle and to either side
+}
+
+// The whole glamour on the open smile: its teeth keep their size and colour, its lips
+// take the lipstick.
+TEST_F(RavelleTest, AnOpenSmilesTeethStayTeethAndItsLipsTakeTheLipstick) {
+  auto context = GLES1Context::create();
+  ASSERT_TRUE(context->isValid()) << context->errorString().toStdString();
+  const QImage photo = openSmile::photo();
+  RavelleTransformation t{Image(photo)};
+  t.setChoices(openSmile::face());
+  const QImage out = t.runSynchronously().bitmap().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(out.size(), photo.size());
+  const auto isTeeth = [](QRgb p) {
+    const int most = std::max({qRed(p), qGreen(p), qBlue(p)}), least = std::min({qRed(p), qGreen(p), qBlue(p)});
+    return qGray(p) > 180 && most - least < 0.12 * most;
+  };
+  const auto isLips = [](QRgb p) { return qRed(p) - qGreen(p) > 70; };
+  int teethBefore = 0, teethAfter = 0, teethCounted = 0, lipsCounted = 0;
+  double teethRedShift = 0, lipsRedShift = 0;
+  for (int y = 520; y < 610; ++y)
+    for (int x = 220; x < 420; ++x) {
+      const QRgb before = photo.pixel(x, y), after = out.pixel(x, y);
+      const auto red = [](QRgb p) { return qRed(p) - (qGreen(p) + qBlue(p)) / 2.0; };
+      teethBefore += isTeeth(before);
+      teethAfter += isTeeth(after);
+      if (isTeeth(before) && isTeeth(after)) teethRedShift += red(after) - red(before), ++teethCounted;
+      if (isLips(before) && isLips(after)) lipsRedShift += red(after) - red(before), ++lipsCounted;
+    }
+  ASSERT_GT(teethBefore, 1000);
+  ASSERT_GT(teethCounted, 0);
+  ASSERT_GT(lipsCounted, 0);
+  EXPECT_NEAR(double(teethAfter) / teethBefore, 1.0, 0.1) << "teeth grew or shrank";
+  EXPECT_LT(teethRedShift / teethCounted, 3.0) << "lipstick on the teeth";
+  EXPECT_GT(lipsRedShift / lipsCounted, 8.0) << "no lipstick on the lips";
 }
 
 }  // namespace
