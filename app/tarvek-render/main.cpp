@@ -52,20 +52,33 @@ void say(const QString& line) {
 
 void fail(const QString& line) { std::fprintf(stderr, "tarvek-render: %s\n", line.toLocal8Bit().constData()); }
 
-// Prints "what... " now and the time taken on done(), so a slow step shows at once.
+// Prints "what... " now and the outcome with the time taken on done(), so a slow step
+// shows at once. What is logged meanwhile (the engine's lines go to standard error) is
+// held and written after that line instead of into the middle of it.
 class Step {
  public:
-  explicit Step(const QString& what) {
+  explicit Step(const QString& what) : log_(std::in_place) {
     std::printf("%s... ", what.toLocal8Bit().constData());
     std::fflush(stdout);
     timer_.start();
   }
+  ~Step() { passOnLog(); }
+  Step(const Step&) = delete;
+  Step& operator=(const Step&) = delete;
   void done(const QString& outcome = QStringLiteral("done")) {
     say(QStringLiteral("%1 (%2 s)").arg(outcome).arg(timer_.elapsed() / 1000.0, 0, 'f', 2));
+    passOnLog();
   }
 
  private:
+  void passOnLog() {
+    if (!log_) return;
+    const QStringList lines = log_->lines();
+    log_.reset();
+    for (const QString& line : lines) Log::write(line);
+  }
   QElapsedTimer timer_;
+  std::optional<LogCapture> log_;
 };
 
 SizeF pointerSize(const char* name) {

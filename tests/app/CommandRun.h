@@ -17,9 +17,12 @@ struct CommandRun {
   QString err;
 };
 
+// With merged channels `out` holds both, in the order the program wrote them.
 inline CommandRun runProgram(const QString& name, const QStringList& args, const QString& workingFolder,
-                             const QString& cacheFolder, int timeoutMs = 500000) {
+                             const QString& cacheFolder, int timeoutMs = 500000,
+                             QProcess::ProcessChannelMode channels = QProcess::SeparateChannels) {
   QProcess p;
+  p.setProcessChannelMode(channels);
   p.setWorkingDirectory(workingFolder);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder);

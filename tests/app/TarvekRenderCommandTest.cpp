@@ -38,6 +38,18 @@ TEST_F(TarvekRenderCommandTest, RendersTheSampleIntoTheCurrentFolder) {
   EXPECT_EQ(QImage(path("working.png")).size(), QSize(640, 960));
 }
 
+// The engine's log lines (standard error) come after the progress line of the step
+// that wrote them, not into its middle: the glamour logs a forehead under a fringe.
+TEST_F(TarvekRenderCommandTest, LogLinesStandOnLinesOfTheirOwn) {
+  const Run r = runProgram(QStringLiteral("tarvek-render"), {"--effect", "RavelleTransformation", "-o", "out.png"},
+                           dir_.path(), cache_.path(), 500000, QProcess::MergedChannels);
+  ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+  const QStringList lines = r.out.split(QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(QStringLiteral("FOREHEAD HAIR DETECTED !"))) << r.out.toStdString();
+  const QRegularExpression progress(QStringLiteral("^running the effect\\.\\.\\. done \\([\\d.]+ s\\)$"));
+  EXPECT_EQ(lines.filter(progress).size(), 1) << r.out.toStdString();
+}
+
 TEST_F(TarvekRenderCommandTest, RefusesBadInputWithoutWritingAnything) {
   QFile notImage(path("notes.png"));
   ASSERT_TRUE(notImage.open(QIODevice::WriteOnly));
