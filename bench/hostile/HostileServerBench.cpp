@@ -1,8 +1,8 @@
 // Whole-process figures of the network layer against a hostile server on
 // 127.0.0.1, one row per hostile answer: the client's peak memory above its idle
-// size, how long until its request ended (against the request's time limit), and
-// the longest gap of its main event loop (the longest the screen would have stood
-// still). The server runs in this process; each case's client is this program run
+// size, how long until its request ended (against the request's time limit), the
+// processor time it spent meanwhile (all its threads), and the longest gap of its
+// main event loop (the longest the screen would have stood still). The server runs in this process; each case's client is this program run
 // again with --client, so that the peak memory measured is the client's alone.
 // The product-list rows run the more-apps checker's whole road instead (download,
 // cache, parse, icon prefetches) until every icon has been answered; their outcome
@@ -23,7 +23,10 @@
 #include <cstdio>
 #include <optional>
 
+#include <sys/resource.h>
+
 #include "FakeHttpServer.h"
+#include "RawHttpServer.h"
 #include "TestPictures.h"
 #include "core/promo/MoreAppsChecker.h"
 #include "platform/LibraryFolder.h"
@@ -46,7 +49,12 @@ struct Case {
   bool picture;               // fetched as an icon through the picture cache, else as a document
   bool graphListing = false;  // read as a Facebook listing, page after page
   bool productList = false;   // `path` is the maker's server of a product list
+  bool raw = false;            // answered by the server of scripted bytes, else by the library server
+  bool iconDownloads = false;  // kManyIcons icon downloads at once, "PATH/N.png", as pictures
 };
+
+// Icon downloads of the icon-downloads row.
+constexpr int kManyIcons = 9000;
 
 // The product lists: 9,000 products (about 900 KB), and one without "enabled".
 constexpr int kListProducts = 9000;
@@ -62,7 +70,28 @@ const Case kCases[] = {
     {"graph-50-pages-of-9000-items", "/v9.9/me/albums", false, true},
     {"product-list-9000-apps", "/maker9000", false, false, true},
     {"product-list-without-enabled", "/makeroff", false, false, true},
+    {"endless-empty-gzip-members", "/members", false},
+    {"endless-header-lines", "/header-lines", false, false, false, true},
+    {"endless-header-line", "/header-line", false, false, false, true},
+    {"two-different-lengths", "/two-lengths", false, false, false, true},
+    {"negative-length", "/negative-length", false, false, false, true},
+    {"overflowing-length", "/overflowing-length", false, false, false, true},
+    {"overflowing-chunk-size", "/overflowing-chunk", false, false, false, true},
+    {"9000-icon-downloads", "/icons", false, false, false, false, true},
 };
+
+const char* nameOf(HttpResponse::Failure failure) {
+  switch (failure) {
+    case HttpResponse::Failure::None: return "none";
+    case HttpResponse::Failure::Refused: return "refused";
+    case HttpResponse::Failure::Network: return "network";
+    case HttpResponse::Failure::Timeout: return "timeout";
+    case HttpResponse::Failure::TooLarge: return "too-large";
+    case HttpResponse::Failure::Redirect: return "redirect";
+    case HttpResponse::Failure::Incomplete: return "incomplete";
+  }
+  return "?";
+}
 
 // A Graph listing whose every page holds 9,000 small albums (just under 1 MiB) and
 // points at a next one, 50 pages in all.
@@ -76,6 +105,14 @@ qint64 statusKb(const char* field) {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
   return -1;
+}
+
+// Processor time of the whole process so far, user and system.
+qint64 cpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Serves the event loop until `done` holds, noting the longest gap between two
@@ -92,7 +129,9 @@ qint64 serveUntil(const std::function<bool()>& done, qint64* longestGapMs) {
     last = now;
   });
   tick.start(5);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  // Sleeps until the next event (the tick comes at least every 5 ms), so that the
+  // processor time measured is the client's work, not this loop's.
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return since.elapsed();
 }
 
@@ -143,6 +182,7 @@ int runProductList(const QString& base, const Case& c) {
 
   ServiceSettings::setOverride(QString::fromLatin1(ServiceSettings::kMakerServer), base + QString::fromLatin1(c.path));
   const qint64 idle = startPeak();
+  const qint64 cpuBefore = cpuMs();
   CheckerReport report;
   MoreAppsChecker checker;
   checker.setDelegate(&report);
@@ -151,15 +191,15 @@ int runProductList(const QString& base, const Case& c) {
   const qint64 elapsed = serveUntil(
       [&] { return !report.told.isEmpty() && HttpClient::shared().pendingCount() == 0 && cache.pendingCount() == 0; }, &gap);
   const qint64 peak = statusKb("VmHWM:");
-  std::printf("%lld %lld %lld %lld %s-%d\n", static_cast<long long>(idle), static_cast<long long>(peak),
-              static_cast<long long>(elapsed), static_cast<long long>(gap), qPrintable(report.told),
-              static_cast<int>(checker.getNotInstalledApps().size()));
+  std::printf("%lld %lld %lld %lld %lld %s-%d\n", static_cast<long long>(idle), static_cast<long long>(peak),
+              static_cast<long long>(elapsed), static_cast<long long>(gap), static_cast<long long>(cpuMs() - cpuBefore),
+              qPrintable(report.told), static_cast<int>(checker.getNotInstalledApps().size()));
   ImageDownloadCache::setShared(nullptr);
   UrlOpener::setShared(nullptr);
   return 0;
 }
 
-// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms outcome".
+// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms cpu_ms outcome".
 int runClient(const QString& base, const Case& c) {
   if (c.productList) return runProductList(base, c);
   QTemporaryDir dir;
@@ -167,8 +207,13 @@ int runClient(const QString& base, const Case& c) {
   ImageDownloadCache cache(dir.filePath(QStringLiteral("images")), ImageDownloadCache::kDefaultMaxBytes, client);
   warmUp(client, cache, base);
   const qint64 idle = startPeak();
+  const qint64 cpuBefore = cpuMs();
 
   std::optional<QString> outcome;
+  struct {
+    int all = 0;
+    int ok = 0;
+  } answered;  // of the icon downloads
   const QUrl url(base + QString::fromLatin1(c.path));
   ServiceSettings::setOverride(FacebookSettings::kGraphServer, base + QStringLiteral("/v9.9"));
   FacebookGraphClient graph([] { return QString(); }, {}, client);
@@ -177,21 +222,54 @@ int runClient(const QString& base, const Case& c) {
       outcome = r.ok() ? QStringLiteral("items-%1").arg(r.object.value(QStringLiteral("data")).toArray().size())
                        : QStringLiteral("failure");
     });
+  } else if (c.iconDownloads) {
+    // Straight through the client: the cache's own work per picture (decoding,
+    // keeping it on disk) is measured by the icon and product-list rows.
+    for (int i = 0; i < kManyIcons; ++i) {
+      client.send(HttpRequest::forPicture(QUrl(url.toString() + QStringLiteral("/%1.png").arg(i))),
+                  [&](const HttpResponse& r) {
+                    answered.ok += r.isOk() ? 1 : 0;
+                    if (++answered.all == kManyIcons) outcome = QStringLiteral("%1-answers").arg(answered.ok);
+                  });
+    }
   } else if (c.picture) {
     cache.loadImage(url, nullptr, [&](const Image& image) {
       outcome = image.isNull() ? QStringLiteral("no-picture") : QStringLiteral("picture");
     });
   } else {
     client.get(url, [&](const HttpResponse& r) {
-      outcome = r.failed() ? QStringLiteral("failure-%1").arg(int(r.failure)) : QStringLiteral("status-%1").arg(r.statusCode);
+      outcome = r.failed() ? QStringLiteral("failure-%1").arg(QString::fromLatin1(nameOf(r.failure)))
+                           : QStringLiteral("status-%1").arg(r.statusCode);
     });
   }
   qint64 gap = 0;
   const qint64 elapsed = serveUntil([&] { return outcome.has_value(); }, &gap);
   const qint64 peak = statusKb("VmHWM:");
-  std::printf("%lld %lld %lld %lld %s\n", static_cast<long long>(idle), static_cast<long long>(peak),
-              static_cast<long long>(elapsed), static_cast<long long>(gap), qPrintable(*outcome));
+  std::printf("%lld %lld %lld %lld %lld %s\n", static_cast<long long>(idle), static_cast<long long>(peak),
+              static_cast<long long>(elapsed), static_cast<long long>(gap), static_cast<long long>(cpuMs() - cpuBefore),
+              qPrintable(*outcome));
   return 0;
+}
+
+// An answer of scripted bytes: a status line with `headers`, then `body`.
+RawHttpServer::Answer rawAnswer(const QByteArray& headers, const QByteArray& body = {}) {
+  return {"HTTP/1.1 200 OK\r\n" + headers + "\r\n" + body, {}};
+}
+
+void serveHostileBytes(RawHttpServer& server) {
+  server.serve(QStringLiteral("/warm"), rawAnswer("Content-Length: 2\r\n", "{}"));
+  const QByteArray icon = pngBytes(57, 57, Qt::red);
+  server.serve(QStringLiteral("/icon.png"),
+               rawAnswer("Content-Type: image/png\r\nContent-Length: " + QByteArray::number(icon.size()) + "\r\n", icon));
+  // Headers for as long as the client listens: lines one after another, or one line.
+  server.serve(QStringLiteral("/header-lines"), {"HTTP/1.1 200 OK\r\n", "X-Filler: " + QByteArray(1000, 'a') + "\r\n"});
+  server.serve(QStringLiteral("/header-line"), {"HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(1000, 'a')});
+  server.serve(QStringLiteral("/two-lengths"),
+               rawAnswer("Content-Length: 10\r\nContent-Length: 20\r\n", "0123456789abcdefghij"));
+  server.serve(QStringLiteral("/negative-length"), rawAnswer("Content-Length: -1\r\n", "{}"));
+  server.serve(QStringLiteral("/overflowing-length"), rawAnswer("Content-Length: 99999999999999999999999\r\n", "{}"));
+  server.serve(QStringLiteral("/overflowing-chunk"),
+               rawAnswer("Transfer-Encoding: chunked\r\n", "10000000000000002\r\n{}\r\n0\r\n\r\n"));
 }
 
 void serveHostileAnswers(FakeHttpServer& server) {
@@ -207,6 +285,12 @@ void serveHostileAnswers(FakeHttpServer& server) {
   server.serve(QStringLiteral("/bomb"), bomb);
   bomb.contentType = "image/png";
   server.serve(QStringLiteral("/bomb.png"), bomb);
+  // gzip members that each unpack to nothing, without end.
+  Answer members = Answer::endlessBody(Framing::Chunked);
+  members.body = Answer::gzipBomb(0).body;
+  server.serve(QStringLiteral("/members"), members.withHeader("Content-Encoding", "gzip"));
+  for (int i = 0; i < kManyIcons; ++i)
+    server.serve(QStringLiteral("/icons/%1.png").arg(i), Answer::bytes(pngBytes(57, 57, QColor::fromHsv(i % 360, 200, 200)), "image/png"));
 
   QByteArray items;
   for (int i = 0; i < kGraphItemsPerPage; ++i) {
@@ -262,27 +346,39 @@ int main(int argc, char** argv) {
 
   FakeHttpServer server;
   serveHostileAnswers(server);
+  RawHttpServer rawServer;
+  serveHostileBytes(rawServer);
+  const QString rawBase = rawServer.url(QString()).toString();
+  // Body bytes the server sent for a case: a product list's row counts the list's.
+  const auto sentFor = [&](const Case& c) {
+    if (c.raw) return rawServer.bytesSent(QString::fromLatin1(c.path));
+    if (c.productList) return server.bytesSent(QString::fromLatin1(c.path) + QStringLiteral("/data/appList-v2.php"));
+    if (!c.iconDownloads) return server.bytesSent(QString::fromLatin1(c.path));
+    qint64 total = 0;
+    for (int i = 0; i < kManyIcons; ++i) total += server.bytesSent(QStringLiteral("%1/%2.png").arg(c.path).arg(i));
+    return total;
+  };
   QTextStream out(stdout);
   out << "case                       idle MB  peak above idle MB  ended after s (limit "
-      << HttpRequest::kDefaultTimeoutMs / 1000 << ")  longest loop gap ms  outcome  server sent MB\n";
+      << HttpRequest::kDefaultTimeoutMs / 1000 << ")  cpu s  longest loop gap ms  outcome           server sent MB\n";
   for (const Case& c : kCases) {
     if (args.size() > 1 && !args.contains(QLatin1String(c.name))) continue;
-    // A product list's row counts the list's bytes.
-    const QString sentPath = QString::fromLatin1(c.path) + (c.productList ? QStringLiteral("/data/appList-v2.php") : QString());
-    const qint64 sentBefore = server.bytesSent(sentPath);
+    const qint64 sentBefore = sentFor(c);
     QProcess client;
-    client.start(app.applicationFilePath(), {QStringLiteral("--client"), QString::fromLatin1(c.name), server.baseUrl()});
+    client.start(app.applicationFilePath(),
+                 {QStringLiteral("--client"), QString::fromLatin1(c.name), c.raw ? rawBase : server.baseUrl()});
     client.waitForFinished(180000);
     const QList<QByteArray> f = client.readAllStandardOutput().trimmed().split(' ');
-    if (f.size() != 5) {
+    if (f.size() != 6) {
       out << c.name << ": the client gave no figures\n" << client.readAllStandardError();
       continue;
     }
     const double idle = f[0].toDouble() / 1024.0;
     const double above = (f[1].toDouble() - f[0].toDouble()) / 1024.0;
-    const double sent = double(server.bytesSent(sentPath) - sentBefore) / (1 << 20);
-    out << QString::asprintf("%-26s %7.1f %19.1f %22.2f %20lld  %-9s %8.1f\n", c.name, idle, above,
-                             f[2].toDouble() / 1000.0, f[3].toLongLong(), f[4].constData(), sent);
+    const double sent = double(sentFor(c) - sentBefore) / (1 << 20);
+    out << QString::asprintf("%-28s %7.1f %19.1f %22.2f %6.2f %20lld  %-16s %8.1f\n", c.name, idle, above,
+                             f[2].toDouble() / 1000.0, f[4].toDouble() / 1000.0, f[3].toLongLong(), f[5].constData(),
+                             sent);
     out.flush();
   }
   return 0;
