@@ -3,18 +3,25 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 QByteArray normalized(const QByteArray& encoding) { return encoding.trimmed().toLower(); }
 }  // namespace
 
+namespace {
+// A zlib wrapper's first two bytes: the deflate method, a window zlib can take, and
+// a check that makes them a multiple of 31.
+bool isZlibHeader(unsigned char cmf, unsigned char flg) {
+  return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
+}
+}  // namespace
+
 struct ContentDecoder::Inflater {
   z_stream stream{};
   bool ended = false;  // the last member seen ended where its trailer said
-  Inflater() {
-    // 15 + 32: a zlib or a gzip header, told apart by the stream itself.
-    inflateInit2(&stream, 15 + 32);
-  }
+  // 15 + 32: a zlib or a gzip header, told apart by the stream itself; -15: no wrapper.
+  explicit Inflater(int windowBits) { inflateInit2(&stream, windowBits); }
   ~Inflater() { inflateEnd(&stream); }
 };
 
@@ -25,7 +32,8 @@ bool ContentDecoder::supports(const QByteArray& encoding) {
 
 ContentDecoder::ContentDecoder(const QByteArray& encoding, qint64 maxBytes) : maxBytes_(maxBytes) {
   const QByteArray e = normalized(encoding);
-  if (e == "gzip" || e == "x-gzip" || e == "deflate") inflater_ = std::make_unique<Inflater>();
+  if (e == "gzip" || e == "x-gzip") inflater_ = std::make_unique<Inflater>(15 + 32);
+  else if (e == "deflate") deflate_ = true;
   else if (!supports(e)) state_ = Result::Broken;
 }
 
@@ -33,6 +41,15 @@ ContentDecoder::~ContentDecoder() = default;
 
 ContentDecoder::Result ContentDecoder::feed(const QByteArray& raw, QByteArray& out) {
   if (state_ != Result::Ok || raw.isEmpty()) return state_;
+  fed_ = true;
+  if (deflate_ && !inflater_) {
+    head_.append(raw);
+    if (head_.size() < 2) return state_;
+    const auto* b = reinterpret_cast<const unsigned char*>(head_.constData());
+    inflater_ = std::make_unique<Inflater>(isZlibHeader(b[0], b[1]) ? 15 : -15);
+    const QByteArray first = std::exchange(head_, QByteArray());
+    return inflate(first.constData(), first.size(), out);
+  }
   if (!packed()) {
     if (out.size() + raw.size() > maxBytes_) {
       out.append(raw.constData(), static_cast<qsizetype>(std::max<qint64>(0, maxBytes_ - out.size())));
@@ -41,9 +58,13 @@ ContentDecoder::Result ContentDecoder::feed(const QByteArray& raw, QByteArray& o
     out.append(raw);
     return state_;
   }
+  return inflate(raw.constData(), raw.size(), out);
+}
+
+ContentDecoder::Result ContentDecoder::inflate(const char* data, qsizetype size, QByteArray& out) {
   z_stream& z = inflater_->stream;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
-  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = static_cast<uInt>(size);
   while (z.avail_in > 0) {
     if (inflater_->ended) {
       // gzip lets members follow one another: the next starts afresh.
@@ -57,7 +78,7 @@ ContentDecoder::Result ContentDecoder::feed(const QByteArray& raw, QByteArray& o
     out.resize(before + step);
     z.next_out = reinterpret_cast<Bytef*>(out.data() + before);
     z.avail_out = static_cast<uInt>(step);
-    const int status = inflate(&z, Z_NO_FLUSH);
+    const int status = ::inflate(&z, Z_NO_FLUSH);
     out.resize(before + step - static_cast<qsizetype>(z.avail_out));
     if (out.size() > maxBytes_) {
       out.resize(static_cast<qsizetype>(maxBytes_));
@@ -74,5 +95,6 @@ ContentDecoder::Result ContentDecoder::feed(const QByteArray& raw, QByteArray& o
 
 ContentDecoder::Result ContentDecoder::finish() const {
   if (state_ != Result::Ok) return state_;
-  return packed() && !inflater_->ended ? Result::Broken : Result::Ok;
+  if (!fed_ || !packed()) return Result::Ok;
+  return inflater_ && inflater_->ended ? Result::Ok : Result::Broken;
 }

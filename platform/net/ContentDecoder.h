@@ -1,8 +1,9 @@
 // Undoes the content encoding of an answer's body (gzip or deflate) as its bytes
 // arrive, for HttpClient. It never holds more than the cap of decoded bytes, so a
 // small packed body that unpacks to gigabytes stops at the cap, and it tells at the
-// end whether the packed stream was whole. Bodies without an encoding (or
-// "identity") pass through. One decoder per body; not thread-safe.
+// end whether the packed stream was whole. "deflate" is read with its zlib wrapper
+// or without, as servers send both. Bodies without an encoding (or "identity"), and
+// empty bodies, pass through. One decoder per body; not thread-safe.
 #pragma once
 
 #include <QByteArray>
@@ -30,9 +31,15 @@ class ContentDecoder {
  private:
   struct Inflater;
 
-  bool packed() const { return inflater_ != nullptr; }
+  bool packed() const { return deflate_ || inflater_ != nullptr; }
+  // Unpacks `size` bytes with the inflater made.
+  Result inflate(const char* data, qsizetype size, QByteArray& out);
 
   qint64 maxBytes_;
+  // "deflate": the inflater waits for the first two bytes, which tell the wrapper.
+  bool deflate_ = false;
+  QByteArray head_;
+  bool fed_ = false;
   std::unique_ptr<Inflater> inflater_;
   Result state_ = Result::Ok;
 };

@@ -1,14 +1,12 @@
 #include "platform/net/HttpClient.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/net/ContentDecoder.h"
+#include "platform/net/HttpExchange.h"
 #include "platform/net/LinkPolicy.h"
 
 namespace {
@@ -27,20 +25,15 @@ bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Errors where the server never gave a whole answer, as opposed to an HTTP status
-// that QtNetwork also reports as an error. QtNetwork files a 400 answer under its
-// protocol errors: with a status, it is an answer like any other.
-bool isTransportError(QNetworkReply::NetworkError error, int status) {
-  const int code = static_cast<int>(error);
-  if (error == QNetworkReply::ProtocolInvalidOperationError && status >= 400) return false;
-  return (code > 0 && code < 200) || (code >= 300 && code < 400);
+// The value of the first header of that name: a second Location says nothing more.
+QByteArray firstHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
+  for (const auto& header : headers)
+    if (header.first.compare(name, Qt::CaseInsensitive) == 0) return header.second;
+  return {};
 }
-
-// Answers that carry no body whatever their length header says.
-bool hasNoBody(const QByteArray& method, int status) { return method == "HEAD" || status == 204 || status == 304; }
 }  // namespace
 
-HttpClient::HttpClient(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this)) {}
+HttpClient::HttpClient(QObject* parent) : QObject(parent) {}
 
 HttpClient::~HttpClient() {
   for (auto& [id, call] : calls_) release(call);
@@ -98,22 +91,33 @@ void HttpClient::cancel(int id) {
   }
   const auto it = calls_.find(id);
   if (it == calls_.end()) return;
+  // A waiting call leaves its queue when it comes to the front.
   release(it->second);
+  leave(it->second);
   calls_.erase(it);
+  pump();
 }
 
 void HttpClient::release(Call& call) {
-  if (call.reply) {
-    // Only this client's connections: QtNetwork wires the reply to its network
-    // thread with signals too, and an abort that never reaches that thread leaves
-    // the connection open and its slot taken, until the host has no slot left.
-    call.reply->disconnect(this);
-    call.reply->abort();
-    call.reply->deleteLater();
-    call.reply = nullptr;
-  }
+  dropExchange(call);
   delete call.timer;
   call.timer = nullptr;
+}
+
+void HttpClient::dropExchange(Call& call) {
+  if (!call.exchange) return;
+  call.exchange->disconnect(this);
+  call.exchange->abort();
+  call.exchange->deleteLater();
+  call.exchange = nullptr;
+}
+
+void HttpClient::leave(Call& call) {
+  if (call.slot.isEmpty()) return;
+  --running_;
+  const auto it = runningByOrigin_.find(call.slot);
+  if (it != runningByOrigin_.end() && --it->second <= 0) runningByOrigin_.erase(it);
+  call.slot.clear();
 }
 
 bool HttpClient::carriesCredentials(const HttpRequest& request) const {
@@ -141,6 +145,45 @@ void HttpClient::start(int id) {
                   .arg(loggableUrl(call.request.url)));
     return;
   }
+  waiting_[originOf(call.currentUrl)].push_back(id);
+  pump();
+}
+
+void HttpClient::pump() {
+  while (running_ < kMaxRunning) {
+    // The oldest waiting call whose origin has room; calls cancelled or whose
+    // context is gone are dropped on the way.
+    auto chosen = waiting_.end();
+    for (auto queue = waiting_.begin(); queue != waiting_.end();) {
+      std::deque<int>& ids = queue->second;
+      while (!ids.empty()) {
+        const auto call = calls_.find(ids.front());
+        if (call != calls_.end() && (!call->second.hasContext || call->second.context)) break;
+        if (call != calls_.end()) calls_.erase(call);
+        ids.pop_front();
+      }
+      if (ids.empty()) {
+        queue = waiting_.erase(queue);
+        continue;
+      }
+      const auto busy = runningByOrigin_.find(queue->first);
+      const bool room = busy == runningByOrigin_.end() || busy->second < kMaxRunningPerOrigin;
+      if (room && (chosen == waiting_.end() || ids.front() < chosen->second.front())) chosen = queue;
+      ++queue;
+    }
+    if (chosen == waiting_.end()) return;
+    const int id = chosen->second.front();
+    chosen->second.pop_front();
+    if (chosen->second.empty()) waiting_.erase(chosen);
+    run(id);
+  }
+}
+
+void HttpClient::run(int id) {
+  Call& call = calls_.at(id);
+  call.slot = originOf(call.currentUrl);
+  ++running_;
+  ++runningByOrigin_[call.slot];
   call.timer = new QTimer(this);
   call.timer->setSingleShot(true);
   int timeoutMs = std::max(0, call.request.timeoutMs);
@@ -158,45 +201,33 @@ void HttpClient::start(int id) {
 
 void HttpClient::issue(int id) {
   Call& call = calls_.at(id);
-  QNetworkRequest networkRequest(call.currentUrl);
-  // Redirects are followed here, one by one, after the checks of redirectRefusal.
-  networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  for (const auto& header : call.request.headers) networkRequest.setRawHeader(header.first, header.second);
-  // Asked for here, QtNetwork leaves a packed body packed, and take() unpacks it
-  // under the cap and knows a stream that stops short.
-  if (!networkRequest.hasRawHeader("Accept-Encoding")) networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+  QList<QPair<QByteArray, QByteArray>> headers = call.request.headers;
+  // take() unpacks under the cap and knows a packed stream that stops short.
+  if (firstHeader(headers, "Accept-Encoding").isNull()) headers.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip, deflate")));
+  const bool hasBody = call.method != "GET" && call.method != "HEAD" && !call.request.body.isEmpty();
   call.data.clear();
   call.decoder.reset();
-  call.announced = -1;
   call.received = 0;
-  const bool hasBody = call.method != "GET" && call.method != "HEAD" && !call.request.body.isEmpty();
-  if (call.method == "GET") {
-    call.reply = manager_->get(networkRequest);
-  } else {
-    call.reply = manager_->sendCustomRequest(networkRequest, call.method, hasBody ? call.request.body : QByteArray());
-  }
-  // Unlimited by default: QtNetwork would read an endless answer into memory as fast
-  // as the server sends it, faster than the main thread can count it.
-  call.reply->setReadBufferSize(kReadBufferBytes);
-  connect(call.reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaData(id); });
-  connect(call.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
-  connect(call.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+  call.exchange = new HttpExchange(call.currentUrl, call.method, headers, hasBody ? call.request.body : QByteArray(), this);
+  connect(call.exchange, &HttpExchange::headReceived, this, [this, id] { onHead(id); });
+  connect(call.exchange, &HttpExchange::bodyReceived, this, [this, id](const QByteArray& piece) { onBody(id, piece); });
+  connect(call.exchange, &HttpExchange::finished, this, [this, id] { onFinished(id); });
 }
 
-void HttpClient::onMetaData(int id) {
+void HttpClient::onHead(int id) {
   const auto it = calls_.find(id);
-  if (it == calls_.end() || !it->second.reply || it->second.decoder) return;
+  if (it == calls_.end() || !it->second.exchange) return;
   Call& call = it->second;
-  QNetworkReply* reply = call.reply;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const HttpExchange& exchange = *call.exchange;
+  const int status = exchange.statusCode();
   if (isRedirectStatus(status)) {
-    const QByteArray location = reply->rawHeader("Location");
-    release(call);  // a redirect's own body is never read
+    const QByteArray location = firstHeader(exchange.headers(), "Location");
+    // A redirect's own body is never read; the time limit runs on.
+    dropExchange(call);
     followRedirect(id, status, location);
     return;
   }
-  const QByteArray encoding = reply->rawHeader("Content-Encoding");
+  const QByteArray encoding = exchange.header("Content-Encoding");
   call.decoder = std::make_shared<ContentDecoder>(encoding, call.request.maxBodyBytes);
   if (!ContentDecoder::supports(encoding)) {
     abortWith(id, HttpResponse::Failure::Incomplete,
@@ -204,36 +235,33 @@ void HttpClient::onMetaData(int id) {
                   .arg(loggableUrl(call.currentUrl), QString::fromLatin1(encoding.left(40))));
     return;
   }
-  bool known = false;
-  const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-  if (!known || hasNoBody(call.method, status)) return;
+  const qint64 length = exchange.contentLength();
   if (length > call.request.maxBodyBytes) {
     abortWith(id, HttpResponse::Failure::TooLarge,
               QStringLiteral("the answer from \"%1\" is %2 bytes, more than the %3 allowed")
                   .arg(loggableUrl(call.currentUrl), QString::number(length),
                        QString::number(call.request.maxBodyBytes)));
-    return;
   }
-  call.announced = length;
 }
 
-void HttpClient::onReadyRead(int id) {
+void HttpClient::onBody(int id, const QByteArray& piece) {
   const auto it = calls_.find(id);
-  if (it == calls_.end() || !it->second.reply) return;
-  if (!it->second.decoder) onMetaData(id);
-  const auto again = calls_.find(id);
-  if (again == calls_.end() || !again->second.reply || again->second.failure != HttpResponse::Failure::None) return;
-  Call& call = again->second;
-  if (!take(call, call.reply->readAll())) {
-    Log::write(QStringLiteral("HttpClient: ") + call.error);
-    // abort() reports through finished, which delivers the failure.
-    call.reply->abort();
-  }
+  if (it == calls_.end() || !it->second.exchange || !it->second.decoder) return;
+  Call& call = it->second;
+  if (!take(call, piece)) abortWith(id, call.failure, call.error);
 }
 
 bool HttpClient::take(Call& call, const QByteArray& piece) {
   if (piece.isEmpty()) return true;
   call.received += piece.size();
+  // Packed bytes count too: a packed stream that unpacks to little (empty gzip
+  // members without end) is still work without end.
+  if (call.received > call.request.maxBodyBytes) {
+    call.failure = HttpResponse::Failure::TooLarge;
+    call.error = tooLargeText(call);
+    call.data.clear();
+    return false;
+  }
   switch (call.decoder->feed(piece, call.data)) {
     case ContentDecoder::Result::Ok: return true;
     case ContentDecoder::Result::TooLarge:
@@ -284,13 +312,12 @@ QString HttpClient::redirectRefusal(const Call& call, const QUrl& next) const {
 void HttpClient::abortWith(int id, HttpResponse::Failure failure, const QString& error) {
   const auto it = calls_.find(id);
   if (it == calls_.end()) return;
-  Call& call = it->second;
-  if (call.failure != HttpResponse::Failure::None) return;
-  call.failure = failure;
-  call.error = error;
   Log::write(QStringLiteral("HttpClient: ") + error);
-  // abort() reports through finished, which delivers the failure.
-  if (call.reply) call.reply->abort();
+  HttpResponse response;
+  response.failure = failure;
+  response.errorString = error;
+  response.url = it->second.currentUrl;
+  deliver(id, response);
 }
 
 void HttpClient::failLater(int id, HttpResponse::Failure failure, const QString& error) {
@@ -314,58 +341,43 @@ void HttpClient::failLater(int id, HttpResponse::Failure failure, const QString&
 
 void HttpClient::onFinished(int id) {
   const auto it = calls_.find(id);
-  if (it == calls_.end() || !it->second.reply) return;
-  Call& call = it->second;
-  QNetworkReply* reply = call.reply;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  const bool failing = call.failure != HttpResponse::Failure::None;
-  if (!failing && isRedirectStatus(status)) {
-    const QByteArray location = reply->rawHeader("Location");
-    release(call);
-    followRedirect(id, status, location);
-    return;
-  }
-  reply->disconnect(this);
-  reply->deleteLater();
-  call.reply = nullptr;
-  if (!failing && status != 0) {
-    if (!call.decoder) call.decoder = std::make_shared<ContentDecoder>(reply->rawHeader("Content-Encoding"), call.request.maxBodyBytes);
-    take(call, reply->readAll());
-  }
-  const HttpResponse response = outcome(call, reply, status);
-  if (!failing && response.failed()) Log::write(QStringLiteral("HttpClient: ") + response.errorString);
+  if (it == calls_.end() || !it->second.exchange) return;
+  const HttpResponse response = outcome(it->second, *it->second.exchange);
+  if (response.failed()) Log::write(QStringLiteral("HttpClient: ") + response.errorString);
   deliver(id, response);
 }
 
-HttpResponse HttpClient::outcome(const Call& call, QNetworkReply* reply, int status) const {
+HttpResponse HttpClient::outcome(const Call& call, const HttpExchange& exchange) const {
   HttpResponse response;
   response.url = call.currentUrl;
   const QString where = loggableUrl(call.currentUrl);
-  const QNetworkReply::NetworkError error = reply->error();
-  if (call.failure != HttpResponse::Failure::None) {
-    response.failure = call.failure;
-    response.errorString = call.error;
-  } else if (status == 0 || (status < 200 && error == QNetworkReply::NoError)) {
-    response.failure = HttpResponse::Failure::Network;
-    // QtNetwork's texts may quote the whole URL, query and all.
-    response.errorString = reply->errorString().replace(call.currentUrl.toString(), where);
-  } else if (error != QNetworkReply::NoError && (status < 400 || isTransportError(error, status))) {
-    // The server began an answer and it broke off (or QtNetwork could not take it).
-    response.failure = HttpResponse::Failure::Incomplete;
-    response.errorString = QStringLiteral("the answer from \"%1\" broke off: %2")
-                               .arg(where, reply->errorString().replace(call.currentUrl.toString(), where));
-  } else if (call.decoder && call.decoder->finish() != ContentDecoder::Result::Ok) {
+  // Socket texts may quote the host; never more of the URL than the log may show.
+  const QString detail = exchange.errorString().replace(call.currentUrl.toString(), where);
+  const auto failed = [&](HttpResponse::Failure failure, const QString& text) {
+    response.failure = failure;
+    response.errorString = text.arg(where, detail);
+    return response;
+  };
+  switch (exchange.outcome()) {
+    case HttpExchange::Outcome::Pending:
+    case HttpExchange::Outcome::NoAnswer:
+      return failed(HttpResponse::Failure::Network, QStringLiteral("no answer from \"%1\": %2"));
+    case HttpExchange::Outcome::BrokenOff:
+      return failed(HttpResponse::Failure::Incomplete, QStringLiteral("the answer from \"%1\" broke off: %2"));
+    case HttpExchange::Outcome::NotSound:
+      return failed(HttpResponse::Failure::Incomplete, QStringLiteral("the answer from \"%1\" is not sound HTTP: %2"));
+    case HttpExchange::Outcome::HeadersTooLarge:
+      return failed(HttpResponse::Failure::TooLarge, QStringLiteral("the answer from \"%1\" is refused: %2"));
+    case HttpExchange::Outcome::Whole: break;
+  }
+  if (call.decoder && call.decoder->finish() != ContentDecoder::Result::Ok) {
     response.failure = HttpResponse::Failure::Incomplete;
     response.errorString = QStringLiteral("the packed answer from \"%1\" stops short").arg(where);
-  } else if (call.announced >= 0 && call.received != call.announced) {
-    response.failure = HttpResponse::Failure::Incomplete;
-    response.errorString = QStringLiteral("the answer from \"%1\" is cut short: %2 of the %3 bytes announced")
-                               .arg(where, QString::number(call.received), QString::number(call.announced));
-  } else {
-    response.statusCode = status;
-    response.body = call.data;
-    for (const auto& pair : reply->rawHeaderPairs()) response.headers.append(pair);
+    return response;
   }
+  response.statusCode = exchange.statusCode();
+  response.body = call.data;
+  response.headers = exchange.headers();
   return response;
 }
 
@@ -375,6 +387,8 @@ void HttpClient::deliver(int id, const HttpResponse& response) {
   Call call = std::move(it->second);
   calls_.erase(it);
   release(call);
+  leave(call);
+  pump();
   if (call.hasContext && !call.context) return;
   if (call.callback) call.callback(response);
 }

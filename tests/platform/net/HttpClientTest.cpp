@@ -1,19 +1,24 @@
 // The HTTP client against a real server on 127.0.0.1: answers and statuses,
-// the size caps, the time limit, redirects, refused URLs, cancelling, and that
-// every callback arrives on the main thread after send() returned. A hostile server
-// (endless bodies, redirects whose body never ends, answers cut short, gzip bombs)
-// gets a failure with a log line, and the server sees the client hang up having
-// taken little more than the cap.
+// the size caps, the time limit, redirects, refused URLs, cancelling, the queue of
+// requests waiting for their turn, and that every callback arrives on the main
+// thread after send() returned. A hostile server (endless bodies or headers,
+// redirects whose body never ends, answers cut short or framed unsoundly, gzip bombs
+// and endless empty gzip members) gets a failure with a log line, and the server
+// sees the client hang up having taken little more than the cap.
 #include <QPointer>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "EventLoopWait.h"
 #include "FakeHttpServer.h"
+#include "Packing.h"
+#include "RawHttpServer.h"
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/net/HttpClient.h"
@@ -58,8 +63,37 @@ class HttpClientTest : public ::testing::Test {
   void untilTheServerLetsGo() { EXPECT_TRUE(waitUntil([&] { return server_.answersInProgress() == 0; })); }
 
   FakeHttpServer server_;
+  RawHttpServer raw_;
   HttpClient client_;
 };
+
+// Holds the server's answers until the test lets them go, one by one or all; a
+// test that ends early lets them all go, so that its servers can stop.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  int passes = 0;
+  void letGo(int n) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      passes += n;
+    }
+    opened.notify_all();
+  }
+  void pass() {
+    std::unique_lock<std::mutex> lock(mutex);
+    opened.wait(lock, [this] { return passes > 0; });
+    --passes;
+  }
+};
+
+// The "n" of each request the server saw for `path`, in the order they came.
+QList<int> arrivals(const FakeHttpServer& server, const QString& path) {
+  QList<int> order;
+  for (const FakeHttpServer::Request& r : server.requests())
+    if (r.path == path) order.append(r.query.queryItemValue("n").toInt());
+  return order;
+}
 
 TEST_F(HttpClientTest, AnswersOfEveryStatusArriveWithTheirBody) {
   server_.serve("/doc.json", Answer::json(R"({"enabled": true})"));
@@ -228,6 +262,24 @@ TEST_F(HttpClientTest, PackedAnswersAreUnpackedWithinTheCap) {
     EXPECT_TRUE(log.contains(QStringLiteral("larger than the %1 bytes allowed").arg(request.maxBodyBytes)))
         << log.lines().join("|").toStdString();
   }
+  // "deflate" comes with the zlib wrapper or without, and both are read.
+  const QByteArray text = "{\"apps\": [" + QByteArray(5000, 'a') + "]}";
+  for (const int windowBits : {15, -15}) {
+    const QString path = QStringLiteral("/deflate%1").arg(windowBits);
+    server_.serve(path, Answer::bytes(packedWith(text, windowBits), "application/octet-stream")
+                            .withHeader("Content-Encoding", "deflate"));
+    const HttpResponse r = fetch(path);
+    ASSERT_TRUE(r.isOk()) << windowBits << " " << r.errorString.toStdString();
+    EXPECT_EQ(r.body, text);
+  }
+  // Empty gzip members without end unpack to nothing, yet their bytes count.
+  Answer members = Answer::endlessBody(Framing::Chunked);
+  members.body = packedWith({}, 15 + 16);
+  server_.serve("/members", members.withHeader("Content-Encoding", "gzip"));
+  const HttpResponse endless = fetch("/members");
+  EXPECT_EQ(endless.failure, Failure::TooLarge) << endless.errorString.toStdString();
+  untilTheServerLetsGo();
+  EXPECT_LT(server_.bytesSent("/members"), HttpRequest::kDocumentMaxBytes + kSocketSlack);
   // Answers the server packs on its own (it does for JSON) arrive unpacked.
   const QByteArray document = "{\"apps\": [" + QByteArray(20000, ' ') + "]}";
   server_.serve("/doc.json", Answer::json(document));
@@ -236,15 +288,117 @@ TEST_F(HttpClientTest, PackedAnswersAreUnpackedWithinTheCap) {
   EXPECT_EQ(plain.body, document);
 }
 
+TEST_F(HttpClientTest, UnsoundFramingAndEndlessHeadersAreFailures) {
+  const auto status = [](const QByteArray& headers, const QByteArray& body = {}) {
+    return RawHttpServer::Answer{"HTTP/1.1 200 OK\r\n" + headers + "\r\n" + body, {}};
+  };
+  const struct {
+    const char* path;
+    RawHttpServer::Answer answer;
+    Failure failure;
+  } cases[] = {
+      {"/two-lengths", status("Content-Length: 10\r\nContent-Length: 20\r\n", "0123456789abcdefghij"),
+       Failure::Incomplete},
+      {"/negative-length", status("Content-Length: -1\r\n", "{}"), Failure::Incomplete},
+      {"/overflowing-length", status("Content-Length: 99999999999999999999999\r\n", "{}"), Failure::Incomplete},
+      {"/overflowing-chunk", status("Transfer-Encoding: chunked\r\n", "10000000000000002\r\n{}\r\n0\r\n\r\n"),
+       Failure::Incomplete},
+      {"/not-http", {"<html>hello</html>\r\n\r\n", {}}, Failure::Incomplete},
+      {"/silent", {"", {}}, Failure::Network},
+      {"/header-lines", {"HTTP/1.1 200 OK\r\n", "X-Filler: " + QByteArray(1000, 'a') + "\r\n"}, Failure::TooLarge},
+      {"/header-line", {"HTTP/1.1 200 OK\r\nX-Filler: ", QByteArray(1000, 'a')}, Failure::TooLarge},
+      {"/interims", {"", "HTTP/1.1 100 Continue\r\n\r\n"}, Failure::TooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    raw_.serve(QString::fromLatin1(c.path), c.answer);
+    LogCapture log;
+    const HttpResponse r = fetch(HttpRequest::get(raw_.url(QString::fromLatin1(c.path))));
+    EXPECT_EQ(r.failure, c.failure) << r.errorString.toStdString();
+    EXPECT_EQ(r.statusCode, 0);
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return raw_.answersInProgress() == 0; }));
+    EXPECT_LT(raw_.bytesSent(QString::fromLatin1(c.path)), kSocketSlack);
+  }
+  // The same length twice is one length.
+  raw_.serve("/same-length", status("Content-Length: 2\r\nContent-Length: 2\r\n", "{}"));
+  const HttpResponse same = fetch(HttpRequest::get(raw_.url("/same-length")));
+  EXPECT_TRUE(same.isOk()) << same.errorString.toStdString();
+  EXPECT_EQ(same.body, "{}");
+}
+
+TEST_F(HttpClientTest, RequestsRunAFewAtATimeInTheOrderSent) {
+  auto gate = std::make_shared<Gate>();
+  auto otherGate = std::make_shared<Gate>();
+  FakeHttpServer other;  // another origin
+  const std::shared_ptr<void> openAtTheEnd(nullptr, [gate, otherGate](void*) {
+    gate->letGo(1000);
+    otherGate->letGo(1000);
+  });
+  for (auto [server, held] : {std::pair{&server_, gate}, std::pair{&other, otherGate}}) {
+    server->route("/held", [held](const FakeHttpServer::Request&) {
+      held->pass();
+      return Answer::json("{}");
+    });
+  }
+  QList<int> answered;
+  const auto send = [&](FakeHttpServer& server, int n, QObject* context = nullptr) {
+    return client_.send(
+        HttpRequest::get(server.url(QStringLiteral("/held?n=%1").arg(n))),
+        [&answered, n](const HttpResponse& r) {
+          EXPECT_TRUE(r.isOk()) << n << " " << r.errorString.toStdString();
+          answered.append(n);
+        },
+        context);
+  };
+  QList<int> ids;
+  auto* context = new QObject;
+  for (int n = 0; n < 12; ++n) ids.append(send(server_, n, n == 9 ? context : nullptr));
+  QList<int> elsewhere;
+  for (int n = 100; n < 104; ++n) elsewhere.append(send(other, n));
+  // Four to one origin, and the other gets what is left of the places.
+  EXPECT_EQ(client_.runningCount(), HttpClient::kMaxRunning);
+  ASSERT_TRUE(waitUntil([&] { return other.requestCount("/held") == HttpClient::kMaxRunning - HttpClient::kMaxRunningPerOrigin; }));
+  for (const int id : elsewhere) client_.cancel(id);
+  otherGate->letGo(1000);
+  EXPECT_EQ(client_.runningCount(), HttpClient::kMaxRunningPerOrigin);
+
+  // A cancelled request and one whose context is gone leave the queue unsent.
+  client_.cancel(ids[8]);
+  delete context;
+  ASSERT_TRUE(waitUntil([&] { return server_.requestCount("/held") == HttpClient::kMaxRunningPerOrigin; }));
+  QList<int> first = arrivals(server_, "/held");
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, QList<int>({0, 1, 2, 3}));
+  // Each answer let go makes room for exactly the next one waiting.
+  for (int seen = HttpClient::kMaxRunningPerOrigin; seen < 10; ++seen) {
+    gate->letGo(1);
+    ASSERT_TRUE(waitUntil([&] { return server_.requestCount("/held") == seen + 1; })) << seen;
+    EXPECT_EQ(client_.runningCount(), HttpClient::kMaxRunningPerOrigin);
+  }
+  EXPECT_EQ(arrivals(server_, "/held").mid(HttpClient::kMaxRunningPerOrigin), QList<int>({4, 5, 6, 7, 10, 11}));
+  gate->letGo(100);
+  ASSERT_TRUE(waitUntil([&] { return client_.pendingCount() == 0; }));
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(answered, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 10, 11}));
+  EXPECT_EQ(client_.runningCount(), 0);
+}
+
 TEST_F(HttpClientTest, ASlowAnswerTimesOut) {
   server_.serve("/slow", Answer::slow(30.0));
-  HttpRequest request = HttpRequest::get(server_.url("/slow"));
-  request.timeoutMs = 200;
-  LogCapture log;
-  const HttpResponse r = fetch(request);
-  EXPECT_EQ(r.failure, Failure::Timeout);
-  EXPECT_EQ(r.statusCode, 0);
-  EXPECT_TRUE(log.contains("within 0.2 s")) << log.lines().join("|").toStdString();
+  // The time limit covers the whole exchange, redirects included.
+  server_.serve("/to-slow", Answer::redirect("/slow"));
+  for (const char* path : {"/slow", "/to-slow"}) {
+    SCOPED_TRACE(path);
+    HttpRequest request = HttpRequest::get(server_.url(QString::fromLatin1(path)));
+    request.timeoutMs = 200;
+    LogCapture log;
+    const HttpResponse r = fetch(request);
+    EXPECT_EQ(r.failure, Failure::Timeout);
+    EXPECT_EQ(r.statusCode, 0);
+    EXPECT_TRUE(log.contains("within 0.2 s")) << log.lines().join("|").toStdString();
+  }
 }
 
 TEST_F(HttpClientTest, NoServerAtTheAddressIsANetworkFailure) {
