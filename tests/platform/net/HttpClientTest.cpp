@@ -48,14 +48,19 @@ class HttpClientTest : public ::testing::Test {
   HttpResponse fetch(const HttpRequest& request) {
     std::optional<HttpResponse> got;
     bool returned = false;
-    client_.send(request, [&](const HttpResponse& r) {
+    const int id = client_.send(request, [&](const HttpResponse& r) {
       EXPECT_TRUE(returned) << "the callback ran inside send()";
       EXPECT_TRUE(MainThread::isMainThread());
       EXPECT_FALSE(got.has_value()) << "a second callback";
       got = r;
     });
     returned = true;
-    EXPECT_TRUE(waitUntil([&] { return got.has_value(); }));
+    // Every request ends by its own time limit; this bound, past it, only ends a hung
+    // test, and then the request is cancelled so that no answer reaches this frame later.
+    if (!waitUntil([&] { return got.has_value(); }, 120000)) {
+      ADD_FAILURE() << "no answer";
+      client_.cancel(id);
+    }
     return got.value_or(HttpResponse{});
   }
   HttpResponse fetch(const QString& path) { return fetch(HttpRequest::get(server_.url(path))); }
