@@ -12,7 +12,7 @@
 #include "core/screens/KelvoFiltersView.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "core/screens/KelvoInfosViewController.h"
-#include "core/screens/KelvoResultViewController.h"
+#include "core/screens/ResultPromotionHooks.h"
 #include "platform/net/LinkPolicy.h"
 
 void PromotionPieces::install(SpecialAdEffects::Maker makeEffect) {
@@ -24,7 +24,7 @@ void PromotionPieces::install(SpecialAdEffects::Maker makeEffect) {
   extras.askForReview = [] { std::make_shared<ReviewRequest>()->askForReview(); };
   extras.checkForUpdate = [] { std::make_shared<UpdateAlert>()->check(); };
   KelvoHomeViewController::setExtras(extras);
-  KelvoResultViewController::setPromotionFactory(
+  ResultPromotionHooks::setPieceMaker(
       [](KelvoResultViewController* screen) { return std::make_unique<ResultPromotionPiece>(screen); });
   KelvoInfosViewController::setMoreAppsButtonFactory([] { return std::make_unique<MoreAppsButtonPiece>(); });
   if (makeEffect) SpecialAdEffects::setMaker(std::move(makeEffect));

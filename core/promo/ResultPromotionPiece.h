@@ -11,8 +11,9 @@
 #include "core/promo/AdBannerViewDelegate.h"
 #include "core/promo/KelvoSpecialAdViewController.h"
 #include "core/screens/KelvoResultViewController.h"
+#include "core/screens/ResultPromotionHooks.h"
 
-class ResultPromotionPiece : public KelvoResultViewController::Promotion, public AdBannerViewDelegate {
+class ResultPromotionPiece : public ResultPromotionHooks::Piece, public AdBannerViewDelegate {
  public:
   explicit ResultPromotionPiece(KelvoResultViewController* screen);
   ~ResultPromotionPiece() override;

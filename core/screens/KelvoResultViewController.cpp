@@ -1,19 +1,19 @@
 #include "core/screens/KelvoResultViewController.h"
-#include "core/screens/ScreenStyle.h"
 
-#include <QBuffer>
+#include <QEvent>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <cmath>
 
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
-#include "core/engine/ImageUtils.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/engine/ScreenUtils.h"
 #include "core/library/LibraryManager.h"
-#include "core/screens/KelvoHomeViewController.h"
-#include "core/screens/ToolActivity.h"
+#include "core/screens/AdBannerHost.h"
+#include "core/screens/ResultDeletion.h"
+#include "core/screens/ResultPromotionHooks.h"
+#include "core/screens/ResultSharing.h"
+#include "core/screens/ScreenStyle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ImageLoader.h"
 #include "platform/LocalizedTexts.h"
@@ -21,36 +21,21 @@
 #include "platform/ResourceLoader.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "platform/share/Mailer.h"
-#include "platform/share/ShareSheet.h"
-#include "platform/share/TweetComposer.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
-#include "platform/ui/AppWindow.h"
 #include "platform/ui/FailureAlert.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NoticeView.h"
-#include "platform/ui/Popover.h"
 
 namespace {
 
 const QString kResultViewCount = QStringLiteral("resultViewCount");
-const QString kFilterMessageDidShow = QStringLiteral("filterMessageDidShow");
 constexpr double kFlashOut = 0.05;
 constexpr double kFlashIn = 0.2;
 constexpr double kFilterFlashDelay = 0.8;
 constexpr double kFilterHideBarsDelay = 0.4;
-const QString kMailActivity = QStringLiteral("mail");
-const QString kTweetActivity = QStringLiteral("tweet");
 
 KelvoResultViewController::MarkersScreenFactory& markersScreenFactory() {
   static KelvoResultViewController::MarkersScreenFactory factory;
-  return factory;
-}
-
-KelvoResultViewController::PromotionFactory& promotionFactory() {
-  static KelvoResultViewController::PromotionFactory factory;
   return factory;
 }
 
@@ -62,20 +47,23 @@ bool sameImage(const Image& a, const Image& b) {
   return !a.isNull() && !b.isNull() && a.bitmap().cacheKey() == b.bitmap().cacheKey();
 }
 
-bool placed(PointF p) { return p.x != 0.0f || p.y != 0.0f; }
-
 }  // namespace
 
 void KelvoResultViewController::setMarkersScreenFactory(MarkersScreenFactory factory) {
   markersScreenFactory() = std::move(factory);
 }
 
-void KelvoResultViewController::setPromotionFactory(PromotionFactory factory) {
-  promotionFactory() = std::move(factory);
-}
-
-KelvoResultViewController::KelvoResultViewController(const QString& nibName) : ViewController(nibName) {
-  if (promotionFactory()) promotion_ = promotionFactory()(this);
+KelvoResultViewController::KelvoResultViewController(const QString& nibName)
+    : ViewController(nibName),
+      keeper_(new ResultKeeper(this)),
+      filters_(new FiltersStripSlider(this)),
+      sharing_(new ResultSharing(this)),
+      deletion_(new ResultDeletion(this, keeper_)),
+      promotion_(std::make_unique<ResultPromotionHooks>(this)) {
+  // Home, filters, delete and Facebook read the stored entry: they wait for its stores.
+  connect(keeper_, &ResultKeeper::storingStarted, this, [this] { setStartOverEnabled(false); });
+  connect(keeper_, &ResultKeeper::storingEnded, this, [this] { enableStartOver(); });
+  connect(keeper_, &ResultKeeper::newEntryStoreEnded, this, [this] { loadSpecialAd(); });
 }
 
 KelvoResultViewController::~KelvoResultViewController() = default;
@@ -155,7 +143,7 @@ void KelvoResultViewController::loadInterface(const QString& nibName, View* root
     const float x = step * static_cast<float>(i) + (step - button) / 2.0f;
     *places[i].outlet = addButton(bottomBar_, places[i].picture, RectF(x, bottomY, button, button), places[i].action);
   }
-  if (filtersButton_) filtersButton_->installEventFilter(this);
+  filters_->watchDragsOn(filtersButton_);
   root->addSubview(bottomBar_);
 }
 
@@ -164,22 +152,15 @@ void KelvoResultViewController::viewDidLoad() {
   View* root = view();
   if (!preview_) loadInterface(interfaceName(QStringLiteral("ResultViewController")), root);
 
-  if (!adBanner_) {
-    if (View* banner = makeAdBanner()) adBanner_ = banner;
-  }
+  promotion_->makeAdBanner();
   barsVisible_ = true;
   if (!haveLongScreen()) hideBarsAnimated(false);
 
   if (shouldDoProcess_) {
     createRideau();
-  } else if (!photoName_.isEmpty()) {
-    LibraryManager::sharedManager().loadCurrentChoiceManagerWithName(photoName_);
+  } else if (!photoName().isEmpty()) {
+    LibraryManager::sharedManager().loadCurrentChoiceManagerWithName(photoName());
   }
-}
-
-void KelvoResultViewController::viewDidAppear(bool animated) {
-  ViewController::viewDidAppear(animated);
-  // Shakes go to the top screen of the window, which this screen now is.
 }
 
 void KelvoResultViewController::viewDidUnload() {
@@ -236,11 +217,11 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
     // A failed run stores nothing: the screen keeps what it showed and the user may
     // try again or leave.
     Log::write(QStringLiteral("KelvoResultViewController: the effect gave no picture: %1").arg(transformation->error()));
-    if (filtersView_) filtersView_->stopActivity();
+    if (filtersView()) filtersView()->stopActivity();
     enableStartOver();
   } else if (transformation->useOption()) {
     setStartOverEnabled(false);
-    if (filtersView_) filtersView_->stopActivity();
+    if (filtersView()) filtersView()->stopActivity();
     if (hideBarsAuto_) hideBarsAnimated(true);
     const bool flash = useFilterFlash_;
     displayImage(result, flash && !shouldDoFilter_ ? kFilterFlashDelay : 0.0, flash);
@@ -294,89 +275,6 @@ void KelvoResultViewController::setStartOverEnabled(bool enabled) {
 }
 
 void KelvoResultViewController::enableStartOver() { setStartOverEnabled(true); }
-
-void KelvoResultViewController::storeStarted() {
-  ++storesRunning_;
-  // Delete and Facebook read the stored entry: they wait for the store like
-  // start-over, so a deletion can never run before the entry's files exist.
-  setStartOverEnabled(false);
-}
-
-// --- Storing ------------------------------------------------------------------
-
-void KelvoResultViewController::saveAsynchroniously() {
-  storeStarted();
-  QPointer<KelvoResultViewController> self(this);
-  LibraryManager::sharedManager().saveCurrentChoiceManager([self](const LibraryResult& stored) {
-    ChoicesManager& choices = ChoicesManager::sharedManager();
-    if (stored.ok()) choices.setPhotoName(stored.name);
-    // Said even when the user has left the screen meanwhile: the result is not in
-    // the library, where they will look for it.
-    if (!stored.ok()) reportStoreFailure(stored);
-    if (!self) return;
-    if (stored.ok()) self->photoName_ = stored.name;
-    self->storeFailed_ = !stored.ok();
-    self->storeFinished();
-    self->loadSpecialAd();
-  });
-}
-
-void KelvoResultViewController::storeFinished() {
-  --storesRunning_;
-  if (storesRunning_ == 0) enableStartOver();
-}
-
-void KelvoResultViewController::reportStoreFailure(const LibraryResult& stored) {
-  FailureAlert::show(localized("library save failed title"),
-                     LocalizedTexts::format(QStringLiteral("library save failed text"), stored.reason));
-}
-
-bool KelvoResultViewController::entryGetsNewMarkers() const {
-  const ChoicesManager& choices = ChoicesManager::sharedManager();
-  return !photoName_.isEmpty() && !choices.haveMetadata() && placed(choices.eyeLPos()) && placed(choices.eyeRPos());
-}
-
-void KelvoResultViewController::keepNewMarkers() {
-  storeStarted();
-  QPointer<KelvoResultViewController> self(this);
-  LibraryManager::sharedManager().keepCurrentChoiceManagerMarkers([self](const LibraryResult& kept) {
-    if (!kept.ok()) {
-      FailureAlert::show(localized("markers not kept title"),
-                         LocalizedTexts::format(QStringLiteral("markers not kept text"), kept.reason));
-    }
-    if (!self) return;
-    // The entry now has markers: the filters run without sending the user back.
-    if (kept.ok()) ChoicesManager::sharedManager().setHaveMetadata(true);
-    self->storeFinished();
-  });
-}
-
-void KelvoResultViewController::saveFilteredAsynchroniously() {
-  if (photoName_.isEmpty()) {
-    // The library could not keep this screen's result before: the filter's result
-    // is stored as a new entry instead, keeping the filter it shows.
-    ChoicesManager& choices = ChoicesManager::sharedManager();
-    const int filterId = choices.filterId();
-    saveAsynchroniously();
-    choices.setFilterId(filterId);
-    return;
-  }
-  // The stored result of an entry that had no markers was not made with the markers
-  // just placed: it is replaced, not kept as a filter's cached picture.
-  bool cache = cacheFilteredImage_;
-  if (entryGetsNewMarkers()) {
-    keepNewMarkers();
-    cache = false;
-  }
-  storeStarted();
-  QPointer<KelvoResultViewController> self(this);
-  LibraryManager::sharedManager().updateCurrentChoiceManagerAndCacheFilter(cache, [self](const LibraryResult& stored) {
-    if (!stored.ok()) reportStoreFailure(stored);
-    if (!self) return;
-    self->storeFailed_ = !stored.ok();
-    self->storeFinished();
-  });
-}
 
 // --- Showing an image ---------------------------------------------------------
 
@@ -443,28 +341,17 @@ void KelvoResultViewController::showBarAuto() {
   if (showBarsAuto_) showBarsAnimated(true);
 }
 
-void KelvoResultViewController::placeBottomBar(float y, bool animated, const char* name) {
-  Q_UNUSED(name);
-  const RectF f = bottomBar_->frame();
-  const RectF target(f.x(), y, f.width(), f.height());
-  if (animated) {
-    Animator::animate(kBarsDuration, [this, target] { bottomBar_->setFrame(target); });
-  } else {
-    bottomBar_->setFrame(target);
-  }
-}
-
 void KelvoResultViewController::showBarsAnimated(bool animated) {
   const RectF top = topBar_->frame();
   const RectF topShown(top.x(), 0.0f, top.width(), top.height());
-  const float bottomY = filtersView_ ? filtersClosedY() : screenHeight() - bottomBar_->frame().height();
-  if (filtersView_) filtersViewIsOpen_ = false;
+  const float bottomY = filters_->closedY();
+  filters_->markClosed();
   if (animated) {
     Animator::animate(kBarsDuration, [this, topShown] { topBar_->setFrame(topShown); });
   } else {
     topBar_->setFrame(topShown);
   }
-  placeBottomBar(bottomY, animated);
+  filters_->placeBottomBar(bottomY, animated);
   barsVisible_ = true;
   showBarsAuto_ = false;
 }
@@ -474,9 +361,10 @@ void KelvoResultViewController::hideBarsAnimated(bool animated, double withDelay
   float topY;
   float bottomY;
   if (haveLongScreen()) {
-    topY = adBanner_ && adBanner_->parentWidget() == topBar_ ? -adBanner_->frame().height() : 0.0f;
-    bottomY = filtersView_ ? filtersClosedY() : screenHeight() - bottomBar_->frame().height();
-    if (filtersView_) filtersViewIsOpen_ = false;
+    View* banner = promotion_->adBannerInTopBar();
+    topY = banner ? -banner->frame().height() : 0.0f;
+    bottomY = filters_->closedY();
+    filters_->markClosed();
   } else {
     topY = -top.height();
     bottomY = screenHeight();
@@ -502,7 +390,7 @@ void KelvoResultViewController::hideBarsAnimated(bool animated, double withDelay
 void KelvoResultViewController::tap() {
   if (barsVisible_) {
     hideBarsAnimated(true);
-    if (filtersMessage_) hideFiltersMessage();
+    if (filtersMessage()) hideFiltersMessage();
   } else {
     showBarsAnimated(true);
     if (shouldShowFilterMessage()) showFiltersMessage();
@@ -572,14 +460,11 @@ void KelvoResultViewController::startOver(bool authorizeInterstitial) {
   Q_UNUSED(authorizeInterstitial);
   NavigationController* nav = navigationController();
   if (!nav) return;
-  if (specialAdIsAvailable()) {
-    if (std::shared_ptr<ViewController> ad = takeSpecialAd()) {
-      nav->insertViewController(std::move(ad), static_cast<int>(nav->viewControllers().size()) - 1);
-      nav->popViewControllerAnimated(true);
-      return;
-    }
+  if (std::shared_ptr<ViewController> ad = promotion_->takeReadySpecialAd()) {
+    nav->insertViewController(std::move(ad), static_cast<int>(nav->viewControllers().size()) - 1);
+    nav->popViewControllerAnimated(true);
+    return;
   }
-  cancelSpecialAd();
   ViewController* home = nav->viewControllers().empty() ? nullptr : nav->viewControllers().front().get();
   if (home) {
     // The home screen looks again for a banner before it comes back on screen.
@@ -589,87 +474,21 @@ void KelvoResultViewController::startOver(bool authorizeInterstitial) {
   nav->popToRootViewControllerAnimated(true);
 }
 
-View* KelvoResultViewController::makeAdBanner() { return promotion_ ? promotion_->makeAdBanner() : nullptr; }
-
-void KelvoResultViewController::prepareSpecialAd() {
-  if (promotion_) promotion_->prepareSpecialAd();
-}
-
-bool KelvoResultViewController::specialAdIsAvailable() const { return promotion_ && promotion_->specialAdIsAvailable(); }
-
-std::shared_ptr<ViewController> KelvoResultViewController::takeSpecialAd() {
-  return promotion_ ? promotion_->takeSpecialAd() : nullptr;
-}
-
-void KelvoResultViewController::cancelSpecialAd() {
-  if (promotion_) promotion_->cancelSpecialAd();
-}
-
-void KelvoResultViewController::loadSpecialAd() {
-  Log::write(QStringLiteral("LOAD SPECIAL AD"));
-  prepareSpecialAd();
-}
+void KelvoResultViewController::loadSpecialAd() { promotion_->loadSpecialAd(); }
 
 void KelvoResultViewController::adBannerIsAvailable(View* banner, bool isNetworkAd) {
-  if (!banner || banner->parentWidget()) return;
-  const float h = banner->frame().height();
-  const RectF top = topBar_->frame();
-  topBar_->setFrame(RectF(top.x(), top.y() - h, top.width(), top.height() + h));
-  // The bar's own content keeps its place below the new band.
-  for (QObject* child : topBar_->children()) {
-    if (auto* v = qobject_cast<View*>(child)) {
-      const RectF f = v->frame();
-      v->setFrame(RectF(f.x(), f.y() + h, f.width(), f.height()));
-    }
-  }
-  if (isNetworkAd && barsVisible_) {
-    const RectF grown = topBar_->frame();
-    Animator::animate(kBarsDuration,
-                      [this, grown] { topBar_->setFrame(RectF(grown.x(), 0.0f, grown.width(), grown.height())); });
-  }
-  banner->setFrame(RectF(0.0f, 0.0f, banner->frame().width(), h));
-  topBar_->addSubview(banner);
-  adBanner_ = banner;
+  promotion_->placeAdBanner(banner, isNetworkAd, topBar_, barsVisible_);
 }
 
 bool KelvoResultViewController::eventFilter(QObject* watched, QEvent* event) {
-  // Mouse events only, their type checked first: the watched widgets also send
-  // events while they are being destroyed, when they are no longer of their class.
+  // Mouse events only, their type checked first: the preview also sends events while
+  // it is being destroyed, when it is no longer of its class.
   const QEvent::Type type = event->type();
-  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-    return ViewController::eventFilter(watched, event);
-  if (watched == preview_.data() && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == preview_.data() && type == QEvent::MouseButtonRelease) {
     tap();
     return true;
   }
-  if (watched == preview_.data() && event->type() == QEvent::MouseButtonPress) return true;
-  if (watched == filtersButton_.data() && filtersButton_->isEnabled()) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-        dragStartY_ = static_cast<float>(mouse->globalPosition().y());
-        dragging_ = false;
-        break;
-      case QEvent::MouseMove: {
-        const float t = static_cast<float>(mouse->globalPosition().y()) - dragStartY_;
-        if (!dragging_ && std::fabs(t) > 4.0f) {
-          dragging_ = true;
-          dragFiltersButton(DragState::Began, t);
-        }
-        if (dragging_) dragFiltersButton(DragState::Changed, t);
-        break;
-      }
-      case QEvent::MouseButtonRelease:
-        if (dragging_) {
-          dragFiltersButton(DragState::Ended, static_cast<float>(mouse->globalPosition().y()) - dragStartY_);
-          suppressToggle_ = true;
-          dragging_ = false;
-        }
-        break;
-      default:
-        break;
-    }
-  }
+  if (watched == preview_.data() && type == QEvent::MouseButtonPress) return true;
   return ViewController::eventFilter(watched, event);
 }
 
@@ -694,9 +513,9 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
   // (the rerun that follows the markers screen) the cached pictures were made with
   // the markers of before, so the filter is computed again.
   const bool newMarkers = shouldDoProcess_ && shouldDoFilter_;
-  const QString cachePath = photoName_.isEmpty() || newMarkers
+  const QString cachePath = photoName().isEmpty() || newMarkers
                                 ? QString()
-                                : LibraryManager::sharedManager().getCachesPathForImageName(photoName_, filterId);
+                                : LibraryManager::sharedManager().getCachesPathForImageName(photoName(), filterId);
   if (!cachePath.isEmpty() && QFileInfo::exists(cachePath)) {
     const ImageLoadResult cached = ImageLoader::load(cachePath);
     if (cached.ok()) {
@@ -714,19 +533,16 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
   }
 
   view()->setUserInteractionEnabled(false);
-  if (filtersView_) filtersView_->startActivityOnFilter(filterId);
+  if (filtersView()) filtersView()->startActivityOnFilter(filterId);
   doTransformationWithFilter(filterId);
 }
 
 void KelvoResultViewController::toggleFiltersView() {
-  if (suppressToggle_) {
-    // The release that ended a drag of the strip is not also a tap.
-    suppressToggle_ = false;
-    return;
-  }
-  if (filtersMessage_) delete filtersMessage_.data();
+  // The release that ended a drag of the strip is not also a tap.
+  if (filters_->takeDragRelease()) return;
+  filters_->removeFiltersMessage();
   if (ChoicesManager::sharedManager().haveMetadata() && canOpenFilters()) {
-    if (filtersViewIsOpen_) {
+    if (filtersViewIsOpen()) {
       closeFilters();
     } else {
       openFilters();
@@ -739,88 +555,9 @@ void KelvoResultViewController::toggleFiltersView() {
   alert->show();
 }
 
-void KelvoResultViewController::createFiltersView() {
-  if (filtersView_) return;
-  filtersView_ = new KelvoFiltersView;
-  const RectF bar = bottomBar_->frame();
-  const RectF strip = filtersView_->frame();
-  filtersView_->setFrame(RectF(strip.x(), bar.height(), strip.width(), strip.height()));
-  // Open, the strip and the bar stand below the top bar, whose home and delete buttons
-  // stay within reach; on a short phone the strip gives up some of its top margin.
-  filtersView_->fitInHeight(screenHeight() - topBar_->frame().height() - bar.height());
-  const float stripHeight = filtersView_->frame().height();
-  bottomBar_->addSubview(filtersView_);
-  bottomBar_->setFrame(RectF(bar.x(), bar.y(), bar.width(), bar.height() + stripHeight));
-  topBar_->raise();
-  if (rideau_) rideau_->raise();
-  filtersView_->setDelegate(this);
-  filtersView_->setFilterSelectedWithId(ChoicesManager::sharedManager().filterId());
-}
-
-float KelvoResultViewController::filtersOpenY() const { return screenHeight() - bottomBar_->frame().height(); }
-
-float KelvoResultViewController::filtersClosedY() const {
-  return filtersOpenY() + (filtersView_ ? filtersView_->frame().height() : 0.0f);
-}
-
 void KelvoResultViewController::openFilters() {
   showBarsAuto_ = false;
-  createFiltersView();
-  placeBottomBar(filtersOpenY(), true);
-  filtersViewIsOpen_ = true;
-}
-
-void KelvoResultViewController::closeFilters() {
-  placeBottomBar(filtersClosedY(), true);
-  filtersViewIsOpen_ = false;
-}
-
-void KelvoResultViewController::dragFiltersButton(DragState state, float translationY) {
-  createFiltersView();
-  switch (state) {
-    case DragState::Began:
-    case DragState::Changed: {
-      Animator::removeAllAnimations(bottomBar_);
-      const float y =
-          KelvoFiltersView::dragPosition(filtersViewIsOpen_, filtersOpenY(), filtersClosedY(), translationY);
-      placeBottomBar(y, false);
-      break;
-    }
-    case DragState::Ended:
-      if (KelvoFiltersView::dragEndsOpen(filtersViewIsOpen_, filtersOpenY(), filtersClosedY(),
-                                         bottomBar_->frame().y())) {
-        openFilters();
-      } else {
-        closeFilters();
-      }
-      break;
-    case DragState::Cancelled:
-      break;
-  }
-}
-
-bool KelvoResultViewController::shouldShowFilterMessage() const {
-  const UserDefaults& defaults = UserDefaults::standardUserDefaults();
-  return displpayFilterMessage_ && useFilter_ && !defaults.boolForKey(kFilterMessageDidShow) &&
-         defaults.objectForKey(kResultViewCount).isValid() && defaults.integerForKey(kResultViewCount) > 2;
-}
-
-void KelvoResultViewController::showFiltersMessage() {
-  if (filtersMessage_) delete filtersMessage_.data();
-  const float width = DeviceProfile::current().screenBounds.width;
-  filtersMessage_ = new KelvoFiltersMessage(RectF(width / 2.0f - 112.0f, -65.0f, 224.0f, 60.0f),
-                                            localized("filters new message"));
-  // Just above the bottom bar, moving with it.
-  view()->addSubview(filtersMessage_);
-  filtersMessage_->followTopOf(bottomBar_);
-  filtersMessage_->show();
-  UserDefaults::standardUserDefaults().setBool(true, kFilterMessageDidShow);
-}
-
-void KelvoResultViewController::hideFiltersMessage() {
-  if (!filtersMessage_) return;
-  QPointer<KelvoFiltersMessage> bubble = filtersMessage_;
-  Animator::animate(0.2, [bubble] { bubble->setAlpha(0.0f); });
+  filters_->openFilters();
 }
 
 // --- Return to the markers ------------------------------------------------------
@@ -887,108 +624,15 @@ void KelvoResultViewController::goToMarkers(const QStringList& markers, bool doF
 
 // --- Outward actions ---------------------------------------------------------------
 
-Image KelvoResultViewController::shownImage() const { return preview_ ? preview_->image() : Image(); }
-
 void KelvoResultViewController::saveInPhotosAlbum() { share(); }
-
-void KelvoResultViewController::share() {
-  const QImage picture = shownImage().uprightBitmap();
-  if (picture.isNull()) return;
-  QPointer<KelvoResultViewController> self(this);
-  auto* sheet = new ShareSheet(picture, [self](ShareSheet::Activity activity, bool succeeded, const QString& reason) {
-    if (!self) return;
-    if (activity == ShareSheet::Activity::SaveToPictures) self->reportSaveResult(succeeded, reason);
-    if (activity == ShareSheet::Activity::CopyToClipboard) {
-      if (succeeded) (new NoticeView(localized("copied picture")))->show();
-      else FailureAlert::show(localized("copy failed title"), localized("copy failed text"));
-    }
-  });
-  sheet->showFromRect(saveButton_->frame(), saveButton_->parentWidget());
-}
-
-void KelvoResultViewController::reportSaveResult(bool ok, const QString& reason) {
-  if (ok) {
-    // Saved: the button waits for another picture (a swap or a filter) before it
-    // offers to save again.
-    saveButton_->setEnabled(false);
-    (new NoticeView(localized("saved to pictures")))->show();
-    return;
-  }
-  FailureAlert::show(localized("save failed title"), LocalizedTexts::format(QStringLiteral("save failed text"), reason));
-}
-
-void KelvoResultViewController::sendByMail() {
-  const QString title = localized("email not available title");
-  Mailer& mailer = Mailer::shared();
-  if (!mailer.canSendMail()) {
-    FailureAlert::show(title, localized("email not available text"));
-    return;
-  }
-  if (ToolActivity::isRunning(kMailActivity)) return;
-  const QImage sharable = ImageUtils::getSharableVersionOfImage(shownImage()).uprightBitmap();
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  if (sharable.isNull() || !sharable.convertToFormat(QImage::Format_RGB32).save(&buffer, "JPEG", 90)) {
-    Log::write(QStringLiteral("KelvoResultViewController: no picture to mail"));
-    FailureAlert::show(title, LocalizedTexts::format(QStringLiteral("mail attachment not written"), QString()));
-    return;
-  }
-  MailMessage message;
-  message.subject = localized("mail subject");
-  message.body = localized("mail header");
-  message.attachment = jpeg;
-  message.attachmentName = QStringLiteral("Tarvek.jpg");
-  ToolActivity::run(kMailActivity, mailButton_, QString(), title,
-                    [message](ToolReport report) { Mailer::shared().sendMail(message, std::move(report)); });
-}
-
-void KelvoResultViewController::showTwitter() {
-  const QString text = localized("twitter final hashtag");
-  ToolActivity::run(kTweetActivity, twitterButton_, QString(), localized("twitter not available title"),
-                    [text](ToolReport report) { TweetComposer::compose(text, std::move(report)); });
-}
+void KelvoResultViewController::share() { sharing_->share(); }
+void KelvoResultViewController::sendByMail() { sharing_->sendByMail(); }
+void KelvoResultViewController::showTwitter() { sharing_->showTwitter(); }
+void KelvoResultViewController::deleteAll() { deletion_->deleteAll(); }
+void KelvoResultViewController::deleteConfirmed() { deletion_->deleteConfirmed(); }
 
 void KelvoResultViewController::showFacebook() {
-  const QString type = previewShowsResult() ? QStringLiteral("old") : QStringLiteral("original");
-  // What the library could not keep is posted as shown rather than an older file.
-  const bool unkept = photoName_.isEmpty() || storeFailed_;
-  std::shared_ptr<ViewController> posting = facebookScreen(photoName_, type, unkept ? shownImage() : Image());
-  if (!posting) return;
-  if (DeviceProfile::current().isTablet()) posting->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-  presentModalViewController(std::move(posting), true);
-}
-
-void KelvoResultViewController::deleteAll() {
-  auto* sheet = new ActionSheet(localized("delete message"), this, localized("delete resign"),
-                                localized("delete confirm"));
-  sheet->setTag(kDeleteSheetTag);
-  if (DeviceProfile::current().isTablet()) {
-    sheet->showFromRect(deleteButton_->frame(), deleteButton_->parentWidget(), true);
-  } else {
-    sheet->showInView(view());
-  }
-}
-
-void KelvoResultViewController::actionSheet(ActionSheet* sheet, int clickedButtonAtIndex) {
-  if (sheet->tag() == kDeleteSheetTag && clickedButtonAtIndex == sheet->destructiveButtonIndex()) deleteConfirmed();
-}
-
-void KelvoResultViewController::deleteConfirmed() {
-  if (isStoring()) {
-    // The button is disabled while the entry is stored; a confirmation still on
-    // screen from before cannot delete files that are about to be written.
-    Log::write(QStringLiteral("KelvoResultViewController: deletion refused while the entry is stored"));
-    return;
-  }
-  if (!photoName_.isEmpty()) {
-    const LibraryResult deleted = LibraryManager::sharedManager().deleteAllForName(photoName_);
-    if (!deleted.ok()) {
-      // The entry is still in the library: the user stays with it.
-      FailureAlert::show(localized("library delete failed title"),
-                         LocalizedTexts::format(QStringLiteral("library delete failed text"), deleted.reason));
-      return;
-    }
-  }
-  startOver(true);
+  sharing_->showFacebook([this](const QString& name, const QString& type, const Image& unkept) {
+    return facebookScreen(name, type, unkept);
+  });
 }

@@ -1,7 +1,9 @@
 // The result screen: runs the face effect on the session's photo behind a curtain
-// (at least 3 s on screen), shows the result, stores it in the library, and lets the
-// user toggle the bars, swap result and original (shake or the switch button),
-// switch filters, return to the markers, save, share and delete.
+// (at least 3 s on screen), shows the result, has it stored in the library, and lets
+// the user toggle the bars, swap result and original (shake or the switch button),
+// switch filters and return to the markers. Storing (ResultKeeper), the outward
+// actions (ResultSharing, ResultDeletion), the filters strip's moves
+// (FiltersStripSlider) and the promotion hooks (ResultPromotionHooks) are its parts.
 // Set the settings (shouldDoProcess, shouldDoFilter, showOriginal, photoName) before
 // the view loads, and make the screen the navigation controller's delegate before
 // pushing it: it starts once the push has ended. The session is written on the main
@@ -16,12 +18,11 @@
 
 #include "core/engine/FaceDetectorDelegate.h"
 #include "core/engine/KelvoTransformationDelegate.h"
-#include "core/screens/KelvoFiltersMessage.h"
-#include "core/screens/KelvoFiltersView.h"
+#include "core/screens/FiltersStripSlider.h"
 #include "core/screens/KelvoFiltersViewDelegate.h"
+#include "core/screens/ResultKeeper.h"
 #include "core/screens/Rideau.h"
 #include "platform/Image.h"
-#include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/ImageButton.h"
 #include "platform/ui/ImageView.h"
@@ -30,15 +31,15 @@
 
 class FaceDetector;
 class KelvoTransformation;
-struct LibraryResult;
-class Popover;
+class ResultDeletion;
+class ResultPromotionHooks;
+class ResultSharing;
 
 class KelvoResultViewController : public ViewController,
                                   public NavigationControllerDelegate,
                                   public KelvoTransformationDelegate,
                                   public KelvoFiltersViewDelegate,
                                   public AlertViewDelegate,
-                                  public ActionSheetDelegate,
                                   public FaceDetectorDelegate {
   Q_OBJECT
 
@@ -49,35 +50,13 @@ class KelvoResultViewController : public ViewController,
                                                                            bool shouldDoFilter)>;
   static void setMarkersScreenFactory(MarkersScreenFactory factory);
 
-  // The promotion pieces of one result screen: its banner for the top bar and the
-  // special ad it prepares for the next start over.
-  class Promotion {
-   public:
-    virtual ~Promotion() = default;
-    // Made once, as the view loads; checked at once, it tells the screen through
-    // adBannerIsAvailable when it has something to show. Owned by the piece.
-    virtual View* makeAdBanner() = 0;
-    // Prepares a special ad; one that is ready or still preparing may be kept.
-    virtual void prepareSpecialAd() = 0;
-    virtual bool specialAdIsAvailable() const = 0;
-    virtual std::shared_ptr<ViewController> takeSpecialAd() = 0;
-    // The screen gave up waiting for the special ad.
-    virtual void cancelSpecialAd() = 0;
-  };
-  using PromotionFactory = std::function<std::unique_ptr<Promotion>(KelvoResultViewController* screen)>;
-  // Without a factory a result screen has no banner and no special ad.
-  static void setPromotionFactory(PromotionFactory factory);
-
-  // Tags of the alert and the sheets.
   static constexpr int kNoMarkersAlertTag = 1;
-  static constexpr int kSaveSheetTag = 1;
-  static constexpr int kDeleteSheetTag = 2;
   // Curtain and bar timings, seconds.
   static constexpr double kCurtainMinimum = 3.0;
   static constexpr double kCurtainSlide = 2.0;
   static constexpr double kBarsAfterResult = 4.0;
   static constexpr double kShakeHintAfter = 5.0;
-  static constexpr double kBarsDuration = 0.5;
+  static constexpr double kBarsDuration = FiltersStripSlider::kSlideDuration;
 
   explicit KelvoResultViewController(const QString& nibName = QString());
   ~KelvoResultViewController() override;
@@ -89,16 +68,16 @@ class KelvoResultViewController : public ViewController,
   void setShouldDoFilter(bool v) { shouldDoFilter_ = v; }
   bool showOriginal() const { return showOriginal_; }
   void setShowOriginal(bool v) { showOriginal_ = v; }
-  const QString& photoName() const { return photoName_; }
-  void setPhotoName(const QString& v) { photoName_ = v; }
+  const QString& photoName() const { return keeper_->photoName(); }
+  void setPhotoName(const QString& v) { keeper_->setPhotoName(v); }
   bool useFilter() const { return useFilter_; }
   void setUseFilter(bool v) { useFilter_ = v; }
   bool fadeSwitch() const { return fadeSwitch_; }
   void setFadeSwitch(bool v) { fadeSwitch_ = v; }
   bool useFilterFlash() const { return useFilterFlash_; }
   void setUseFilterFlash(bool v) { useFilterFlash_ = v; }
-  bool cacheFilteredImage() const { return cacheFilteredImage_; }
-  void setCacheFilteredImage(bool v) { cacheFilteredImage_ = v; }
+  bool cacheFilteredImage() const { return keeper_->cacheFilteredImage(); }
+  void setCacheFilteredImage(bool v) { keeper_->setCacheFilteredImage(v); }
   bool hideBarsAuto() const { return hideBarsAuto_; }
   void setHideBarsAuto(bool v) { hideBarsAuto_ = v; }
   bool displpayFilterMessage() const { return displpayFilterMessage_; }
@@ -126,18 +105,18 @@ class KelvoResultViewController : public ViewController,
   bool showBarsAuto() const { return showBarsAuto_; }
   float animationDelay() const { return animationDelay_; }
   ImageView* shakeView() const { return shakeView_.data(); }
-  KelvoFiltersView* filtersView() const { return filtersView_.data(); }
-  bool filtersViewIsOpen() const { return filtersViewIsOpen_; }
-  KelvoFiltersMessage* filtersMessage() const { return filtersMessage_.data(); }
+  KelvoFiltersView* filtersView() const { return filters_->filtersView(); }
+  bool filtersViewIsOpen() const { return filters_->isOpen(); }
+  KelvoFiltersMessage* filtersMessage() const { return filters_->filtersMessage(); }
+  ResultKeeper* keeper() const { return keeper_; }
   // True while a store into the library started by this screen has not reported.
-  bool isStoring() const { return storesRunning_ > 0; }
+  bool isStoring() const { return keeper_->isStoring(); }
   // True when the preview shows the session's current result (not the original).
   bool previewShowsResult() const;
 
   // Lays out "ResultViewController" (phone) or "ResultViewController-iPad".
   void loadInterface(const QString& nibName, View* view) override;
   void viewDidLoad() override;
-  void viewDidAppear(bool animated) override;
   void viewDidUnload() override;
   bool canBecomeFirstResponder() const { return true; }
   bool prefersStatusBarHidden() const { return true; }
@@ -152,8 +131,8 @@ class KelvoResultViewController : public ViewController,
 
   void kelvoTransformationDidFinish(KelvoTransformation* transformation) override;
 
-  void saveAsynchroniously();
-  void saveFilteredAsynchroniously();
+  void saveAsynchroniously() { keeper_->storeNewResult(); }
+  void saveFilteredAsynchroniously() { keeper_->storeFilterResult(); }
   void enableStartOver();
 
   void displayImage(const Image& image, double withDelay);
@@ -189,18 +168,12 @@ class KelvoResultViewController : public ViewController,
   // --- Filters ---------------------------------------------------------------
   void didSelectFilterWithId(int filterId) override;
   void toggleFiltersView();
-  void createFiltersView();
+  void createFiltersView() { filters_->createFiltersView(); }
   void openFilters();
-  void closeFilters();
-  // A drag on the filters button; `translationY` is measured from where it began.
-  enum class DragState { Began, Changed, Ended, Cancelled };
-  void dragFiltersButton(DragState state, float translationY);
-  bool shouldShowFilterMessage() const;
-  void showFiltersMessage();
-  void hideFiltersMessage();
-  // Bottom-bar positions with the strip open and closed.
-  float filtersOpenY() const;
-  float filtersClosedY() const;
+  void closeFilters() { filters_->closeFilters(); }
+  bool shouldShowFilterMessage() const { return filters_->shouldShowFilterMessage(); }
+  void showFiltersMessage() { filters_->showFiltersMessage(); }
+  void hideFiltersMessage() { filters_->hideFiltersMessage(); }
 
   // --- Return to the markers ----------------------------------------------
   void backToMarks();
@@ -210,7 +183,7 @@ class KelvoResultViewController : public ViewController,
   void goToMarkers(const QStringList& markers) { goToMarkers(markers, true); }
   void goToMarkers(const QStringList& markers, bool doFilter);
 
-  // --- Outward actions -----------------------------------------------------
+  // --- Outward actions (ResultSharing, ResultDeletion) ---------------------
   void saveInPhotosAlbum();
   void share();
   void sendByMail();
@@ -220,15 +193,9 @@ class KelvoResultViewController : public ViewController,
   void deleteConfirmed();
 
   void alertView(AlertView* alertView, int clickedButtonAtIndex) override;
-  void actionSheet(ActionSheet* actionSheet, int clickedButtonAtIndex) override;
 
  protected:
-  // Seams of the promotion pieces; the defaults go to the plugged-in promotion.
   virtual void requestReview() {}
-  virtual void prepareSpecialAd();
-  virtual bool specialAdIsAvailable() const;
-  virtual std::shared_ptr<ViewController> takeSpecialAd();
-  virtual void cancelSpecialAd();
   // The Facebook posting screen for the entry and the picture type ("old" or
   // "original"); `unkept` is the picture shown when the library does not hold it
   // (its store failed), to be posted instead, else null. None yet, so the Facebook
@@ -242,8 +209,6 @@ class KelvoResultViewController : public ViewController,
   }
 
   virtual bool facebookAvailable() const { return false; }
-  // The banner for the top bar; the plugged-in promotion's by default.
-  virtual View* makeAdBanner();
 
   // The detector of the return to the markers (tests replace it).
   virtual std::shared_ptr<FaceDetector> makeFaceDetector();
@@ -253,29 +218,14 @@ class KelvoResultViewController : public ViewController,
  private:
   ImageButton* addButton(View* bar, const char* picture, const RectF& frame, void (KelvoResultViewController::*action)());
   void setStartOverEnabled(bool enabled);
-  void storeStarted();
-  void storeFinished();
-  // Tells the user that the library could not keep the result, and why.
-  static void reportStoreFailure(const LibraryResult& stored);
-  // True when the entry on show had no marker metadata and the session now holds
-  // markers placed for it.
-  bool entryGetsNewMarkers() const;
-  // Gives that entry the markers just placed, so they are kept and the user is not
-  // sent back to the markers again.
-  void keepNewMarkers();
   float screenHeight() const;
-  void placeBottomBar(float y, bool animated, const char* name = nullptr);
-  Image shownImage() const;
-  void reportSaveResult(bool ok, const QString& reason);
 
   bool shouldDoProcess_ = false;
   bool shouldDoFilter_ = false;
   bool showOriginal_ = false;
-  QString photoName_;
   bool useFilter_ = false;
   bool fadeSwitch_ = false;
   bool useFilterFlash_ = true;
-  bool cacheFilteredImage_ = true;
   bool hideBarsAuto_ = true;
   bool displpayFilterMessage_ = false;
   bool displayShake_ = true;
@@ -293,18 +243,13 @@ class KelvoResultViewController : public ViewController,
   bool barsVisible_ = true;
   bool showBarsAuto_ = false;
   QPointer<ImageView> shakeView_;
-  QPointer<KelvoFiltersView> filtersView_;
-  bool filtersViewIsOpen_ = false;
-  QPointer<KelvoFiltersMessage> filtersMessage_;
-  QPointer<View> adBanner_;
-  std::unique_ptr<Promotion> promotion_;
-  std::unique_ptr<Popover> popoverController_;
   std::shared_ptr<FaceDetector> faceDetector_;
   int displayCall_ = 0;
-  int storesRunning_ = 0;
-  // The library failed to keep the last picture this screen gave it.
-  bool storeFailed_ = false;
-  float dragStartY_ = 0.0f;
-  bool dragging_ = false;
-  bool suppressToggle_ = false;
+
+  // Children of the screen (QObject parent), gone with it.
+  ResultKeeper* keeper_;
+  FiltersStripSlider* filters_;
+  ResultSharing* sharing_;
+  ResultDeletion* deletion_;
+  std::unique_ptr<ResultPromotionHooks> promotion_;
 };

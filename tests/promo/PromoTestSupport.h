@@ -20,7 +20,7 @@
 #include "core/screens/KelvoFiltersView.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "core/screens/KelvoInfosViewController.h"
-#include "core/screens/KelvoResultViewController.h"
+#include "core/screens/ResultPromotionHooks.h"
 #include "platform/LibraryFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/WallClock.h"
@@ -39,7 +39,7 @@ class FakeDesktop : public RecordingUrlOpener {
 // Takes out whatever a test plugged into the screens' promotion seams.
 inline void unplugPromotionPieces() {
   KelvoHomeViewController::setExtras({});
-  KelvoResultViewController::setPromotionFactory({});
+  ResultPromotionHooks::setPieceMaker({});
   KelvoInfosViewController::setMoreAppsButtonFactory({});
   KelvoFiltersView::setBadgeSourceFactory({});
   SpecialAdEffects::setMaker({});
