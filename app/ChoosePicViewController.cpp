@@ -1,8 +1,8 @@
 #include "app/ChoosePicViewController.h"
 
-#include "app/PhotoFlowScreens.h"
 #include "core/engine/ScreenUtils.h"
 #include "core/screens/CustomImagePickerController.h"
+#include "core/screens/HousePalette.h"
 #include "core/screens/ScreenStyle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
@@ -24,15 +24,13 @@ ImageButton* sourceButton(const char* picture, float x, View* root) {
 }  // namespace
 
 ChoosePicViewController::ChoosePicViewController(const QString& nibName)
-    : ViewController(nibName), picker_(std::make_unique<KelvoImagePicker>(this)) {
-  PhotoFlowScreens::install();
-}
+    : ViewController(nibName), picker_(std::make_unique<KelvoImagePicker>(this)) {}
 
 ChoosePicViewController::~ChoosePicViewController() = default;
 
 void ChoosePicViewController::loadInterface(const QString&, View* root) {
   const SizeF screen = DeviceProfile::current().screenBounds;
-  root->setBackgroundColor(QColor(0xF6, 0xEB, 0xDD));
+  root->setBackgroundColor(HousePalette::cream());
 
   backButton_ = new ImageButton;
   backButton_->setPressedByEscape(true);

@@ -1,10 +1,9 @@
 #include "app/ResultViewController.h"
 
-#include "app/MarksViewController.h"
 #include "app/TarvekTransformation.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/promo/ReviewRequest.h"
-#include "core/social/FacebookPieces.h"
+#include "core/screens/HousePalette.h"
 #include "core/social/FacebookViewController.h"
 #include "platform/facebook/FacebookSettings.h"
 
@@ -16,23 +15,6 @@ ResultViewController::ResultViewController(const QString& nibName) : KelvoResult
   setUseFilter(true);
   setFadeSwitch(true);
   setDisplpayFilterMessage(true);
-}
-
-void ResultViewController::installScreenFactories(Maker make) {
-  if (!make) make = [] { return std::make_shared<ResultViewController>(); };
-  KelvoMarksViewController::setResultScreenFactory([make](const KelvoMarksViewController::ResultScreenRequest& request) {
-    std::shared_ptr<ResultViewController> result = make();
-    result->setShouldDoProcess(true);
-    result->setShouldDoFilter(request.shouldDoFilter);
-    result->setPhotoName(request.photoName);
-    return result;
-  });
-  KelvoResultViewController::setMarkersScreenFactory([](const QStringList& markersType, bool shouldDoFilter) {
-    auto marks = std::make_shared<MarksViewController>();
-    marks->setMarkersType(markersType);
-    marks->setShouldDoFilter(shouldDoFilter);
-    return marks;
-  });
 }
 
 void ResultViewController::start(std::shared_ptr<KelvoTransformation> transformation) {
@@ -52,7 +34,7 @@ std::shared_ptr<ViewController> ResultViewController::facebookScreen(const QStri
   posting->setUserInfo(photoName);
   posting->setPhotoType(photoType);
   posting->setPicture(unkept);
-  posting->setNavigationBarTintColor(FacebookPieces::barTint());
+  posting->setNavigationBarTintColor(HousePalette::barTint());
   return posting;
 }
 

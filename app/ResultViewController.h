@@ -1,8 +1,8 @@
 // The product's result screen: filters on, the shake switch fades, the filter
 // message may show; the main effect is the fattening, and each filter id is the
 // fattening's option (5 first asks for the ears and eyebrows, 9 takes the first
-// moustache) but for 13, whose host is the glamour effect. Call installScreenFactories() once at start so that the markers
-// screen and this screen can create each other.
+// moustache) but for 13, whose host is the glamour effect. ScreenMakers makes it for
+// the markers screen, and the markers screen for it.
 #pragma once
 
 #include <functional>
@@ -15,11 +15,6 @@ class ResultViewController : public KelvoResultViewController {
 
  public:
   explicit ResultViewController(const QString& nibName = interfaceName(QStringLiteral("ResultViewController")));
-
-  // `make` builds the result screens that the markers screen pushes (tests hand in
-  // a subclass); without it they are ResultViewController.
-  using Maker = std::function<std::shared_ptr<ResultViewController>()>;
-  static void installScreenFactories(Maker make = {});
 
   void doMainTransformation() override;
   void doTransformationWithFilter(int filterId) override;

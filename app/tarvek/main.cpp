@@ -4,16 +4,12 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "app/EffectRegistry.h"
 #include "app/EngineWarmUp.h"
 #include "app/KelvoAppDelegate.h"
-#include "app/PhotoFlowScreens.h"
-#include "app/ResultViewController.h"
+#include "app/ScreenMakers.h"
 #include "app/TarvekCommandLine.h"
 #include "core/LiveVideo/UnsavedMoviesOffer.h"
-#include "core/promo/PromotionPieces.h"
 #include "core/promo/WhatsNew.h"
-#include "core/social/FacebookPieces.h"
 #include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
 #include "platform/TerminationSignals.h"
@@ -37,10 +33,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tarvek"));
   // Stopped from outside (kill, Ctrl+C, a closed terminal), it still cleans up.
   TerminationSignals::quitApplicationOnSignals();
-  PhotoFlowScreens::install();
-  ResultViewController::installScreenFactories();
-  PromotionPieces::install(&EffectRegistry::create);
-  FacebookPieces::install();
+  ScreenMakers::install();
+  ScreenMakers::installPromotion();
   KelvoAppDelegate::Extras extras;
   extras.whatsNewCheck = [] { WhatsNew().check(); };
   extras.keptMoviesCheck = [] { UnsavedMoviesOffer::start(); };

@@ -24,8 +24,7 @@
 #include "app/EngineWarmUp.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/MarksViewController.h"
-#include "app/PhotoFlowScreens.h"
-#include "app/ResultViewController.h"
+#include "app/ScreenMakers.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "platform/BackgroundThreads.h"
@@ -101,8 +100,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  PhotoFlowScreens::install();
-  ResultViewController::installScreenFactories();
+  ScreenMakers::install();
   KelvoAppDelegate delegate;
   delegate.applicationDidFinishLaunching();
   EngineWarmUp::startAfterFirstPaint(delegate.window());

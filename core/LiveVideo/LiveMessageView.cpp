@@ -2,6 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 
+#include "core/screens/HousePalette.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ResourceLoader.h"
 #include "platform/ui/Animator.h"
@@ -28,7 +29,7 @@ LiveMessageView::LiveMessageView(QWidget* parent) : View(RectF(0, 0, 300, 60), p
   font.setBold(true);
   label_->setFont(font);
   QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, QColor(83, 55, 11));
+  palette.setColor(QPalette::WindowText, HousePalette::liveText());
   label_->setPalette(palette);
   auto* textShadow = new QGraphicsDropShadowEffect(label_);
   textShadow->setColor(QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.3f));

@@ -2,6 +2,7 @@
 
 #include <QGraphicsDropShadowEffect>
 
+#include "core/screens/HousePalette.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
 #include "platform/LocalizedTexts.h"
@@ -474,7 +475,7 @@ void LiveVideoViewController::displayPlayerWithMessage(const std::optional<QStri
     saveAgainButton_ = new ImageButton;
     saveAgainButton_->setBackgroundImage(picture("live-bt-save.png"));
     saveAgainButton_->setTitle(LocalizedTexts::text(QStringLiteral("live save again button")));
-    saveAgainButton_->setTitleColor(QColor(83, 55, 11));
+    saveAgainButton_->setTitleColor(HousePalette::liveText());
     QFont font = saveAgainButton_->font();
     font.setPixelSize(15);
     font.setBold(true);

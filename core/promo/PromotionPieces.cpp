@@ -26,9 +26,9 @@ void PromotionPieces::install(SpecialAdEffects::Maker makeEffect) {
   KelvoHomeViewController::setExtras(extras);
   ResultPromotionHooks::setPieceMaker(
       [](KelvoResultViewController* screen) { return std::make_unique<ResultPromotionPiece>(screen); });
-  KelvoInfosViewController::setMoreAppsButtonFactory([] { return std::make_unique<MoreAppsButtonPiece>(); });
+  KelvoInfosViewController::setMoreAppsButtonMaker([] { return std::make_unique<MoreAppsButtonPiece>(); });
   if (makeEffect) SpecialAdEffects::setMaker(std::move(makeEffect));
-  KelvoFiltersView::setBadgeSourceFactory([] { return std::make_unique<MoreAppsBadgeSource>(); });
+  KelvoFiltersView::setBadgeSourceMaker([] { return std::make_unique<MoreAppsBadgeSource>(); });
 }
 
 void PromotionPieces::allowSiblingSchemes() {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "core/screens/HousePalette.h"
 #include "platform/DeviceProfile.h"
 #include "platform/FileDialog.h"
 #include "platform/LocalizedTexts.h"
@@ -37,11 +38,9 @@ QLabel* textLabel(const RectF& frame, int pixelSize, const QColor& color, View* 
   return label;
 }
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 }  // namespace
 
-CustomImagePickerController::CustomImagePickerController() : barTint_(kBrown) {
+CustomImagePickerController::CustomImagePickerController() : barTint_(HousePalette::brown()) {
   const QList<CameraSource> cameras = CameraDevices::list();
   if (!cameras.isEmpty() && !CameraDevices::sourceForDevice(CameraSource::kRear)) cameraDevice_ = cameras.first().device;
 }
@@ -101,7 +100,7 @@ void CustomImagePickerController::buildCameraControls(View* root, float barTop) 
   preview_->setContentMode(ContentMode::ScaleAspectFill);
   root->addSubview(preview_);
   statusLabel_ = textLabel(RectF(20.0f, preview_->frame().midY() - 40.0f, screen.width - 40.0f, 80.0f), 15,
-                           kCream, root);
+                           HousePalette::cream(), root);
   if (overlay_) root->addSubview(overlay_);
 
   const float barHeight = screen.height - barTop;
@@ -127,12 +126,12 @@ void CustomImagePickerController::buildCameraControls(View* root, float barTop) 
 void CustomImagePickerController::buildLibraryControls(View* root, float barTop) {
   // In a popover on the tablet the view is the panel's size, not the screen's.
   const SizeF screen = root->bounds().size;
-  root->setBackgroundColor(kCream);
+  root->setBackgroundColor(HousePalette::cream());
   const float barHeight = 44.0f;
   topBar_ = new View(RectF(0.0f, barTop, screen.width, barHeight), nullptr);
   topBar_->setBackgroundColor(barTint_);
   root->addSubview(topBar_);
-  QLabel* title = textLabel(RectF(60.0f, 0.0f, screen.width - 120.0f, barHeight), 17, kCream, topBar_);
+  QLabel* title = textLabel(RectF(60.0f, 0.0f, screen.width - 120.0f, barHeight), 17, HousePalette::cream(), topBar_);
   title->setText(localized("photo library title"));
   cancelButton_ = pictureButton("picker-cancel.png", topBar_);
   cancelButton_->setPressedByEscape(true);
@@ -143,7 +142,7 @@ void CustomImagePickerController::buildLibraryControls(View* root, float barTop)
   chooseButton_->setCenter(PointF(screen.width / 2.0f, screen.height * 0.42f));
   connect(chooseButton_, &ImageButton::touchUpInside, this, [this] { choosePhotoFile(); });
   statusLabel_ = textLabel(RectF(20.0f, chooseButton_->frame().maxY() + 16.0f, screen.width - 40.0f, 60.0f), 15,
-                           kBrown, root);
+                           HousePalette::brown(), root);
   statusLabel_->setText(localized("library choose message"));
 }
 

@@ -1,4 +1,5 @@
 #include "core/screens/KelvoFaceChooserViewController.h"
+#include "core/screens/HousePalette.h"
 #include "core/screens/ScreenStyle.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -27,7 +28,7 @@ QList<ImageButton*> KelvoFaceChooserViewController::faceButtons() const {
 void KelvoFaceChooserViewController::loadInterface(const QString& nibName, View* root) {
   const bool tablet = nibName.endsWith(QLatin1String("-iPad"));
   const SizeF screen = DeviceProfile::current().screenBounds;
-  root->setBackgroundColor(QColor(0xF6, 0xEB, 0xDD));
+  root->setBackgroundColor(HousePalette::cream());
 
   backButton_ = new ImageButton;
   backButton_->setPressedByEscape(true);

@@ -10,14 +10,14 @@
 #include "platform/share/UrlOpener.h"
 
 namespace {
-KelvoFiltersView::BadgeSourceFactory& badgeSourceFactory() {
-  static KelvoFiltersView::BadgeSourceFactory factory;
-  return factory;
+KelvoFiltersView::BadgeSourceMaker& badgeSourceMaker() {
+  static KelvoFiltersView::BadgeSourceMaker maker;
+  return maker;
 }
 }  // namespace
 
-void KelvoFiltersView::setBadgeSourceFactory(BadgeSourceFactory factory) {
-  badgeSourceFactory() = std::move(factory);
+void KelvoFiltersView::setBadgeSourceMaker(BadgeSourceMaker maker) {
+  badgeSourceMaker() = std::move(maker);
 }
 
 QVariantList KelvoFiltersView::loadFilterList() {
@@ -86,7 +86,7 @@ KelvoFiltersView::KelvoFiltersView(QWidget* parent) : View(parent) {
   const QVariantList entries = orderedEntries(loadFilterList());
   const Layout layout = layoutFor(static_cast<int>(entries.size()), width, device.isTablet());
 
-  std::unique_ptr<BadgeSource> badges = badgeSourceFactory() ? badgeSourceFactory()() : nullptr;
+  std::unique_ptr<BadgeSource> badges = badgeSourceMaker() ? badgeSourceMaker()() : nullptr;
   const bool badgesLoaded = badges && badges->isLoaded();
 
   for (qsizetype j = 0; j < entries.size(); ++j) {

@@ -40,9 +40,9 @@ class KelvoFiltersView : public View {
     virtual Image freeBadge() const = 0;
     virtual Image newBadge() const = 0;
   };
-  using BadgeSourceFactory = std::function<std::unique_ptr<BadgeSource>()>;
+  using BadgeSourceMaker = std::function<std::unique_ptr<BadgeSource>()>;
   // Installed by the promotion code at start; every new strip asks it once.
-  static void setBadgeSourceFactory(BadgeSourceFactory factory);
+  static void setBadgeSourceMaker(BadgeSourceMaker maker);
 
   explicit KelvoFiltersView(QWidget* parent = nullptr);
   ~KelvoFiltersView() override;

@@ -5,6 +5,7 @@
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/ScreenUtils.h"
 #include "core/screens/CustomImagePickerController.h"
+#include "core/screens/HousePalette.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
@@ -13,8 +14,6 @@
 #include "platform/ui/NavigationController.h"
 
 namespace {
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 
 // The hole's frame picture is this wide around the photo frame.
 constexpr float kHoleBorder = 10.0f;
@@ -52,7 +51,7 @@ KelvoHomeViewController::~KelvoHomeViewController() {
 void KelvoHomeViewController::loadInterface(const QString& nibName, View* root) {
   const bool tablet = nibName.endsWith(QLatin1String("-iPad"));
   const SizeF screen = DeviceProfile::current().screenBounds;
-  root->setBackgroundColor(kCream);
+  root->setBackgroundColor(HousePalette::cream());
 
   // The hole: the photo frame with the frame picture over its edges.
   const RectF hole = tablet ? RectF(207.0f, 130.0f, 354.0f, 682.0f) : RectF(23.0f, 58.0f, 274.0f, 362.0f);
@@ -60,7 +59,7 @@ void KelvoHomeViewController::loadInterface(const QString& nibName, View* root) 
   photoFrame_ = new View(RectF(kHoleBorder, kHoleBorder, hole.width() - 2 * kHoleBorder,
                                hole.height() - 2 * kHoleBorder),
                          nullptr);
-  photoFrame_->setBackgroundColor(kBrown);
+  photoFrame_->setBackgroundColor(HousePalette::brown());
   holeView_->addSubview(photoFrame_);
   auto* frame = new ImageView(ResourceLoader::imageNamed(QStringLiteral("home-frame.png")));
   frame->setFrame(holeView_->bounds());

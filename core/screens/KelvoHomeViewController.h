@@ -36,11 +36,11 @@ class KelvoHomeViewController : public ViewController,
     virtual View* view() = 0;
     virtual void check() = 0;
   };
-  using PromotionFactory = std::function<std::unique_ptr<Promotion>(KelvoHomeViewController* home)>;
+  using PromotionMaker = std::function<std::unique_ptr<Promotion>(KelvoHomeViewController* home)>;
   // The pieces the promotion subsystem plugs in; a piece left empty is simply absent.
   struct Extras {
-    PromotionFactory moreAppsButton;  // placed at the bottom-right corner of the hole
-    PromotionFactory adBanner;        // slides down over the photo frame
+    PromotionMaker moreAppsButton;  // placed at the bottom-right corner of the hole
+    PromotionMaker adBanner;        // slides down over the photo frame
     std::function<void()> askForReview;    // after a new result, when the session asks
     std::function<void()> checkForUpdate;  // on every appearance
   };

@@ -8,6 +8,7 @@
 #include "core/screens/CameraOverlay.h"
 #include "core/screens/CustomImagePickerController.h"
 #include "core/screens/FaceDetectionView.h"
+#include "core/screens/HousePalette.h"
 #include "core/screens/KelvoFaceChooserViewController.h"
 #include "platform/AtomicFile.h"
 #include "platform/BackgroundThreads.h"
@@ -116,7 +117,7 @@ bool KelvoImagePicker::launchImagePickerWith(int source, View* sender) {
     picker->setCameraOverlayView(overlay);
   }
   picker->setDelegate(this);
-  picker->setNavigationBarTintColor(QColor::fromRgbF(0.604f, 0.455f, 0.239f));
+  picker->setNavigationBarTintColor(HousePalette::barTint());
 
   if (onTablet() && type == Source::PhotoLibrary) {
     presentFromSender(picker, sender);

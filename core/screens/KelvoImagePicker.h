@@ -45,9 +45,9 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   // Null (and a log line) when no maker is installed or it knows no such class.
   static std::shared_ptr<ViewController> screenNamed(const QString& className, const QString& nibName);
 
-  // The Facebook album browser comes from its own module, which installs the maker
-  // when Facebook is set up; without one the Facebook source is unavailable. The
-  // browser reports to this picker as its FacebookPhotoBrowserDelegate.
+  // The Facebook album browser comes from its own module; the application installs
+  // its maker when Facebook is set up, and without one the Facebook source is
+  // unavailable. The browser reports to this picker as its FacebookPhotoBrowserDelegate.
   using FacebookBrowserMaker = std::function<std::shared_ptr<ViewController>(KelvoImagePicker* delegate)>;
   static void setFacebookBrowserMaker(FacebookBrowserMaker maker);
   static bool isFacebookSourceAvailable();

@@ -5,6 +5,7 @@
 
 #include "core/engine/ScreenUtils.h"
 #include "core/screens/BrowserLink.h"
+#include "core/screens/HousePalette.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
@@ -12,12 +13,10 @@
 
 namespace {
 
-const QColor kCream(0xF6, 0xEB, 0xDD);
-const QColor kBrown(0x3B, 0x2A, 0x20);
 
-KelvoInfosViewController::MoreAppsButtonFactory& moreAppsButtonFactory() {
-  static KelvoInfosViewController::MoreAppsButtonFactory factory;
-  return factory;
+KelvoInfosViewController::MoreAppsButtonMaker& moreAppsButtonMaker() {
+  static KelvoInfosViewController::MoreAppsButtonMaker maker;
+  return maker;
 }
 
 QLabel* makeLabel(View* parent, const RectF& frame, int pixelSize, bool bold, Qt::Alignment alignment) {
@@ -53,8 +52,8 @@ const Sibling kSiblings[] = {
 
 }  // namespace
 
-void KelvoInfosViewController::setMoreAppsButtonFactory(MoreAppsButtonFactory factory) {
-  moreAppsButtonFactory() = std::move(factory);
+void KelvoInfosViewController::setMoreAppsButtonMaker(MoreAppsButtonMaker maker) {
+  moreAppsButtonMaker() = std::move(maker);
 }
 
 KelvoInfosViewController::KelvoInfosViewController(const QString& nibName) : ViewController(nibName) {}
@@ -82,7 +81,7 @@ ImageButton* KelvoInfosViewController::makeLinkButton(View* parent, const QStrin
 }
 
 void KelvoInfosViewController::loadInterface(const QString&, View* view) {
-  view->setBackgroundColor(kCream);
+  view->setBackgroundColor(HousePalette::cream());
   const SizeF content = contentSize();
   mainView_ = new View(RectF(0.0f, 0.0f, content.width, content.height), view);
   view->addSubview(mainView_);
@@ -165,7 +164,7 @@ void KelvoInfosViewController::viewDidLoad() {
     mainView_->setFrame(frame);
   }
   if (device.isPhone()) {
-    if (moreAppsButtonFactory()) moreAppsButton_ = moreAppsButtonFactory()();
+    if (moreAppsButtonMaker()) moreAppsButton_ = moreAppsButtonMaker()();
     if (View* corner = moreAppsButton_ ? moreAppsButton_->view() : nullptr) {
       const RectF own = corner->frame();
       corner->setFrame(RectF(screen.width - own.width(), screen.height - own.height(), own.width(), own.height()));

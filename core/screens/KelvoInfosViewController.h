@@ -20,7 +20,7 @@ class KelvoInfosViewController : public ViewController {
 
  public:
   // The sibling products' corner button on the phone comes with the promotion code;
-  // without a factory the screen has none.
+  // without a maker the screen has none.
   class MoreAppsButton {
    public:
     virtual ~MoreAppsButton() = default;
@@ -28,8 +28,8 @@ class KelvoInfosViewController : public ViewController {
     virtual View* view() = 0;
     virtual void check() = 0;
   };
-  using MoreAppsButtonFactory = std::function<std::unique_ptr<MoreAppsButton>()>;
-  static void setMoreAppsButtonFactory(MoreAppsButtonFactory factory);
+  using MoreAppsButtonMaker = std::function<std::unique_ptr<MoreAppsButton>()>;
+  static void setMoreAppsButtonMaker(MoreAppsButtonMaker maker);
 
   // The content block's size; the tablet's popover takes this size.
   static SizeF contentSize() { return SizeF(320.0f, 480.0f); }

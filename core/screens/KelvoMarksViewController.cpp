@@ -1,5 +1,5 @@
 #include "core/screens/KelvoMarksViewController.h"
-#include "core/screens/ScreenStyle.h"
+#include "core/screens/HousePalette.h"
 
 #include <cmath>
 
@@ -40,9 +40,9 @@ struct KelvoMarksViewController::MarkerType {
 namespace {
 const QString kOriginalPhoto = QStringLiteral("original.jpg");
 
-KelvoMarksViewController::ResultScreenFactory& resultScreenFactory() {
-  static KelvoMarksViewController::ResultScreenFactory factory;
-  return factory;
+KelvoMarksViewController::ResultScreenMaker& resultScreenMaker() {
+  static KelvoMarksViewController::ResultScreenMaker maker;
+  return maker;
 }
 
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
@@ -73,8 +73,8 @@ const KelvoMarksViewController::MarkerType* KelvoMarksViewController::markerType
   return kTypes;
 }
 
-void KelvoMarksViewController::setResultScreenFactory(ResultScreenFactory factory) {
-  resultScreenFactory() = std::move(factory);
+void KelvoMarksViewController::setResultScreenMaker(ResultScreenMaker maker) {
+  resultScreenMaker() = std::move(maker);
 }
 
 KelvoMarksViewController::KelvoMarksViewController(const QString& nibName) : ViewController(nibName) {}
@@ -91,7 +91,7 @@ bool KelvoMarksViewController::shows(const char* type) const {
 void KelvoMarksViewController::loadInterface(const QString& nibName, View* root) {
   const bool tablet = nibName.endsWith(QLatin1String("-iPad"));
   const SizeF screen = DeviceProfile::current().screenBounds;
-  root->setBackgroundColor(ScreenStyle::textColor());
+  root->setBackgroundColor(HousePalette::brown());
 
   preview_ = new ImageView;
   preview_->setFrame(RectF(0.0f, 0.0f, screen.width, screen.height));
@@ -115,7 +115,7 @@ void KelvoMarksViewController::loadInterface(const QString& nibName, View* root)
   // On a long screen the bar sits below the photo; otherwise it lies over its foot.
   const float barHeight = tablet ? 84.0f : (haveLongScreen() ? screen.height - 480.0f : 56.0f);
   bottomBar_ = new View(RectF(0.0f, screen.height - barHeight, screen.width, barHeight), nullptr);
-  bottomBar_->setBackgroundColor(QColor(0xF6, 0xEB, 0xDD, 225));
+  bottomBar_->setBackgroundColor(HousePalette::cream(225));
   validButton_ = new ImageButton;
   validButton_->setImage(ResourceLoader::imageNamed(QStringLiteral("adjust-validate.png")));
   validButton_->sizeToFit();
@@ -464,7 +464,7 @@ void KelvoMarksViewController::next() {
   ResultScreenRequest request;
   request.shouldDoFilter = shouldDoFilter_;
   if (shouldDoFilter_) request.photoName = choices.photoName();
-  std::shared_ptr<ViewController> result = resultScreenFactory() ? resultScreenFactory()(request) : nullptr;
+  std::shared_ptr<ViewController> result = resultScreenMaker() ? resultScreenMaker()(request) : nullptr;
   if (!result) {
     Log::write(QStringLiteral("KelvoMarksViewController: no result screen to show"));
     return;

@@ -31,9 +31,9 @@ class KelvoMarksViewController : public ViewController, public PointerDelegate {
     bool shouldDoFilter = false;
     QString photoName;
   };
-  using ResultScreenFactory = std::function<std::shared_ptr<ViewController>(const ResultScreenRequest&)>;
-  // Without a factory, validation logs and stays on this screen.
-  static void setResultScreenFactory(ResultScreenFactory factory);
+  using ResultScreenMaker = std::function<std::shared_ptr<ViewController>(const ResultScreenRequest&)>;
+  // Without a maker, validation logs and stays on this screen.
+  static void setResultScreenMaker(ResultScreenMaker maker);
 
   explicit KelvoMarksViewController(const QString& nibName = QString());
   ~KelvoMarksViewController() override;

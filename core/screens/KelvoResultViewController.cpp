@@ -10,10 +10,10 @@
 #include "core/engine/ScreenUtils.h"
 #include "core/library/LibraryManager.h"
 #include "core/screens/AdBannerHost.h"
+#include "core/screens/HousePalette.h"
 #include "core/screens/ResultDeletion.h"
 #include "core/screens/ResultPromotionHooks.h"
 #include "core/screens/ResultSharing.h"
-#include "core/screens/ScreenStyle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ImageLoader.h"
 #include "platform/LocalizedTexts.h"
@@ -34,9 +34,9 @@ constexpr double kFlashIn = 0.2;
 constexpr double kFilterFlashDelay = 0.8;
 constexpr double kFilterHideBarsDelay = 0.4;
 
-KelvoResultViewController::MarkersScreenFactory& markersScreenFactory() {
-  static KelvoResultViewController::MarkersScreenFactory factory;
-  return factory;
+KelvoResultViewController::MarkersScreenMaker& markersScreenMaker() {
+  static KelvoResultViewController::MarkersScreenMaker maker;
+  return maker;
 }
 
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
@@ -49,8 +49,8 @@ bool sameImage(const Image& a, const Image& b) {
 
 }  // namespace
 
-void KelvoResultViewController::setMarkersScreenFactory(MarkersScreenFactory factory) {
-  markersScreenFactory() = std::move(factory);
+void KelvoResultViewController::setMarkersScreenMaker(MarkersScreenMaker maker) {
+  markersScreenMaker() = std::move(maker);
 }
 
 KelvoResultViewController::KelvoResultViewController(const QString& nibName)
@@ -90,7 +90,7 @@ void KelvoResultViewController::loadInterface(const QString& nibName, View* root
   const bool tablet = nibName.endsWith(QLatin1String("-iPad"));
   const SizeF screen = DeviceProfile::current().screenBounds;
   const bool longScreen = !tablet && haveLongScreen();
-  root->setBackgroundColor(ScreenStyle::textColor());
+  root->setBackgroundColor(HousePalette::brown());
 
   const float topHeight = tablet ? 64.0f : 44.0f;
   const float bottomHeight = tablet ? 76.0f : (longScreen ? screen.height - 480.0f - topHeight : 54.0f);
@@ -107,7 +107,7 @@ void KelvoResultViewController::loadInterface(const QString& nibName, View* root
   preview_->installEventFilter(this);
   root->addSubview(preview_);
 
-  const QColor barColor(0xF6, 0xEB, 0xDD, 235);
+  const QColor barColor = HousePalette::cream(235);
   topBar_ = new View(RectF(0.0f, 0.0f, screen.width, topHeight), nullptr);
   topBar_->setBackgroundColor(barColor);
   const float topY = (topHeight - button) / 2.0f;
@@ -612,7 +612,7 @@ void KelvoResultViewController::faceDetectorDidNotFindFaces() {
 void KelvoResultViewController::goToMarkers(const QStringList& markers, bool doFilter) {
   NavigationController* nav = navigationController();
   std::shared_ptr<ViewController> marks =
-      markersScreenFactory() ? markersScreenFactory()(markers, doFilter) : nullptr;
+      markersScreenMaker() ? markersScreenMaker()(markers, doFilter) : nullptr;
   if (!marks || !nav) {
     Log::write(QStringLiteral("KelvoResultViewController: no markers screen to return to"));
     view()->setUserInteractionEnabled(true);

@@ -46,9 +46,9 @@ class KelvoResultViewController : public ViewController,
  public:
   // Makes the markers screen of goToMarkers (the product's markers screen); without
   // one the return to the markers logs and stays here.
-  using MarkersScreenFactory = std::function<std::shared_ptr<ViewController>(const QStringList& markersType,
+  using MarkersScreenMaker = std::function<std::shared_ptr<ViewController>(const QStringList& markersType,
                                                                            bool shouldDoFilter)>;
-  static void setMarkersScreenFactory(MarkersScreenFactory factory);
+  static void setMarkersScreenMaker(MarkersScreenMaker maker);
 
   static constexpr int kNoMarkersAlertTag = 1;
   // Curtain and bar timings, seconds.

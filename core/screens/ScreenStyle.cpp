@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "core/screens/HousePalette.h"
+
 void ScreenStyle::styleMessageLabel(QLabel* label, int pixelSize) {
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
@@ -10,6 +12,6 @@ void ScreenStyle::styleMessageLabel(QLabel* label, int pixelSize) {
   font.setBold(true);
   label->setFont(font);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, textColor());
+  palette.setColor(QPalette::WindowText, HousePalette::brown());
   label->setPalette(palette);
 }

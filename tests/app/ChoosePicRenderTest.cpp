@@ -10,7 +10,7 @@
 
 #include "platform/CaseNames.h"
 #include "app/ChoosePicViewController.h"
-#include "app/PhotoFlowScreens.h"
+#include "app/ScreenMakers.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/screens/CustomImagePickerController.h"
 #include "core/screens/FaceDetectionView.h"
@@ -73,11 +73,11 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   std::shared_ptr<ViewController> base;
   KelvoImagePicker* picker = nullptr;
   std::unique_ptr<KelvoImagePicker> tabletPicker;
+  ScreenMakers::install();
   if (DeviceProfile::current().isTablet()) {
     base = screen("home");
     tabletPicker = std::make_unique<KelvoImagePicker>(base.get());
     picker = tabletPicker.get();
-    PhotoFlowScreens::install();
   } else {
     auto source = std::make_shared<ChoosePicViewController>();
     picker = source->picker();

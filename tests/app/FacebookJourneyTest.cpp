@@ -14,7 +14,7 @@
 #include "core/social/FacebookAlbumViewController.h"
 #include "core/social/FacebookAlbumsListViewController.h"
 #include "core/social/FacebookPhotoBrowser.h"
-#include "core/social/FacebookPieces.h"
+#include "core/screens/HousePalette.h"
 #include "core/social/FacebookPostViewController.h"
 #include "core/social/FacebookViewController.h"
 #include "platform/LocalizedTexts.h"
@@ -43,7 +43,7 @@ class FacebookJourney : public PhotoRoadJourney {
                                                   HttpClient::shared());
     ImageDownloadCache::setShared(cache_.get());
     graph_.install();
-    FacebookPieces::install();
+    ScreenMakers::install();
     FacebookSession::resetActiveSession();
     // The portrait sits in an album; its thumbnail is a small brown square.
     graph_.addAlbum("501", "Friends", QJsonObject{{"id", "9501"}},
@@ -229,7 +229,7 @@ TEST_F(FacebookJourney, TabletAlbumsInAPopoverThenAPost) {
   ASSERT_TRUE(picker->popover()->isPopoverVisible());
   auto* browser = dynamic_cast<FacebookPhotoBrowser*>(picker->popover()->contentViewController());
   ASSERT_NE(browser, nullptr);
-  EXPECT_EQ(browser->navigationBarTintColor(), FacebookPieces::barTint());
+  EXPECT_EQ(browser->navigationBarTintColor(), HousePalette::barTint());
   shoot("facebook-login");
   confirmLogin();
   shoot("facebook-albums");
@@ -369,7 +369,7 @@ TEST_F(FacebookJourney, AFailedPostKeepsWhatThePersonTyped) {
 
 TEST_F(FacebookJourney, WithoutAnApplicationIdFacebookIsNotOffered) {
   FakeGraphServer::uninstall();
-  FacebookPieces::install();
+  ScreenMakers::install();
   ChoosePicViewController* source = launchToTheSourceScreen();
   ASSERT_NE(source, nullptr);
   EXPECT_FALSE(source->faebookButton()->isVisible());

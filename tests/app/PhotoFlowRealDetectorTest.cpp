@@ -8,6 +8,7 @@
 
 #include "app/ChoosePicViewController.h"
 #include "app/MarksViewController.h"
+#include "app/ScreenMakers.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/ImageUtils.h"
 #include "core/screens/CustomImagePickerController.h"
@@ -65,6 +66,7 @@ class PhotoFlowRealDetectorTest : public ScreenTest {
     dlib_->startLoading();
     finder_ = std::make_shared<CountingFinder>(dlib_);
     KelvoImagePicker::setFaceFinder(finder_);
+    ScreenMakers::install();
   }
   void TearDown() override {
     ScreenTest::TearDown();

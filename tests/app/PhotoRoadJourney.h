@@ -18,8 +18,8 @@
 #include "app/InfosViewController.h"
 #include "app/KelvoAppDelegate.h"
 #include "app/MarksViewController.h"
-#include "app/PhotoFlowScreens.h"
 #include "app/ResultViewController.h"
+#include "app/ScreenMakers.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/KelvoTransformation.h"
 #include "core/library/LibraryManager.h"
@@ -143,8 +143,7 @@ class PhotoRoadJourney : public ::testing::Test {
     UrlOpener::setShared(opener_.get());
     PhotoAlbum::setShared(&album_);
     KelvoImagePicker::setFaceFinder(finder_);
-    PhotoFlowScreens::install();
-    ResultViewController::installScreenFactories();
+    ScreenMakers::install();
     ChoicesManager::sharedManager().reset();
     ChoicesManager::sharedManager().setFirstScreenDidAppear(false);
     ChoicesManager::sharedManager().setShakeMessageShown(false);

@@ -15,6 +15,7 @@
 #include "app/HomeViewController.h"
 #include "app/MarksViewController.h"
 #include "app/ResultViewController.h"
+#include "app/ScreenMakers.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
 #include "core/engine/KelvoTransformation.h"
@@ -81,7 +82,7 @@ class ResultFlowTest : public ScreenTest {
     useProfile("phone-1x");
     LibraryManager::sharedManager().setFolders(temp_.filePath("docs"), temp_.filePath("caches"));
     UserDefaults::setStandardUserDefaultsFile(temp_.filePath("defaults.ini"));
-    ResultViewController::installScreenFactories();
+    ScreenMakers::install();
     ChoicesManager::sharedManager().reset();
     ChoicesManager::sharedManager().setShakeMessageShown(false);
   }
@@ -90,8 +91,8 @@ class ResultFlowTest : public ScreenTest {
     QCoreApplication::processEvents();
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    KelvoMarksViewController::setResultScreenFactory(nullptr);
-    KelvoResultViewController::setMarkersScreenFactory(nullptr);
+    KelvoMarksViewController::setResultScreenMaker(nullptr);
+    KelvoResultViewController::setMarkersScreenMaker(nullptr);
     UserDefaults::setStandardUserDefaultsFile(QString());
     ChoicesManager::sharedManager().reset();
     ChoicesManager::sharedManager().setFaceRect(RectF::null());
@@ -123,7 +124,7 @@ class ResultFlowTest : public ScreenTest {
   HeldResult* rerunOnNewMarkers(const QString& name) {
     ResultViewController* result = openEntry(name);
     EXPECT_FALSE(ChoicesManager::sharedManager().haveMetadata());
-    ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
+    ScreenMakers::install([] { return std::make_shared<HeldResult>(); });
     result->faceDetectorDidNotFindFaces();
     step(1.0);
     auto* marks = top<MarksViewController>();
@@ -172,7 +173,7 @@ TEST_P(PhotoRoadTest, ValidatedMarkersGiveAStoredResultThatShakesAndDeletes) {
   ASSERT_NE(marks, nullptr);
   shoot("1-markers");
 
-  ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
+  ScreenMakers::install([] { return std::make_shared<HeldResult>(); });
   tap(marks->validButton());
   step(ViewController::kTransitionDuration + 0.05);
   auto* result = top<HeldResult>();
@@ -273,7 +274,7 @@ TEST_F(ResultFlowTest, FilterFiveWithoutEarsGoesToTheMarkersAndComesBackToRunIt)
   EXPECT_EQ(marks->markersType(), QStringList({"ears", "eyebrows"}));
   EXPECT_TRUE(marks->shouldDoFilter());
 
-  ResultViewController::installScreenFactories([] { return std::make_shared<HeldResult>(); });
+  ScreenMakers::install([] { return std::make_shared<HeldResult>(); });
   marks->validPointers();
   step(1.0);
   auto* rerun = top<HeldResult>();

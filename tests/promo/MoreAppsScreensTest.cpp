@@ -53,8 +53,8 @@ class MoreAppsScreensTest : public PromoTest {
   }
   void TearDown() override {
     KelvoHomeViewController::setExtras({});
-    KelvoInfosViewController::setMoreAppsButtonFactory({});
-    KelvoFiltersView::setBadgeSourceFactory({});
+    KelvoInfosViewController::setMoreAppsButtonMaker({});
+    KelvoFiltersView::setBadgeSourceMaker({});
     PromoTest::TearDown();
   }
   void serveList(const QList<QPair<QString, QString>>& apps, bool enabled = true) {

@@ -40,8 +40,8 @@ class FakeDesktop : public RecordingUrlOpener {
 inline void unplugPromotionPieces() {
   KelvoHomeViewController::setExtras({});
   ResultPromotionHooks::setPieceMaker({});
-  KelvoInfosViewController::setMoreAppsButtonFactory({});
-  KelvoFiltersView::setBadgeSourceFactory({});
+  KelvoInfosViewController::setMoreAppsButtonMaker({});
+  KelvoFiltersView::setBadgeSourceMaker({});
   SpecialAdEffects::setMaker({});
 }
 

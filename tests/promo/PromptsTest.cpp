@@ -40,8 +40,8 @@ class PromptsTest : public PromoTest {
   }
   void TearDown() override {
     KelvoHomeViewController::setExtras({});
-    KelvoInfosViewController::setMoreAppsButtonFactory({});
-    KelvoFiltersView::setBadgeSourceFactory({});
+    KelvoInfosViewController::setMoreAppsButtonMaker({});
+    KelvoFiltersView::setBadgeSourceMaker({});
     ChoicesManager::sharedManager().setFirstScreenDidAppear(false);
     ChoicesManager::sharedManager().setShouldAskForReview(false);
     ChoicesManager::sharedManager().setRollHasNewPhoto(false);

@@ -36,7 +36,7 @@ class InfosScreenTest : public ScreenTest {
     savedVersion_ = QCoreApplication::applicationVersion();
   }
   void TearDown() override {
-    KelvoInfosViewController::setMoreAppsButtonFactory({});
+    KelvoInfosViewController::setMoreAppsButtonMaker({});
     QCoreApplication::setApplicationVersion(savedVersion_);
     UrlOpener::setShared(nullptr);
     ScreenTest::TearDown();
@@ -49,7 +49,7 @@ class InfosScreenTest : public ScreenTest {
 TEST_F(InfosScreenTest, PhoneShowsTextsBackAndCornerButton) {
   useProfile("phone-tall");
   QCoreApplication::setApplicationVersion("2.1");
-  KelvoInfosViewController::setMoreAppsButtonFactory([this] { return std::make_unique<CornerButton>(&checks_); });
+  KelvoInfosViewController::setMoreAppsButtonMaker([this] { return std::make_unique<CornerButton>(&checks_); });
   auto infos = std::make_shared<KelvoInfosViewController>();
   showStack(infos);
   EXPECT_EQ(infos->versionLabel()->text(), "v 2.1");
@@ -68,7 +68,7 @@ TEST_F(InfosScreenTest, TheCopyrightsButtonStandsClearOfThePhoneCorner) {
     SCOPED_TRACE(profile);
     useProfile(profile);
     // As large as the more-apps corner.
-    KelvoInfosViewController::setMoreAppsButtonFactory(
+    KelvoInfosViewController::setMoreAppsButtonMaker(
         [this] { return std::make_unique<CornerButton>(&checks_, SizeF(80, 80)); });
     auto infos = std::make_shared<KelvoInfosViewController>();
     showStack(infos);
@@ -80,7 +80,7 @@ TEST_F(InfosScreenTest, TheCopyrightsButtonStandsClearOfThePhoneCorner) {
 
 TEST_F(InfosScreenTest, TabletHasNoBackNorCornerButton) {
   useProfile("tablet");
-  KelvoInfosViewController::setMoreAppsButtonFactory([this] { return std::make_unique<CornerButton>(&checks_); });
+  KelvoInfosViewController::setMoreAppsButtonMaker([this] { return std::make_unique<CornerButton>(&checks_); });
   auto infos = std::make_shared<KelvoInfosViewController>();
   showStack(infos);
   EXPECT_EQ(infos->backButton(), nullptr);

@@ -30,7 +30,7 @@ class KelvoFiltersViewTest : public ScreenTest {
     UrlOpener::setShared(&opener_);
   }
   void TearDown() override {
-    KelvoFiltersView::setBadgeSourceFactory({});
+    KelvoFiltersView::setBadgeSourceMaker({});
     UrlOpener::setShared(nullptr);
     ResourceLoader::setRoot(QString());
     ScreenTest::TearDown();
@@ -230,7 +230,7 @@ TEST_F(KelvoFiltersViewTest, RibbonsFollowTheProductList) {
     Image freeBadge() const override { return Image(QImage(35, 35, QImage::Format_ARGB32_Premultiplied)); }
     Image newBadge() const override { return Image(); }
   };
-  KelvoFiltersView::setBadgeSourceFactory([] { return std::make_unique<Badges>(); });
+  KelvoFiltersView::setBadgeSourceMaker([] { return std::make_unique<Badges>(); });
   useFilterList({entry(0, true), entry(3, true, "sib"), entry(4, true, "other")});
   KelvoFiltersView strip;
   EXPECT_FALSE(strip.iconsArray()[1]->freeBadge().isNull());

@@ -37,13 +37,13 @@ class MarksTest : public ScreenTest {
     PrivateTempFolder::setPathForTesting(temp_.filePath("private"));
     ChoicesManager::sharedManager().reset();
     ChoicesManager::sharedManager().setFaceRect(RectF::null());
-    KelvoMarksViewController::setResultScreenFactory([this](const KelvoMarksViewController::ResultScreenRequest& r) {
+    KelvoMarksViewController::setResultScreenMaker([this](const KelvoMarksViewController::ResultScreenRequest& r) {
       requests_.push_back(r);
       return screen("result");
     });
   }
   void TearDown() override {
-    KelvoMarksViewController::setResultScreenFactory(nullptr);
+    KelvoMarksViewController::setResultScreenMaker(nullptr);
     ChoicesManager::sharedManager().reset();
     ChoicesManager::sharedManager().setFaceRect(RectF::null());
     PrivateTempFolder::setPathForTesting(QString());
@@ -350,7 +350,7 @@ TEST_F(MarksTest, ValidationWritesPhotoPixelsAndPushesTheResult) {
 }
 
 TEST_F(MarksTest, WithoutAResultScreenValidationStaysAndLogs) {
-  KelvoMarksViewController::setResultScreenFactory(nullptr);
+  KelvoMarksViewController::setResultScreenMaker(nullptr);
   setPhoto("phone", 640, 960);
   ChoicesManager::sharedManager().setFaceRect(RectF(100, 150, 300, 300));
   KelvoMarksViewController* marks = show(kMain);

@@ -9,11 +9,13 @@
 #include <functional>
 #include <map>
 
+#include "core/screens/HousePalette.h"
+
 namespace PaintSupport {
 
-inline const QColor kCream(0xF6, 0xEB, 0xDD);
+inline const QColor kCream = HousePalette::cream();
 inline const QColor kCoral(0xE8, 0x73, 0x5A);
-inline const QColor kBrown(0x3B, 0x2A, 0x20);
+inline const QColor kBrown = HousePalette::brown();
 
 // Draws on a w x h point canvas; the painter is already scaled to pixels.
 using Draw = std::function<void(QPainter&, qreal w, qreal h)>;
