@@ -19,6 +19,9 @@
 //     difference (CIE76 dE, and the lightness difference) of the dome's whole part to
 //     the forehead's skin just above the brows (the cheeks when a fringe hides it); the
 //     join on the forehead (from 10 % to 90 % coverage, and the colour step across it);
+//     the dome's outline against the backdrop and the hair (the width over which its
+//     coverage falls, and the steepest colour step of the result across it); how much
+//     darker than the skin the forehead between the brows and the whole dome is left;
 //     and how far the dome's middle lies from the skull's, at the dome's middle height,
 //     where the picture leaves the backdrop on either side.
 //   tarvek-sheetmeasure ageing BEFORE AFTER [EYES] [MAP.png]
@@ -201,6 +204,7 @@ struct BaldRun {
   float fabric = -1.0f;
   QImage picture;  // the warped picture the scalp is laid on, upright
   QImage layer;    // the scalp, premultiplied, the picture's size
+  QImage result;   // what the picture pass returned, upright
   PointF eyeL, eyeR, browL, browR;  // picture pixels, y down
   float e = 0;                      // the ears' distance
 };
@@ -216,6 +220,7 @@ class MeasuredBald : public DunmirTransformation {
     run_->ran = true;
     run_->hat = !notice().isEmpty();
     run_->picture = image.uprightBitmap().convertToFormat(QImage::Format_RGB32);
+    run_->result = out.uprightBitmap().convertToFormat(QImage::Format_RGB32);
     run_->layer = run_->hat ? QImage() : scalpLayer();
     run_->eyeL = f->originalEyeLPos(), run_->eyeR = f->originalEyeRPos();
     run_->browL = f->originalEyebrowLPos(), run_->browR = f->originalEyebrowRPos();
@@ -374,6 +379,59 @@ int bald(const QStringList& cells) {
                  .arg(deltaE(above, below), 0, 'f', 1);
     }
 
+    // The dome's outline above the eye line: along rays from the dome's middle, from
+    // straight up to 75 degrees either side, how far coverage takes to fall from 90 %
+    // to 10 %, and the steepest colour step per pixel of the result across it.
+    QString outline = QStringLiteral("no outline");
+    if (k90 >= 0 && top > k90) {
+      const PointF middle = brows + up * ((k90 + top) / 2.0f);
+      std::vector<double> widths, steps;
+      for (int degrees = -75; degrees <= 75; degrees += 5) {
+        const double t = degrees * M_PI / 180.0;
+        const PointF ray = up * float(std::cos(t)) + across * float(std::sin(t));
+        float inner = -1, outer = -1;
+        for (float k = 0; k < 2.0f * e; k += 1.0f) {
+          const double a = coverage(L, QPoint(int((middle + ray * k).x), int((middle + ray * k).y)));
+          if (a >= 0.9) inner = k, outer = -1;
+          else if (inner >= 0 && outer < 0 && a < 0.1) outer = k;
+        }
+        if (inner < 0 || outer < 0) continue;
+        widths.push_back((outer - inner) / e);
+        double steepest = 0;
+        for (float k = inner - 6.0f; k <= outer + 6.0f; k += 1.0f) {
+          const PointF p = middle + ray * k, q = middle + ray * (k + 2.0f);
+          if (!run.result.valid(int(p.x), int(p.y)) || !run.result.valid(int(q.x), int(q.y))) continue;
+          steepest = std::max(steepest, deltaE(lab(run.result.pixel(int(p.x), int(p.y))),
+                                               lab(run.result.pixel(int(q.x), int(q.y)))) / 2.0);
+        }
+        steps.push_back(steepest);
+      }
+      if (!widths.empty()) {
+        const auto medianOf = [](std::vector<double> v) {
+          std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+          return v[v.size() / 2];
+        };
+        outline = QStringLiteral("outline edge %1 % of e (narrowest %2 %), steepest step dE %3/px (worst %4)")
+                      .arg(100.0 * medianOf(widths), 0, 'f', 1)
+                      .arg(100.0 * *std::min_element(widths.begin(), widths.end()), 0, 'f', 1)
+                      .arg(medianOf(steps), 0, 'f', 1)
+                      .arg(*std::max_element(steps.begin(), steps.end()), 0, 'f', 1);
+      }
+    }
+
+    // The forehead between the brows and the whole dome, in the result: how much darker
+    // than the skin it is (a fringe left under the dome shows as a dark band).
+    QString band = QStringLiteral("no band");
+    if (k90 >= 0) {
+      LabMean seen;
+      for (float t = 0.05f * e; t <= k90; t += 1.0f)
+        for (float s = -0.25f * e; s <= 0.25f * e; s += 1.0f) {
+          const PointF p = brows + up * t + across * s;
+          if (run.result.valid(int(p.x), int(p.y))) seen.add(lab(run.result.pixel(int(p.x), int(p.y))));
+        }
+      if (seen.n > 0) band = QStringLiteral("band above the brows dL %1").arg(seen.mean().L - skin.L, 0, 'f', 1, QLatin1Char('+'));
+    }
+
     // The skull: across the head at the dome's middle height, where the picture leaves
     // the backdrop on either side; the dome's own width there.
     QString centring = QStringLiteral("no dome middle");
@@ -415,9 +473,9 @@ int bald(const QStringList& cells) {
         centring = QStringLiteral("skull outline not found (the head meets the picture's edge)");
       }
     }
-    std::printf("%-30s fabric %.2f; dome dE %.1f to the %s (dL %+.1f); %s; %s\n", qPrintable(name), run.fabric,
-                deltaE(domeColour, skin), foreheadSeen ? "forehead" : "cheeks", domeColour.L - skin.L, qPrintable(join),
-                qPrintable(centring));
+    std::printf("%-30s fabric %.2f; dome dE %.1f to the %s (dL %+.1f); %s; %s; %s; %s\n", qPrintable(name),
+                run.fabric, deltaE(domeColour, skin), foreheadSeen ? "forehead" : "cheeks", domeColour.L - skin.L,
+                qPrintable(join), qPrintable(outline), qPrintable(band), qPrintable(centring));
   }
   TarvekTransformation::resetSecondaries();
   return failures == 0 ? 0 : 1;
