@@ -4,15 +4,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <tuple>
+#include <vector>
 #include <utility>
 
 #include "core/engine/BundlePicture.h"
+#include "core/engine/FringeCover.h"
 #include "core/engine/HatDetector.h"
 #include "core/engine/KelvoScene.h"
 #include "core/engine/RawImage.h"
 #include "core/engine/SkinLikeness.h"
 #include "core/engine/SkinSampler.h"
+#include "core/engine/SoftOutline.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
 #include "platform/Log.h"
@@ -36,6 +42,12 @@ float sideGap(PointF eye, PointF ear, float height) {
   const double gap = std::sqrt(d * d - static_cast<double>(height) * height);
   return std::isnan(gap) ? std::abs(eye.x - ear.x) : static_cast<float>(gap);
 }
+
+// The width over which the dome's outline fades out, in ear distances, and the share of
+// the scalp picture's height, from the eye line up, where the picture's own fade into
+// the temples is left as it is.
+constexpr double kOutlineFade = 0.08;
+constexpr double kFadeFreeBottom = 0.3;
 
 RectF centredRect(PointF c, float w, float h) { return RectF(c.x - w / 2, c.y - h / 2, w, h); }
 
@@ -69,6 +81,115 @@ std::optional<RGBColor> skinMedianIn(const RawImage& raw, RectF rect, RGBColor s
     return static_cast<uint8_t>(255);
   };
   return RGBColor{median(bins[0]), median(bins[1]), median(bins[2])};
+}
+
+// What softening the outline of a scalp picture over `fade` of its pixels adds to it
+// (SoftOutline), premultiplied, in the picture grown by `pad` on its left, right and
+// top: the fade beyond the edge, in the picture's own colours. Kept for the runs that
+// follow: it depends on nothing else, and faces of about one size share it.
+QImage scalpFade(const QString& name, const QImage& scalp, int pad, int fade) {
+  static std::mutex lock;
+  static std::map<std::tuple<QString, int, int>, QImage> kept;
+  const auto key = std::make_tuple(name, pad, fade);
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = kept.find(key);
+    if (found != kept.end()) return found->second;
+  }
+  QImage added = SoftOutline::widened(scalp, pad, fade, static_cast<int>(kFadeFreeBottom * scalp.height()));
+  const QImage own = scalp.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < own.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+    auto* out = reinterpret_cast<QRgb*>(added.scanLine(y + pad)) + pad;
+    for (int x = 0; x < own.width(); ++x)
+      out[x] = qRgba(qRed(out[x]) - qRed(in[x]), qGreen(out[x]) - qGreen(in[x]), qBlue(out[x]) - qBlue(in[x]),
+                     qAlpha(out[x]) - qAlpha(in[x]));
+  }
+  const std::lock_guard<std::mutex> hold(lock);
+  if (kept.size() >= 16) kept.clear();
+  kept.emplace(key, added);
+  return added;
+}
+
+// The scalp as it is drawn: the recoloured picture with the fade around it, the fade
+// recoloured column by column as the picture is (each channel by the skin's colour over
+// the picture's own there), and the mask drawn into `maskRect` (the frame of
+// `pictureRect`, y up) laid on both: its grey, read between its pixels, hides the face;
+// beside and above the mask, where the fade reaches past it, nothing is hidden, and
+// below it everything is.
+struct ScalpLayers {
+  QImage recoloured;  // the picture recoloured, premultiplied
+  QImage fade;        // scalpFade(), the picture's size plus the room
+  int pad = 0;
+  RGBColor skinLeft, skinRight, ownLeft, ownRight;
+};
+
+QImage maskedScalp(const ScalpLayers& s, RectF pictureRect, const QImage& mask, RectF maskRect) {
+  QImage out = s.fade.copy();
+  const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+  const int mw = grey.width(), mh = grey.height(), w = out.width(), pw = s.recoloured.width(), ph = s.recoloured.height();
+  const double unitX = pictureRect.width() / w, unitY = pictureRect.height() / out.height();
+  const double maskUnitX = maskRect.width() / mw, maskUnitY = maskRect.height() / mh;
+  const double pictureTop = pictureRect.y() + pictureRect.height(), maskTop = maskRect.y() + maskRect.height();
+  // Per column: where it falls on the mask (its left pixel, -1 beside the mask, and the
+  // right one's weight of 256), and the fade's recolouring (of 256 per channel).
+  struct Column {
+    int mask, weight;
+    int scale[3];
+  };
+  std::vector<Column> columns(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x) {
+    Column& c = columns[static_cast<size_t>(x)];
+    const double mx = (pictureRect.x() + (x + 0.5) * unitX - maskRect.x()) / maskUnitX - 0.5;
+    const int x0 = std::clamp(static_cast<int>(std::floor(mx)), 0, mw - 1);
+    c.mask = mx < -0.5 || mx > mw - 0.5 ? -1 : x0;
+    c.weight = x0 + 1 < mw ? static_cast<int>(std::clamp(mx - x0, 0.0, 1.0) * 256.0) : 0;
+    const double t = std::clamp(static_cast<double>(x - s.pad) / pw, 0.0, 1.0);
+    const int skin[3] = {s.skinLeft.red, s.skinLeft.green, s.skinLeft.blue};
+    const int skinR[3] = {s.skinRight.red, s.skinRight.green, s.skinRight.blue};
+    const int own[3] = {s.ownLeft.red, s.ownLeft.green, s.ownLeft.blue};
+    const int ownR[3] = {s.ownRight.red, s.ownRight.green, s.ownRight.blue};
+    for (int k = 0; k < 3; ++k) {
+      const double target = skin[k] + t * (skinR[k] - skin[k]), reference = own[k] + t * (ownR[k] - own[k]);
+      c.scale[k] = reference > 0.0 ? static_cast<int>(std::min(4.0, target / reference) * 256.0) : 0;
+    }
+  }
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const int py = y - s.pad;
+    const QRgb* picture = py >= 0 && py < ph ? reinterpret_cast<const QRgb*>(s.recoloured.constScanLine(py)) : nullptr;
+    const double my = (maskTop - (pictureTop - (y + 0.5) * unitY)) / maskUnitY - 0.5;
+    const bool below = my > mh - 0.5, above = my < -0.5;
+    const int y0 = std::clamp(static_cast<int>(std::floor(my)), 0, mh - 1), y1 = std::min(y0 + 1, mh - 1);
+    const int ty = static_cast<int>(std::clamp(my - y0, 0.0, 1.0) * 256.0);
+    const uchar* upper = grey.constScanLine(y0);
+    const uchar* lower = grey.constScanLine(y1);
+    for (int x = 0; x < w; ++x) {
+      if (below) {
+        row[x] = 0u;
+        continue;
+      }
+      const Column& c = columns[static_cast<size_t>(x)];
+      const QRgb f = row[x];
+      const int px = x - s.pad;
+      const QRgb own = picture && px >= 0 && px < pw ? picture[px] : 0u;
+      const int a = std::min(255, qAlpha(own) + qAlpha(f));
+      if (a == 0) continue;
+      int channel[3] = {qRed(own) + std::min(qAlpha(f), (qRed(f) * c.scale[0]) >> 8),
+                        qGreen(own) + std::min(qAlpha(f), (qGreen(f) * c.scale[1]) >> 8),
+                        qBlue(own) + std::min(qAlpha(f), (qBlue(f) * c.scale[2]) >> 8)};
+      int k = 255;
+      if (!above && c.mask >= 0) {
+        const int x1 = std::min(c.mask + 1, mw - 1);
+        const int top = upper[c.mask] * (256 - c.weight) + upper[x1] * c.weight;
+        const int bottom = lower[c.mask] * (256 - c.weight) + lower[x1] * c.weight;
+        k = (top * (256 - ty) + bottom * ty + (1 << 15)) >> 16;
+      }
+      row[x] = qRgba(std::min(a, channel[0]) * k / 255, std::min(a, channel[1]) * k / 255,
+                     std::min(a, channel[2]) * k / 255, a * k / 255);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -267,20 +388,36 @@ bool DunmirTransformation::drawScalp(Canvas& canvas) const {
   const QImage mask = BundlePicture::named(QStringLiteral("mask.png"));
   if (mask.isNull()) Log::write(QStringLiteral("DunmirTransformation: no mask.png, the scalp is left out"));
   if (scalp.isNull() || mask.isNull()) return false;
+  const Placement p = scalpPlacement(static_cast<float>(mask.height()) / static_cast<float>(mask.width()));
+
+  // The dome's outline fades out over a width that follows the face, beyond the edge
+  // the picture draws, so the backdrop and hair around it are met softly and nothing
+  // inside the dome lets them through again. The picture grows to make room for the
+  // fade; the mask, which only keeps the face, is laid on it before it is drawn.
+  const float unitX = p.pictureRect.width() / scalp.width(), unitY = p.pictureRect.height() / scalp.height();
+  const int fade = static_cast<int>(std::lround(kOutlineFade * faceAnalyzer_->earsDistance() / unitX));
+  const int pad = static_cast<int>(std::ceil(2.2 * fade));
   RawImage recoloured{Image(scalp)};
   const auto [referenceLeft, referenceRight] = scalpReferenceFor(name);
   recoloured.setUseHardEncodedAverage(true);
   recoloured.setAverageLeft(referenceLeft);
   recoloured.setAverageRight(referenceRight);
   recoloured.setHueLeft(rgbLeft_, rgbRight_);
-  const Placement p = scalpPlacement(static_cast<float>(mask.height()) / static_cast<float>(mask.width()));
+  ScalpLayers layers;
+  layers.recoloured = recoloured.getImage().bitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  layers.fade = scalpFade(name, scalp, pad, fade);
+  layers.pad = pad;
+  layers.skinLeft = rgbLeft_, layers.skinRight = rgbRight_, layers.ownLeft = referenceLeft, layers.ownRight = referenceRight;
+  if (layers.recoloured.isNull() || layers.fade.isNull()) return false;
+  const RectF pictureRect(p.pictureRect.x() - pad * unitX, p.pictureRect.y(), p.pictureRect.width() + 2 * pad * unitX,
+                          p.pictureRect.height() + pad * unitY);
+  const QImage masked = maskedScalp(layers, pictureRect, mask, p.maskRect);
   canvas.save();
   canvas.translate(p.origin.x, p.origin.y);
   canvas.rotate(p.angle);
   canvas.setBlendMode(Canvas::BlendMode::Normal);
   if (p.mirrored) canvas.concat(QTransform(-1, 0, 0, 1, p.pictureRect.width(), 0));
-  canvas.clipToMask(mask, p.maskRect);
-  canvas.drawImage(recoloured.getImage().bitmap(), p.pictureRect);
+  canvas.drawImage(masked, pictureRect);
   canvas.restore();
   return true;
 }
@@ -298,14 +435,21 @@ Image DunmirTransformation::doImageTransformOnImage(const Image& image) {
   if (image.isNull() || !faceAnalyzer_ || !(S.width >= 1.0f && S.height >= 1.0f)) return image;
   extractHueInImage(image);
   Canvas canvas(static_cast<int>(S.width), static_cast<int>(S.height), Canvas::Frame::YUp);
-  canvas.drawImage(image.uprightBitmap(), RectF(0, 0, S.width, S.height));
-  if (!geometry_.valid) return Image(canvas.image(), ImageOrientation::Up, 1.0f);
   // A hat over the head stays a hat: a dome painted over it, its brim showing on
   // either side, would be no bald head. The host tells the person why.
-  if (hatCoversHead(image)) {
-    setNotice(QString::fromLatin1(kHatNotice));
+  const bool hat = geometry_.valid && hatCoversHead(image);
+  if (!geometry_.valid || hat) {
+    canvas.drawImage(image.uprightBitmap(), RectF(0, 0, S.width, S.height));
+    if (hat) setNotice(QString::fromLatin1(kHatNotice));
     return Image(canvas.image(), ImageOrientation::Up, 1.0f);
   }
+  // Hair hanging over the forehead goes with the rest: the scalp joins the forehead
+  // above where a fringe ends.
+  QImage picture = image.uprightBitmap();
+  const FaceAnalyzer& f = *faceAnalyzer_;
+  FringeCover::cover(picture, f.originalEyeLPos(), f.originalEyeRPos(), f.originalEyebrowLPos(), f.originalEyebrowRPos(),
+                     f.earsDistance(), rgbLeft_, rgbRight_);
+  canvas.drawImage(picture, RectF(0, 0, S.width, S.height));
   if (isShadowRight_) std::swap(rgbLeft_, rgbRight_);
   drawScalp(canvas);
   baldTopSpace_ = topSpace();

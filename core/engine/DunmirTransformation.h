@@ -2,8 +2,10 @@
 // the space above the head down over the hair while a safe zone keeps the face; the
 // picture pass paints a bald scalp over the head, recoloured to the person's skin,
 // mirrored to the side the light comes from and clipped by a mask that leaves the face
-// itself untouched. baldTopSpace, read by the host afterwards, is the room left above
-// the scalp, which the host zooms out of the frame.
+// itself untouched; the dome's outline fades into the backdrop and hair around it
+// (SoftOutline), and a fringe left below the scalp is painted over first (FringeCover).
+// baldTopSpace, read by the host afterwards, is the room left above the scalp, which
+// the host zooms out of the frame.
 //
 // A head under a hat is left alone, and the run's notice (kHatNotice) says so.
 //

@@ -258,6 +258,54 @@ TEST(DunmirPictureTest, ScalpOverTheHeadTopSpaceAndTheFaceKept) {
     EXPECT_EQ(out.pixel(keep), photo.pixel(keep)) << keep.x() << "," << keep.y();
 }
 
+// The dome's outline fades out beyond its edge instead of being cut: straight up from
+// the head's middle (the picture 300 x 400, the eye line at y 200, the top 150 above
+// it), coverage is whole up to the top and falls over several pixels beyond it, not
+// within one or two; below the top nothing lets the photo through again.
+TEST(DunmirPictureTest, TheDomesOutlineFadesOutBeyondItsEdge) {
+  const QImage photo = skinPhoto({220, 170, 120}, {230, 180, 130}, {210, 160, 110}, {200, 150, 100});
+  const auto t = bald(withEarsAndBrows());
+  t->doImageTransformOnImage(Image(photo));
+  const QImage layer = t->scalpLayer();
+  ASSERT_FALSE(layer.isNull());
+  const auto coverage = [&layer](int x, int y) { return qAlpha(layer.pixel(x, y)) / 255.0; };
+  for (int y = 58; y <= 120; ++y) EXPECT_GE(coverage(150, y), 0.97) << "y " << y;
+  int whole = -1, gone = -1;
+  for (int y = 120; y >= 0; --y) {
+    if (coverage(150, y) >= 0.9) whole = y;
+    if (coverage(150, y) >= 0.1) gone = y - 1;
+  }
+  // e is 200: the fade spans several per cent of it.
+  EXPECT_GE(whole - gone, 10) << "whole from y " << whole << ", gone above y " << gone;
+  EXPECT_LE(whole - gone, 30) << "whole from y " << whole << ", gone above y " << gone;
+  // Far from the head the photo stays as it was.
+  EXPECT_EQ(coverage(150, 5), 0.0);
+}
+
+// A black fringe hanging down to just above the brows: the scalp joins the forehead
+// higher up, and what shows of the fringe below that join becomes skin, while the
+// brows under it stay brows.
+TEST(DunmirPictureTest, AFringeAboveTheBrowsGoesWithTheRestOfTheHair) {
+  const QColor skin(200, 150, 120), brow(90, 60, 45);
+  QImage photo = skinPhoto(skin, skin, skin, skin);
+  // Strands running down: hair, not a cap.
+  for (int y = 0; y < 170; ++y)
+    for (int x = 40; x < 260; ++x) photo.setPixel(x, y, (x / 2) % 2 ? qRgb(18, 16, 17) : qRgb(48, 42, 44));
+  for (int y = 177; y < 183; ++y)
+    for (int x = 75; x < 225; ++x)
+      if (x < 125 || x >= 175) photo.setPixel(x, y, brow.rgb());
+  const auto t = bald(withEarsAndBrows());
+  const QImage out = t->doImageTransformOnImage(Image(photo)).bitmap();
+  ASSERT_EQ(t->notice(), QString());
+  // Between the brows (y 180) and the scalp's join, across the forehead.
+  double lightness = 0;
+  int n = 0;
+  for (int y = 158; y < 170; ++y)
+    for (int x = 110; x < 190; ++x, ++n) lightness += qGray(out.pixel(x, y));
+  EXPECT_GT(lightness / n, qGray(skin.rgb()) - 20) << "a dark band is left above the brows";
+  for (QPoint keep : {QPoint(100, 180), QPoint(200, 180)}) EXPECT_EQ(out.pixel(keep), photo.pixel(keep));
+}
+
 TEST(DunmirPictureTest, LightFromTheLeftMirrorsTheScalpAndSwapsTheColours) {
   const QImage photo = skinPhoto({230, 180, 130}, {220, 170, 120}, {210, 160, 110}, {200, 150, 100});
   const auto t = bald(withEarsAndBrows());
