@@ -24,6 +24,9 @@ constexpr PointF kMaskEyesMiddle{316.5f, 525.0f};
 constexpr PointF kMaskMouth{316.0f, 360.0f};
 // Skin more strongly coloured than this has its saturation capped to it.
 constexpr int kSaturationLimit = 110;
+// The part of the user's photo the mask can show, around the eyes and the chin, in eye
+// distances: beside them, above the eyes and below the chin.
+constexpr float kAreaBeside = 1.0f, kAreaAbove = 1.1f, kAreaBelow = 0.4f;
 
 PointF midpoint(PointF a, PointF b) { return PointF((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f); }
 
@@ -79,6 +82,14 @@ bool KaplinTransformation::needsSaturationLimit(RGBColor frontLeft, RGBColor fro
     return std::max({c.red, c.green, c.blue}) - std::min<int>(c.red, std::max(c.green, c.blue));
   };
   return strength(frontLeft) > kSaturationLimit || strength(frontRight) > kSaturationLimit;
+}
+
+RectF KaplinTransformation::pastedArea(const FaceAnalyzer& face) {
+  const PointF l = face.originalEyeLPos(), r = face.originalEyeRPos(), c = face.originalChinPos();
+  const float d = pointDistance(l, r);
+  const float left = std::min({l.x, r.x, c.x}) - kAreaBeside * d, right = std::max({l.x, r.x, c.x}) + kAreaBeside * d;
+  const float top = std::min(l.y, r.y) - kAreaAbove * d, bottom = std::max({l.y, r.y, c.y}) + kAreaBelow * d;
+  return RectF(left, top, right - left, bottom - top);
 }
 
 KaplinTransformation::Alignment KaplinTransformation::alignment(const FaceAnalyzer& back, const FaceAnalyzer& front) {
@@ -175,7 +186,8 @@ Image KaplinTransformation::doImageTransformOnImage(const Image& image) {
   const Image mask = createMaskImageForBaseEyeL(backOnCanvas.eyeLPos(), backOnCanvas.eyeRPos(),
                                                 maskMouth(backOnCanvas, frontOnCanvas, a.sy));
   canvas.clipToImageMask(mask.bitmap(), RectF(0.0f, 0.0f, F.width, F.height));
-  SkinToneTransfer::apply(raw, user.left, user.right, back.left, back.right, front.eyeLPos(), front.eyeRPos());
+  SkinToneTransfer::apply(raw, user.left, user.right, back.left, back.right, front.eyeLPos(), front.eyeRPos(),
+                          pastedArea(front));
   canvas.translate(backOnCanvas.eyeLPos().x, backOnCanvas.eyeLPos().y);
   canvas.rotate(a.theta);
   canvas.scale(a.sx, a.sy);

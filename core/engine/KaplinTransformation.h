@@ -69,6 +69,9 @@ class KaplinTransformation : public KelvoTransformation {
     float sx = 0, sy = 0, theta = 0;
   };
   static Alignment alignment(const FaceAnalyzer& back, const FaceAnalyzer& front);
+  // The part of a face's photo (its own pixels, y down) that the mask can show, around
+  // the eyes and the chin with a margin: where teeth, eyes and hair are told from skin.
+  static RectF pastedArea(const FaceAnalyzer& face);
   // The mouth the mask is shaped to: the other person's, or lower where the user's
   // mouth lies lower relative to the eyes.
   static PointF maskMouth(const FaceAnalyzer& back, const FaceAnalyzer& front, float sy);
