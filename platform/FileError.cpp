@@ -10,6 +10,16 @@ FileError FileError::fromErrno(const QString& detail) {
   return FileError(code, QStringLiteral("%1: %2").arg(detail, QString::fromLocal8Bit(std::strerror(code))));
 }
 
+FileError FileError::because(const char* reasonKey, QString detail) {
+  FileError error(0, std::move(detail));
+  error.reasonKey_ = reasonKey;
+  return error;
+}
+
+QString FileError::plainWords() const {
+  return reasonKey_ ? LocalizedTexts::text(QString::fromLatin1(reasonKey_)) : plainWords(code_);
+}
+
 QString FileError::plainWords(int code) {
   const char* key = "file error other";
   switch (code) {

@@ -146,7 +146,7 @@ class EntryWriter {
   bool write(FileError* failure) {
     for (auto& f : files_) {
       if (f.data.isEmpty()) {
-        *failure = FileError(0, QStringLiteral("could not encode %1").arg(f.file->path()));
+        *failure = FileError::because("file error not encoded", QStringLiteral("could not encode %1").arg(f.file->path()));
         return false;
       }
       if (!f.file->write(f.data)) {
@@ -178,9 +178,20 @@ class EntryWriter {
   std::vector<File> files_;
 };
 
+FileError refusedName() { return FileError::because("file error refused name", QStringLiteral("refused entry name")); }
+
 LibraryResult failed(const QString& name, const FileError& failure) {
   return LibraryResult{name, failure.detail().isEmpty() ? QStringLiteral("failed") : failure.detail(),
                        failure.plainWords()};
+}
+
+// Another copy of the program deleted the entry meanwhile: nothing of it is written
+// again, as files that no listing would show.
+LibraryResult entryGone(const QString& name) {
+  Log::write(QStringLiteral("LibraryManager: entry %1 is no longer in the library; nothing written").arg(name));
+  LibraryResult gone = failed(name, FileError::because("library entry gone", QStringLiteral("entry no longer in the library")));
+  gone.missing = true;
+  return gone;
 }
 
 // The entry's folders, each with its parents; the first that cannot be made fails.
@@ -454,28 +465,27 @@ void LibraryManager::updateCurrentChoiceManagerAndCacheFilter(bool cacheFilter, 
 }
 
 LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnapshot& session, bool cacheFilter) {
-  LibraryResult result{session.photoName, {}, {}};
   const QString& name = session.photoName;
   const QString& d = setup.documents;
+  FileError failure;
   if (!isValidName(name)) {
-    result.error = QStringLiteral("refused entry name \"%1\"").arg(name);
+    failure = refusedName();
   } else if (session.oldImage.isNull()) {
     // Writing nothing over the result while the metadata names the new filter would
     // leave an entry whose image and filter disagree.
-    result.error = QStringLiteral("no result image to store");
+    failure = FileError::because("file error no picture", QStringLiteral("no result image to store"));
   }
-  if (!result.ok()) {
-    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, result.error));
-    result.reason = FileError::plainWords(0);
-    return result;
+  if (!failure.isNull()) {
+    Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, failure.detail()));
+    return failed(name, failure);
   }
 
-  FileError failure;
   if (!makeFolders(d, {"/old", "/thumbnail"}, &failure)) {
     Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, failure.detail()));
     return failed(name, failure);
   }
   const FolderLock writing(d, FolderLock::Mode::Shared);
+  if (!QFileInfo::exists(originalPath(d, name))) return entryGone(name);
   std::optional<Metadata> metadata = readMetadata(metadataPath(d, name));
   const int previousFilter = metadata ? LibraryMetadata::filterId(metadata->values) : 0;
 
@@ -503,7 +513,12 @@ LibraryResult LibraryManager::updateEntry(const Setup& setup, const ChoicesSnaps
     Log::write(QStringLiteral("LibraryManager: entry %1 not updated: %2").arg(name, failure.detail()));
     return failed(name, failure);
   }
-  return result;
+  if (!QFileInfo::exists(originalPath(d, name))) {
+    // Deleted while this update wrote: what it wrote goes too.
+    for (const QString& path : {oldPath(d, name), oldThumbnailPath(d, name), metadataPath(d, name)}) AtomicFile::remove(path);
+    return entryGone(name);
+  }
+  return LibraryResult{name, {}, {}};
 }
 
 // A removal refused because a link or a folder stands where the entry's file
@@ -521,7 +536,7 @@ static void removeEntryFile(const QString& path, FileError* first) {
 }
 
 LibraryResult LibraryManager::deleteAllForName(const QString& name) {
-  if (refused(name, "deleteAllForName")) return failed(name, FileError(0, QStringLiteral("refused entry name")));
+  if (refused(name, "deleteAllForName")) return failed(name, refusedName());
   const QString& d = setup().documents;
   // The original lists the entry: while it cannot go, the entry stays whole.
   FileError failure;
@@ -552,7 +567,7 @@ static void removeCachedFilters(const QString& caches, const QString& name, File
 }
 
 LibraryResult LibraryManager::removeCachedFiltersForName(const QString& name) {
-  if (refused(name, "removeCachedFiltersForName")) return failed(name, FileError(0, QStringLiteral("refused entry name")));
+  if (refused(name, "removeCachedFiltersForName")) return failed(name, refusedName());
   FileError failure;
   removeCachedFilters(setup().caches, name, &failure);
   return failure.isNull() ? LibraryResult{name, {}, {}} : failed(name, failure);
@@ -570,7 +585,7 @@ LibraryResult LibraryManager::keepMarkers(const Setup& setup, const ChoicesSnaps
   const QString& d = setup.documents;
   if (!isValidName(name)) {
     Log::write(QStringLiteral("LibraryManager: markers of \"%1\" not kept: refused entry name").arg(name));
-    return failed(name, FileError(0, QStringLiteral("refused entry name")));
+    return failed(name, refusedName());
   }
   FileError failure;
   if (!makeFolders(d, {"/metadata"}, &failure)) {
@@ -578,6 +593,7 @@ LibraryResult LibraryManager::keepMarkers(const Setup& setup, const ChoicesSnaps
     return failed(name, failure);
   }
   const FolderLock writing(d, FolderLock::Mode::Shared);
+  if (!QFileInfo::exists(originalPath(d, name))) return entryGone(name);
   // The cached pictures go first: kept beside the new markers, they would show a
   // filter made without them.
   removeCachedFilters(setup.caches, name, &failure);

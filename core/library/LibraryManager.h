@@ -33,6 +33,9 @@ struct LibraryResult {
   QString name;    // the entry written (empty when a save failed)
   QString error;   // empty on success; what failed, for the log
   QString reason;  // why, in plain words for the user (FileError::plainWords)
+  // An update found its entry gone from the library (another copy of the program
+  // deleted it) and wrote nothing.
+  bool missing = false;
   bool ok() const { return error.isEmpty(); }
 };
 
@@ -113,11 +116,13 @@ class LibraryManager {
   // Replaces the result, its thumbnail and the metadata of the session's photoName
   // entry after a filter change; with cacheFilter the replaced result is first kept
   // as the cache file of the filter it showed (never over an existing cache file).
+  // An entry that is no longer in the library is not written again (missing).
   void updateCurrentChoiceManagerAndCacheFilter(bool cacheFilter, Completion done = {});
   // Gives the session's photoName entry the session's markers as its metadata, with
   // filter 0 (the filter of the result it stores), and removes its cached filters,
   // which were made without them: for an entry that had no markers and was just given
-  // some. Queued in order with the saves and updates. A failure of either is reported.
+  // some. Queued in order with the saves and updates. A failure of either is reported;
+  // an entry no longer in the library is left alone (missing).
   void keepCurrentChoiceManagerMarkers(Completion done = {});
 
   // Blocks until every queued save and update has finished (tests, shutdown). Their

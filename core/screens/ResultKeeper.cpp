@@ -56,7 +56,8 @@ void ResultKeeper::keepNewMarkers() {
   storeStarted();
   QPointer<ResultKeeper> self(this);
   LibraryManager::sharedManager().keepCurrentChoiceManagerMarkers([self](const LibraryResult& kept) {
-    if (!kept.ok()) {
+    // An entry gone from the library is the store's that follows to tell.
+    if (!kept.ok() && !kept.missing) {
       FailureAlert::show(LocalizedTexts::text(QStringLiteral("markers not kept title")),
                          LocalizedTexts::format(QStringLiteral("markers not kept text"), kept.reason));
     }
@@ -87,6 +88,17 @@ void ResultKeeper::storeFilterResult() {
   storeStarted();
   QPointer<ResultKeeper> self(this);
   LibraryManager::sharedManager().updateCurrentChoiceManagerAndCacheFilter(cache, [self](const LibraryResult& stored) {
+    if (stored.missing && self) {
+      // Another copy of the program deleted the entry on show: what the screen shows
+      // is kept again, as a new entry (an update queued behind this one, for the
+      // same entry, has nothing more to keep).
+      if (self->photoName_ == stored.name) {
+        self->photoName_.clear();
+        self->storeFilterResult();
+      }
+      self->storeFinished();
+      return;
+    }
     if (!stored.ok()) reportStoreFailure(stored);
     if (!self) return;
     self->storeFailed_ = !stored.ok();

@@ -1,10 +1,10 @@
 // Keeps the result screen's pictures in the library: a main result as a new entry,
 // a filter's result over the entry's stored one (or as a new entry while the library
-// holds none of this screen's pictures), with the markers that an entry without
-// them was just given. It counts the stores still running, so that what reads the
-// entry waits for them, and says a store that failed (FailureAlert), even once the
-// screen is gone. Stores work on a copy of the session (ChoicesManager) taken when
-// they start. Main thread only.
+// holds none of this screen's pictures, or no longer holds the entry), with the
+// markers that an entry without them was just given. It counts the stores still
+// running, so that what reads the entry waits for them, and says a store that failed
+// (FailureAlert), even once the screen is gone. Stores work on a copy of the session
+// (ChoicesManager) taken when they start. Main thread only.
 #pragma once
 
 #include <QObject>

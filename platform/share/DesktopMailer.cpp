@@ -37,8 +37,9 @@ void DesktopMailer::sendMail(const MailMessage& message, ToolReport report) {
     };
     // The same rule as for resources: a plain file name, nothing that leaves the folder.
     if (!ResourceLoader::isAcceptableName(message.attachmentName)) {
-      return refuse(notAttached(FileError::plainWords(0)),
-                    QStringLiteral("refused attachment name \"%1\"").arg(message.attachmentName));
+      const FileError refused = FileError::because(
+          "file error refused name", QStringLiteral("refused attachment name \"%1\"").arg(message.attachmentName));
+      return refuse(notAttached(refused.plainWords()), refused.detail());
     }
     FileError failure;
     const QString folder = MailAttachmentFolder::makeMailFolder(&failure);

@@ -86,7 +86,7 @@ namespace {
 
 QString albumFolder(const QString& root, const QString& album, FileError* error) {
   if (!album.isEmpty() && !FolderPhotoAlbum::isAcceptableAlbumName(album)) {
-    *error = FileError(0, QStringLiteral("refused album name \"%1\"").arg(album));
+    *error = FileError::because("file error refused name", QStringLiteral("refused album name \"%1\"").arg(album));
     return QString();
   }
   const QString folder = album.isEmpty() ? root : QDir(root).filePath(album);
@@ -96,7 +96,7 @@ QString albumFolder(const QString& root, const QString& album, FileError* error)
 }  // namespace
 
 AlbumSaveResult FolderPhotoAlbum::saveImage(const QImage& image, const QString& album) {
-  if (image.isNull()) return failure(FileError(0, QStringLiteral("no picture to save")));
+  if (image.isNull()) return failure(FileError::because("file error no picture", QStringLiteral("no picture to save")));
   FileError error;
   const QString folder = albumFolder(root_, album, &error);
   if (folder.isEmpty()) return failure(error);
@@ -111,7 +111,8 @@ AlbumSaveResult FolderPhotoAlbum::saveImage(const QImage& image, const QString& 
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
-  if (!flat.save(&buffer, "JPG", kJpegQuality)) return failure(FileError(0, QStringLiteral("cannot encode the picture")));
+  if (!flat.save(&buffer, "JPG", kJpegQuality))
+    return failure(FileError::because("file error not encoded", QStringLiteral("cannot encode the picture")));
 
   return writeUnderFreshName(folder, baseName(), QStringLiteral("jpg"), [&jpeg](int fd) { return writeAll(fd, jpeg); });
 }

@@ -292,6 +292,23 @@ class PhotoRoadJourney : public ::testing::Test {
       if (i->filterId() == filterId) return i;
     return nullptr;
   }
+  // Opens the strip when needed and clicks the filter; waits for its result to be
+  // shown and its store to end.
+  void chooseFilter(ResultViewController* result, int filterId) {
+    for (int i = 0; i < 100 && !barsShown(result); ++i) step(0.1);
+    ASSERT_TRUE(barsShown(result));
+    ASSERT_TRUE(serveUntil([&] { return !result->isStoring(); }));
+    if (!result->filtersViewIsOpen()) click(result->filtersButton());
+    step(0.7);
+    KelvoFiltersIcon* filter = icon(result, filterId);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(wholeWithinReach(filter));
+    click(filter);
+    ASSERT_TRUE(serveUntil([&] { return !filter->activity(); }));
+    step(1.0);
+    ASSERT_TRUE(serveUntil([&] { return !result->isStoring(); }));
+    step(0.1);
+  }
   // The alert in front, as a person reads it; empty when there is none.
   std::string alertInFront() const {
     AlertView* alert = shownPanel<AlertView>();

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "LibraryTestFixture.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
@@ -338,6 +339,40 @@ TEST_F(LibraryTest, NamesThatWouldLeaveTheirFolderAreRefusedEverywhere) {
   EXPECT_TRUE(QFileInfo::exists(path("victim.png")));
   EXPECT_TRUE(QFileInfo::exists(path("victim.plist")));
   EXPECT_EQ(store().getPhotosList(), QStringList{saved.name + ".png"});
+}
+
+// Refusals that are not the disk's: each is said in its own words.
+TEST_F(LibraryTest, RefusalsThatAreNotTheDisksSayTheirOwnCause) {
+  prepareSession();
+  const LibraryResult saved = save();
+  ASSERT_TRUE(saved.ok());
+  struct Case {
+    const char* what;
+    std::function<LibraryResult()> run;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"delete of a refused name", [] { return store().deleteAllForName("../x"); }, "file error refused name"},
+      {"update of a refused name",
+       [] {
+         session().setPhotoName("../x");
+         return update(true);
+       },
+       "file error refused name"},
+      {"update without a picture",
+       [&] {
+         session().setPhotoName(saved.name);
+         session().setOldImage(Image());
+         return update(true);
+       },
+       "file error no picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LibraryResult r = c.run();
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.reason, LocalizedTexts::text(c.words)) << r.error.toStdString();
+  }
 }
 
 TEST_F(LibraryTest, FailedWritesAreReportedAndLeaveNoEntry) {

@@ -176,7 +176,7 @@ TEST_F(ShareLayersTest, MailHandsSubjectBodyAndAttachmentToXdgEmail) {
 
 TEST_F(ShareLayersTest, MailFailuresAreReportedAndLeaveNoAttachment) {
   DesktopMailer mailer;
-  const QString notAttached = LocalizedTexts::format("mail attachment not written", FileError::plainWords(0));
+  const QString notAttached = LocalizedTexts::format("mail attachment not written", LocalizedTexts::text("file error refused name"));
   auto [handedOver, error] = mail(mailer, {"s", "b", "x", "../escape.jpg"});
   EXPECT_FALSE(handedOver);
   EXPECT_EQ(error, notAttached);
@@ -498,6 +498,30 @@ TEST_F(FolderPhotoAlbumTest, NamedAlbumsAreSubfoldersAndFilesKeepTheirKind) {
   EXPECT_FALSE(QFileInfo::exists(temp_.filePath("outside")));
   EXPECT_FALSE(album_.saveFile(temp_.filePath("missing.MOV")).ok);
   EXPECT_FALSE(album_.saveImage(QImage()).ok);
+}
+
+// Causes that are not the disk's: each has its own words, not the disk's refusal.
+TEST_F(FolderPhotoAlbumTest, EachCauseThatIsNotTheDisksSaysItself) {
+  struct Case {
+    const char* what;
+    QImage picture;
+    const char* album;
+    const char* words;
+  };
+  // A JPEG holds at most 65,500 pixels a side.
+  QImage tooWide(70000, 1, QImage::Format_RGB32);
+  tooWide.fill(Qt::gray);
+  const Case cases[] = {{"no picture", QImage(), "", "file error no picture"},
+                        {"refused album", picture_, "../outside", "file error refused name"},
+                        {"not encodable", tooWide, "", "file error not encoded"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AlbumSaveResult r = album_.saveImage(c.picture, QString::fromLatin1(c.album));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.reason.isEmpty());
+    EXPECT_EQ(r.reason, LocalizedTexts::text(c.words)) << r.error.toStdString();
+  }
+  EXPECT_TRUE(QDir(temp_.filePath("Pictures")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(FolderPhotoAlbumTest, ReportsAFolderItCannotWriteInto) {
