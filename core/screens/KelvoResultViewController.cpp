@@ -214,11 +214,7 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
 
   const Image result = transformation->getImage();
   if (result.isNull()) {
-    // A failed run stores nothing: the screen keeps what it showed and the user may
-    // try again or leave.
-    Log::write(QStringLiteral("KelvoResultViewController: the effect gave no picture: %1").arg(transformation->error()));
-    if (filtersView()) filtersView()->stopActivity();
-    enableStartOver();
+    effectGaveNoPicture(transformation);
   } else if (transformation->useOption()) {
     setStartOverEnabled(false);
     if (filtersView()) filtersView()->stopActivity();
@@ -245,6 +241,22 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
                          LocalizedTexts::text(notice + QStringLiteral(" text")));
     });
   }
+}
+
+void KelvoResultViewController::effectGaveNoPicture(KelvoTransformation* transformation) {
+  // A failed run stores nothing: the screen keeps what it showed, with the filter it
+  // showed, so that the strip and a later store follow that picture and the failed
+  // filter can be chosen again. With nothing shown yet, the photo itself shows.
+  Log::write(QStringLiteral("KelvoResultViewController: the effect gave no picture: %1").arg(transformation->error()));
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  if (filtersView()) filtersView()->stopActivity();
+  if (transformation->useOption()) {
+    choices.setFilterId(filterShown_);
+    if (filtersView()) filtersView()->setFilterSelectedWithId(filterShown_);
+  }
+  if (preview_->image().isNull()) preview_->setImage(choices.oldImage().isNull() ? choices.originalImage() : choices.oldImage());
+  enableStartOver();
+  FailureAlert::show(localized("effect failed title"), localized("effect failed text"), this)->setTag(kNoPictureAlertTag);
 }
 
 void KelvoResultViewController::lowerCurtain() {
@@ -507,6 +519,7 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
 
   startOverButton_->setEnabled(false);
   saveButton_->setEnabled(true);
+  filterShown_ = choices.filterId();
   choices.setFilterId(filterId);
 
   // An entry the library could not keep has no cached filters; after new markers
@@ -566,6 +579,8 @@ std::shared_ptr<FaceDetector> KelvoResultViewController::makeFaceDetector() { re
 
 void KelvoResultViewController::alertView(AlertView* alert, int) {
   if (alert->tag() == kNoMarkersAlertTag) backToMarks();
+  // The way on after an effect that gave nothing: home, or another filter.
+  if (alert->tag() == kNoPictureAlertTag) showBarsAnimated(true);
 }
 
 void KelvoResultViewController::backToMarks() {

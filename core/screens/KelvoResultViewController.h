@@ -51,6 +51,7 @@ class KelvoResultViewController : public ViewController,
   static void setMarkersScreenMaker(MarkersScreenMaker maker);
 
   static constexpr int kNoMarkersAlertTag = 1;
+  static constexpr int kNoPictureAlertTag = 2;
   // Curtain and bar timings, seconds.
   static constexpr double kCurtainMinimum = 3.0;
   static constexpr double kCurtainSlide = 2.0;
@@ -217,6 +218,8 @@ class KelvoResultViewController : public ViewController,
 
  private:
   ImageButton* addButton(View* bar, const char* picture, const RectF& frame, void (KelvoResultViewController::*action)());
+  // Says that the effect gave no picture and leaves the screen as it was.
+  void effectGaveNoPicture(KelvoTransformation* transformation);
   void setStartOverEnabled(bool enabled);
   float screenHeight() const;
 
@@ -245,6 +248,8 @@ class KelvoResultViewController : public ViewController,
   QPointer<ImageView> shakeView_;
   std::shared_ptr<FaceDetector> faceDetector_;
   int displayCall_ = 0;
+  // The filter of the picture on show while another filter's effect runs.
+  int filterShown_ = 0;
 
   // Children of the screen (QObject parent), gone with it.
   ResultKeeper* keeper_;

@@ -1,6 +1,7 @@
 // The result screen on virtual time: the curtain and bar timings, a library entry,
-// the shake swap and a cached filter.
+// the shake swap, a cached filter and an effect that gives no picture.
 #include "platform/CaseNames.h"
+#include "platform/ui/RealInput.h"
 #include "screens/ResultScreenTestSupport.h"
 
 namespace {
@@ -102,6 +103,75 @@ TEST_F(ResultScreenTest, CachedFilterRunsNoEffectAndBecomesTheStoredResult) {
   // The replaced result is kept under its own filter.
   EXPECT_TRUE(QFileInfo::exists(library.getCachesPathForImageName(name, 0)));
 }
+
+// An effect run that gives no picture, the main one or a filter's: said, and the
+// screen stays usable with what it showed.
+class NoPictureTest : public ResultScreenTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  AlertView* alertTitled(const char* key) const {
+    for (AlertView* alert : window_->findChildren<AlertView*>())
+      if (alert->isShown() && alert->title() == LocalizedTexts::text(QString::fromLatin1(key))) return alert;
+    return nullptr;
+  }
+};
+
+TEST_P(NoPictureTest, AnEffectWithoutAPictureIsSaidAndTheScreenGoesOn) {
+  const bool filter = GetParam();
+  ChoicesManager& choices = ChoicesManager::sharedManager();
+  std::shared_ptr<ScriptedResult> result;
+  KelvoFiltersIcon* tripleChin = nullptr;
+  if (filter) {
+    choices.setOldImage(Image(plain(qRgb(10, 200, 10))));
+    LibraryManager::sharedManager().saveCurrentChoiceManager();
+    settle();
+    const QString name = LibraryManager::sharedManager().getPhotosList().value(0).chopped(4);
+    result = push(false, name, false, [](ScriptedResult& r) { r.setUseFilter(true); });
+    clock_.advance(KelvoResultViewController::kBarsAfterResult + 1.0);
+    RealInput::click(result->filtersButton());
+    clock_.advance(1.0);
+    ASSERT_TRUE(result->filtersViewIsOpen());
+    for (KelvoFiltersIcon* icon : result->filtersView()->iconsArray())
+      if (icon->filterId() == 1) tripleChin = icon;
+    ASSERT_NE(tripleChin, nullptr);
+    RealInput::click(tripleChin);
+    ASSERT_EQ(result->filterRuns, std::vector<int>{1});
+  } else {
+    result = push(true);
+  }
+  const Image shown = result->preview()->image();
+
+  // The run ends without a picture (a photo the renderer cannot take).
+  auto failed = filter ? finished(Image(), 1) : finished(Image());
+  ASSERT_TRUE(failed->getImage().isNull());
+  result->kelvoTransformationDidFinish(failed.get());
+  clock_.advance(0.5);
+  AlertView* said = alertTitled("effect failed title");
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->message(), LocalizedTexts::text("effect failed text"));
+  // What was on show stays; with nothing yet, the photo itself.
+  EXPECT_TRUE(sameBitmap(result->preview()->image(), filter ? shown : choices.originalImage()));
+  EXPECT_TRUE(result->startOverButton()->isEnabled());
+  settle();
+  EXPECT_EQ(LibraryManager::sharedManager().getPhotosList().size(), filter ? 1 : 0);
+
+  RealInput::click(said->buttonAtIndex(said->cancelButtonIndex()));
+  clock_.advance(KelvoResultViewController::kCurtainMinimum + KelvoResultViewController::kCurtainSlide);
+  EXPECT_TRUE(result->barsVisible());
+  EXPECT_TRUE(RealInput::wholeWithinReach(result->startOverButton()));
+  if (filter) {
+    // The strip and the session follow the picture on show; the filter can be tried again.
+    EXPECT_EQ(choices.filterId(), 0);
+    RealInput::click(result->filtersButton());
+    clock_.advance(1.0);
+    ASSERT_TRUE(result->filtersViewIsOpen());
+    EXPECT_FALSE(tripleChin->selected());
+    RealInput::click(tripleChin);
+    EXPECT_EQ(result->filterRuns, (std::vector<int>{1, 1}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NoPictureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "filter" : "main"; });
 
 }  // namespace
 
