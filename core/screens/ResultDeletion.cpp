@@ -5,7 +5,6 @@
 #include "core/screens/ResultKeeper.h"
 #include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
-#include "platform/Log.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/FailureAlert.h"
 
@@ -35,9 +34,19 @@ void ResultDeletion::actionSheet(ActionSheet* sheet, int clickedButtonAtIndex) {
 
 void ResultDeletion::deleteConfirmed() {
   if (keeper_->isStoring()) {
-    // The button is disabled while the entry is stored; a confirmation still on
-    // screen from before cannot delete files that are about to be written.
-    Log::write(QStringLiteral("KelvoResultViewController: deletion refused while the entry is stored"));
+    // The button is disabled while the entry is stored, but a confirmation still on
+    // screen from before can come now: it waits for the files about to be written
+    // (and for the name of an entry being made).
+    if (!waiting_) {
+      waiting_ = true;
+      connect(
+          keeper_, &ResultKeeper::storingEnded, this,
+          [this] {
+            waiting_ = false;
+            deleteConfirmed();
+          },
+          Qt::SingleShotConnection);
+    }
     return;
   }
   const QString& name = keeper_->photoName();

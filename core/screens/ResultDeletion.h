@@ -1,7 +1,8 @@
 // Deleting the result screen's entry: asks first, removes every file of the entry
 // (both pictures, both thumbnails, the cached filters, the metadata), then leaves
-// the screen by its start over. A deletion the library refuses is said and the user
-// stays with the entry. Main thread only.
+// the screen by its start over. A deletion confirmed while a store of the entry
+// runs waits for it, so that it removes what the store writes. A deletion the
+// library refuses is said and the user stays with the entry. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -27,4 +28,5 @@ class ResultDeletion : public QObject, public ActionSheetDelegate {
  private:
   KelvoResultViewController* screen_;
   ResultKeeper* keeper_;
+  bool waiting_ = false;
 };

@@ -1,8 +1,23 @@
 // Deleting the result screen's entry: only once its store has ended, every file of
-// the entry goes and the screen leaves for home.
+// the entry goes and the screen leaves for home; a deletion confirmed while a store
+// runs waits for it.
+#include <future>
+
+#include "platform/AtomicFile.h"
+#include "platform/ui/RealInput.h"
 #include "screens/ResultScreenTestSupport.h"
 
 namespace {
+
+// Every file left in the library's folders.
+QStringList filesUnder(std::initializer_list<QString> roots) {
+  QStringList left;
+  for (const QString& root : roots) {
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) left << it.next();
+  }
+  return left;
+}
 
 TEST_F(ResultScreenTest, DeleteWaitsForTheStoreThenRemovesEveryFileAndGoesHome) {
   auto result = push(true);
@@ -23,11 +38,64 @@ TEST_F(ResultScreenTest, DeleteWaitsForTheStoreThenRemovesEveryFileAndGoesHome) 
   tap(sheet->buttonAtIndex(sheet->destructiveButtonIndex()));
   clock_.advance(1.0);
 
-  QStringList left;
-  for (const QString& root : {temp_.filePath("docs"), temp_.filePath("caches")}) {
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) left << it.next();
+  const QStringList left = filesUnder({temp_.filePath("docs"), temp_.filePath("caches")});
+  EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+  EXPECT_EQ(nav_->viewControllers().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Holds the library's writes until the test lets them go, as a slow disk would.
+class HeldWrites {
+ public:
+  HeldWrites() {
+    std::shared_future<void> gate = open_.get_future().share();
+    AtomicFile::setFaultInjector([gate](AtomicFile::Step step, const QString&) {
+      if (step == AtomicFile::Step::Write) gate.wait();
+      return AtomicFile::Fault::None;
+    });
   }
+  ~HeldWrites() {
+    release();
+    LibraryManager::sharedManager().waitUntilIdle();
+    AtomicFile::setFaultInjector(nullptr);
+  }
+  void release() {
+    if (!released_) open_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::promise<void> open_;
+  bool released_ = false;
+};
+
+TEST_F(ResultScreenTest, ADeletionConfirmedWhileTheEntryIsStoredWaitsForTheStoreThenHappens) {
+  const QString name = savedEntry(qRgb(10, 200, 10));
+  LibraryManager& library = LibraryManager::sharedManager();
+  ASSERT_TRUE(plain(qRgb(0, 0, 250)).save(library.getCachesPathForImageName(name, 2), "PNG"));
+  auto result = push(false, name);
+  clock_.advance(KelvoResultViewController::kBarsAfterResult + 1.0);
+  RealInput::click(result->deleteButton());
+  clock_.advance(0.5);
+  auto* sheet = overlay<ActionSheet>();
+  ASSERT_NE(sheet, nullptr);
+
+  // Meanwhile a store of the entry begins (a filter's cached picture) and takes its time.
+  HeldWrites slowDisk;
+  result->didSelectFilterWithId(2);
+  ASSERT_TRUE(result->isStoring());
+  RealInput::click(sheet->buttonAtIndex(sheet->destructiveButtonIndex()));
+  clock_.advance(1.0);
+  EXPECT_EQ(nav_->viewControllers().size(), 2u) << "deleted while the entry was being written";
+
+  slowDisk.release();
+  settle();
+  clock_.advance(1.0);
+  EXPECT_TRUE(library.getPhotosList().isEmpty()) << "the confirmed deletion was dropped";
+  const QStringList left = filesUnder({temp_.filePath("docs"), temp_.filePath("caches")});
   EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
   EXPECT_EQ(nav_->viewControllers().size(), 1u);
 }
