@@ -59,12 +59,19 @@ void FiltersStripSlider::placeBottomBar(float y, bool animated) {
 void FiltersStripSlider::openFilters() {
   createFiltersView();
   placeBottomBar(openY(), true);
-  isOpen_ = true;
+  setOpen(true);
 }
 
 void FiltersStripSlider::closeFilters() {
   placeBottomBar(closedY(), true);
-  isOpen_ = false;
+  setOpen(false);
+}
+
+void FiltersStripSlider::setOpen(bool open) {
+  isOpen_ = open;
+  // The way back from an open strip is closing it, which the filters button does.
+  if (filtersButton_) filtersButton_->setPressedByEscape(open);
+  if (ImageButton* home = screen_->startOverButton()) home->setPressedByEscape(!open);
 }
 
 void FiltersStripSlider::dragFiltersButton(DragState state, float translationY) {

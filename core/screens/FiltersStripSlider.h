@@ -1,7 +1,8 @@
 // The filters strip under the result screen's bottom bar: made on first need and
 // hung below the bar's own buttons, it opens by sliding the bar up and closes by
 // sliding it back, follows a drag on the filters button, and carries the message
-// bubble that points at the filters once. Main thread only.
+// bubble that points at the filters once. While it is open, Escape closes it (the
+// filters button is then the way back) instead of going home. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -36,7 +37,7 @@ class FiltersStripSlider : public QObject {
   void openFilters();
   void closeFilters();
   // The bars put the strip in its closed place.
-  void markClosed() { isOpen_ = false; }
+  void markClosed() { setOpen(false); }
   enum class DragState { Began, Changed, Ended, Cancelled };
   // `translationY` is measured from where the drag began.
   void dragFiltersButton(DragState state, float translationY);
@@ -56,6 +57,7 @@ class FiltersStripSlider : public QObject {
 
  private:
   float screenHeight() const;
+  void setOpen(bool open);
 
   KelvoResultViewController* screen_;
   QPointer<KelvoFiltersView> filtersView_;

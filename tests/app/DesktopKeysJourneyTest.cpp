@@ -1,6 +1,6 @@
 // A desktop's keyboard habits in the whole application, with real key events to the
 // window: Escape closes what is in front (an alert, a page, a popover, the copyrights
-// page) or acts as the back button shown; Return answers an alert with its default
+// page, the result's filters strip) or acts as the back button shown; Return answers an alert with its default
 // button; Ctrl+Q closes the window as the window manager's close does.
 #include <QFile>
 #include <QFileDialog>
@@ -57,6 +57,21 @@ TEST_F(DesktopKeysJourney, PhoneEscapeGoesBackOneStepAtATime) {
   EXPECT_EQ(top<ChoosePicViewController>(), source) << "Escape did not act as the markers' back button";
   escape();
   EXPECT_EQ(top<HomeViewController>(), home);
+}
+
+TEST_F(DesktopKeysJourney, EscapeOnTheResultClosesTheFiltersStripBeforeGoingHome) {
+  ResultViewController* result = walkToAResult();
+  ASSERT_NE(result, nullptr);
+  ASSERT_TRUE(barsShown(result));
+  click(result->filtersButton());
+  step(1.0);
+  ASSERT_TRUE(result->filtersViewIsOpen());
+  escape();
+  EXPECT_FALSE(result->filtersViewIsOpen()) << "Escape left the strip open";
+  EXPECT_EQ(top<ResultViewController>(), result) << "Escape went home with the strip open";
+  // The strip is down again: the next Escape is the home button's.
+  escape();
+  EXPECT_NE(top<HomeViewController>(), nullptr);
 }
 
 TEST_F(DesktopKeysJourney, AnAlertTakesTheKeysBeforeTheScreenBelow) {
