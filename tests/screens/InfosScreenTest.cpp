@@ -1,12 +1,15 @@
 // The infos screen and its copyrights page: texts, the device differences, the
-// links handed to the desktop. Set TARVEK_RENDER_DIR to render it on phone and tablet.
+// links handed to the desktop, and what it draws on each device.
 #include <QCoreApplication>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
+#include "core/screens/CopyrightsView.h"
+#include "core/screens/HousePalette.h"
 #include "core/screens/KelvoInfosViewController.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/share/UrlOpener.h"
+#include "platform/ui/DrawnLayout.h"
 #include "platform/ui/RealInput.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "support/RecordingUrlOpener.h"
@@ -129,18 +132,72 @@ TEST_F(InfosScreenTest, CopyrightsPageCoversTheScreenAndSendsLinksOut) {
   EXPECT_EQ(infos->copyrightsView(), nullptr);
 }
 
-TEST_F(InfosScreenTest, RenderInfos) {
+// Draws the screen and its copyrights page on each device: every button and text
+// inside the window and drawn, the rows and the siblings apart, each text whole,
+// the cream behind; on the phone the corner button clear of the copyrights button.
+// With TARVEK_RENDER_DIR naming a folder, each picture is also saved there.
+TEST_F(InfosScreenTest, DrawsTextsButtonsAndCopyrightsWholeOnEachDevice) {
+  using namespace DrawnLayout;
   const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
-  for (const char* profile : {"phone", "tablet-1x"}) {
+  QCoreApplication::setApplicationVersion("2.1");
+  KelvoInfosViewController::setMoreAppsButtonMaker([this] { return std::make_unique<CornerButton>(&checks_); });
+  for (const char* profile : {"phone", "phone-tall", "tablet-1x"}) {
+    SCOPED_TRACE(profile);
     useProfile(profile);
+    const float scale = DeviceProfile::current().scale;
     auto infos = std::make_shared<KelvoInfosViewController>();
     showStack(infos);
     clock_.advance(1.0);
-    EXPECT_TRUE(window_->savePng(dir + "/infos-" + QString::fromLatin1(profile) + ".png"));
-    infos->openCopyrights();
+    const QImage shown = window_->renderImage();
+    if (!dir.isEmpty()) EXPECT_TRUE(shown.save(dir + "/infos-" + QString::fromLatin1(profile) + ".png"));
+
+    std::vector<QWidget*> rows, siblings;
+    for (const char* key : {"website url", "facebook url", "twitter url"}) rows.push_back(infos->linkButton(key));
+    for (const char* key : {"tarvek url", "dunmir url", "vesprane url", "kaplin url", "selvik url"})
+      siblings.push_back(infos->linkButton(key));
+    const std::vector<QLabel*> labels{infos->siteLabel(),      infos->facebookLabel(), infos->twitterLabel(),
+                                      infos->alsoLabel(),      infos->creditsLabel(),  infos->copyrightLabel(),
+                                      infos->versionLabel()};
+    expectInsideWindow(rows);
+    expectInsideWindow(siblings);
+    expectInsideWindow({infos->copyrightsButton()});
+    expectApart(rows);
+    expectApart(siblings);
+    for (QLabel* label : labels) {
+      expectInsideWindow({label});
+      expectTextFits(label);
+      EXPECT_GE(coloursOver(shown, scale, placeOf(label)), 2) << "no text drawn: " << label->text().toStdString();
+    }
+    for (QWidget* button : rows) EXPECT_GE(coloursOver(shown, scale, placeOf(button)), 3) << "blank row";
+    for (QWidget* button : siblings) EXPECT_GE(coloursOver(shown, scale, placeOf(button)), 3) << "blank sibling";
+    EXPECT_GE(coloursOver(shown, scale, placeOf(infos->copyrightsButton())), 3) << "blank copyrights button";
+    // The copyrights button's title is whole, in the width its picture gives it.
+    const QFontMetrics title(infos->copyrightsButton()->font());
+    EXPECT_LE(title.horizontalAdvance(infos->copyrightsButton()->title(ControlState::Normal)),
+              infos->copyrightsButton()->width() - 12);
+    // Cream behind: the margin left of the rows.
+    const QRect margin(placeOf(rows.front()).left() - 12, placeOf(rows.front()).top(), 8,
+                       placeOf(rows.back()).bottom() - placeOf(rows.front()).top());
+    EXPECT_GT(shareOf(shown, scale, margin, HousePalette::cream(), 4), 0.98) << "the background is not the house cream";
+    if (DeviceProfile::current().isPhone()) {
+      ASSERT_NE(infos->moreAppsButton(), nullptr);
+      expectInsideWindow({infos->backButton(), infos->moreAppsButton()->view()});
+      expectApart({infos->backButton(), rows.front()});
+      expectApart({infos->moreAppsButton()->view(), infos->copyrightsButton()});
+      EXPECT_GE(coloursOver(shown, scale, placeOf(infos->backButton())), 3) << "blank back button";
+    }
+
+    RealInput::click(infos->copyrightsButton());
     clock_.advance(2.0);
-    EXPECT_TRUE(window_->savePng(dir + "/copyrights-" + QString::fromLatin1(profile) + ".png"));
+    CopyrightsView* page = infos->copyrightsView();
+    ASSERT_NE(page, nullptr);
+    const QImage copyrights = window_->renderImage();
+    if (!dir.isEmpty()) EXPECT_TRUE(copyrights.save(dir + "/copyrights-" + QString::fromLatin1(profile) + ".png"));
+    expectInsideWindow({page, page->closeButton(), page->webView()});
+    // The close button sits on the page's corner, over its edge, within reach.
+    EXPECT_TRUE(RealInput::wholeWithinReach(page->closeButton()));
+    EXPECT_GE(coloursOver(copyrights, scale, placeOf(page->closeButton())), 3) << "blank close button";
+    EXPECT_GE(coloursOver(copyrights, scale, placeOf(page->webView())), 2) << "the page shows no text";
   }
 }
 

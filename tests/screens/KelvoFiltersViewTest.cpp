@@ -1,6 +1,6 @@
 // The filters strip: its layout per device, the order and locks from the installed
-// test, touches, ribbons, the hint bubble and the drag arithmetic. Set
-// TARVEK_RENDER_DIR to also render the open strip over a photo on phone and tablet.
+// test, touches, ribbons, the hint bubble, the drag arithmetic, and the open strip as it
+// is drawn over a photo on each device.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -12,6 +12,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/DrawnLayout.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "support/RecordingUrlOpener.h"
 
@@ -325,12 +326,19 @@ TEST_F(KelvoFiltersViewTest, ALongNameShowsWholeOnOneLine) {
   EXPECT_LE(whole, int(KelvoFiltersIcon::kWidth * 2)) << "wider than the icon";
 }
 
-TEST_F(KelvoFiltersViewTest, RenderOpenStrip) {
+// Draws the open strip over a photo on each device: every icon inside the strip,
+// apart from the others and drawn, the chosen one framed in light grey and the
+// others not, the running filter's indicator on its icon, the hint bubble inside
+// the screen above the strip. With TARVEK_RENDER_DIR naming a folder, each picture
+// is also saved there.
+TEST_F(KelvoFiltersViewTest, DrawsTheOpenStripWholeOnEachDevice) {
+  using namespace DrawnLayout;
   const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
-  for (const char* profile : {"phone", "tablet-1x"}) {
+  for (const char* profile : {"phone", "phone-tall", "tablet-1x"}) {
+    SCOPED_TRACE(profile);
     useProfile(profile);
     const SizeF screen = DeviceProfile::current().screenBounds;
+    const float scale = DeviceProfile::current().scale;
     View root(RectF(0, 0, screen.width, screen.height), nullptr);
     root.setBackgroundColor(Qt::black);
     auto* photo = new ImageView(&root);
@@ -349,8 +357,37 @@ TEST_F(KelvoFiltersViewTest, RenderOpenStrip) {
     root.addSubview(bubble);
     bubble->show();
     clock_.advance(1.2);
-    EXPECT_TRUE(AppWindow::savePng(&root, DeviceProfile::current().scale,
-                                   dir + "/filters-" + QString::fromLatin1(profile) + ".png"));
+    const QImage shown = AppWindow::renderImage(&root, scale);
+    if (!dir.isEmpty()) EXPECT_TRUE(shown.save(dir + "/filters-" + QString::fromLatin1(profile) + ".png"));
+
+    const std::vector<QWidget*> icons(strip->iconsArray().begin(), strip->iconsArray().end());
+    ASSERT_GE(icons.size(), 5u);
+    expectInsideWindow({strip, bubble});
+    expectInsideWindow(icons);
+    expectApart(icons);
+    expectApart({bubble, strip});
+    for (QWidget* icon : icons) {
+      EXPECT_TRUE(placeOf(strip).contains(placeOf(icon))) << "an icon leaves the strip";
+      EXPECT_GE(coloursOver(shown, scale, placeOf(icon)), 3) << "blank icon";
+    }
+    EXPECT_GE(coloursOver(shown, scale, placeOf(bubble)), 3) << "the bubble draws no text";
+
+    const auto leftEdge = [](const QWidget* icon) {
+      const QRect at = placeOf(icon);
+      return QRect(at.left(), at.center().y() - 4, 2, 8);
+    };
+    for (KelvoFiltersIcon* icon : strip->iconsArray()) {
+      const double framed = shareLighterThan(shown, scale, leftEdge(icon), 150);
+      if (icon->filterId() == 1)
+        EXPECT_GT(framed, 0.5) << "the chosen filter is not framed";
+      else
+        EXPECT_LT(framed, 0.1) << "filter " << icon->filterId() << " is framed as chosen";
+      if (icon->filterId() == 4) {
+        ASSERT_NE(icon->activityIndicator(), nullptr);
+        expectInsideWindow({icon->activityIndicator()});
+        EXPECT_TRUE(placeOf(icon).contains(placeOf(icon->activityIndicator()))) << "the indicator leaves its icon";
+      }
+    }
   }
 }
 

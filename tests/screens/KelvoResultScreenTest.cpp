@@ -1,6 +1,8 @@
 // The result screen on virtual time: the curtain and bar timings, a library entry,
 // the shake swap, a cached filter and an effect that gives no picture.
 #include "platform/CaseNames.h"
+#include "core/screens/HousePalette.h"
+#include "platform/ui/DrawnLayout.h"
 #include "platform/ui/RealInput.h"
 #include "screens/ResultScreenTestSupport.h"
 
@@ -177,28 +179,79 @@ INSTANTIATE_TEST_SUITE_P(Runs, NoPictureTest, ::testing::Bool(),
 
 namespace {
 
-// Renders the screen with its bars on each device into $TARVEK_RESULT_SHOTS, for a
-// look at the layout; skipped without the variable.
-TEST_F(ResultScreenTest, RendersOnPhoneAndTablet) {
-  const QByteArray out = qgetenv("TARVEK_RESULT_SHOTS");
-  if (out.isEmpty()) GTEST_SKIP() << "set TARVEK_RESULT_SHOTS to a folder";
+// Draws the screen on each device: the curtain hides the photo whole; then the bars
+// lie inside the window in the house cream, every button inside its bar, apart from
+// the others and drawn, the photo on show between the bars. With TARVEK_RESULT_SHOTS
+// naming a folder, each picture is also saved there (TARVEK_RESULT_PHOTO: a photo of
+// one's own to lay out).
+TEST_F(ResultScreenTest, DrawsTheCurtainThenTheBarsOverThePhotoOnEachDevice) {
+  using namespace DrawnLayout;
+  const QString out = qEnvironmentVariable("TARVEK_RESULT_SHOTS");
+  const QColor skin = qRgb(200, 150, 120);
   for (const char* profile : {"phone", "phone-tall", "tablet"}) {
+    SCOPED_TRACE(profile);
     useProfile(profile);
-    const SizeF screen = DeviceProfile::current().screenBounds;
-    const int w = DeviceProfile::current().isTablet() ? 768 : 640;
-    const int h = DeviceProfile::current().isTablet() ? 1024 : 960;
-    QImage photo(QString::fromUtf8(qgetenv("TARVEK_RESULT_PHOTO")));
-    if (photo.isNull()) photo = plain(qRgb(200, 150, 120), w, h);
+    const DeviceProfile device = DeviceProfile::current();
+    const int w = device.isTablet() ? 768 : 640;
+    const int h = device.isTablet() ? 1024 : 960;
+    const QImage own(qEnvironmentVariable("TARVEK_RESULT_PHOTO"));
+    const QImage photo = own.isNull() ? plain(skin.rgb(), w, h) : own;
     ChoicesManager::sharedManager().setOriginalImage(
         Image(photo.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied)));
     auto result = push(true);
-    window_->savePng(QString::fromUtf8(out) + "/result-" + profile + "-curtain.png");
+    const QRect window = window_->rect();
+
+    const QImage curtain = window_->renderImage();
+    if (!out.isEmpty()) EXPECT_TRUE(curtain.save(out + "/result-" + profile + "-curtain.png"));
+    ASSERT_NE(result->rideau(), nullptr);
+    EXPECT_TRUE(placeOf(result->rideau()).contains(window)) << "the curtain leaves part of the window open";
+    if (own.isNull()) EXPECT_LT(shareOf(curtain, device.scale, window, skin), 0.01) << "the photo shows through the curtain";
+    EXPECT_GE(coloursOver(curtain, device.scale, window), 3) << "the curtain draws nothing";
+
     result->kelvoTransformationDidFinish(finished(ChoicesManager::sharedManager().originalImage()).get());
     settle();
     stepBy(7.5);
-    window_->savePng(QString::fromUtf8(out) + "/result-" + profile + ".png");
-    (void)screen;
+    ASSERT_TRUE(result->barsVisible());
+    const QImage shown = window_->renderImage();
+    if (!out.isEmpty()) EXPECT_TRUE(shown.save(out + "/result-" + profile + ".png"));
+
+    View* top = result->topBar();
+    View* bottom = result->bottomBar();
+    const std::vector<QWidget*> topButtons{result->startOverButton(), result->deleteButton()};
+    const std::vector<QWidget*> bottomButtons{result->saveButton(), result->mailButton(), result->switchButton(),
+                                              result->twitterButton()};
+    expectInsideWindow({top, bottom});
+    expectInsideWindow(topButtons);
+    expectInsideWindow(bottomButtons);
+    expectApart({top, bottom});
+    expectApart(topButtons);
+    expectApart(bottomButtons);
+    for (QWidget* button : topButtons) EXPECT_TRUE(placeOf(top).contains(placeOf(button))) << nameOf(button);
+    for (QWidget* button : bottomButtons) EXPECT_TRUE(placeOf(bottom).contains(placeOf(button))) << nameOf(button);
+    for (QWidget* button : topButtons) EXPECT_GE(coloursOver(shown, device.scale, placeOf(button)), 3) << "blank button";
+    for (QWidget* button : bottomButtons) EXPECT_GE(coloursOver(shown, device.scale, placeOf(button)), 3) << "blank button";
+
+    // The bars' cream, laid over what lies beneath them: the photo, or on a long
+    // phone screen the brown around it.
+    const bool photoUnderBars = result->preview()->geometry().intersects(top->geometry());
+    const QColor under = photoUnderBars ? skin : HousePalette::brown();
+    const QColor cream = HousePalette::cream(235);
+    const double a = cream.alphaF();
+    const QColor bar(int(cream.red() * a + under.red() * (1 - a) + 0.5), int(cream.green() * a + under.green() * (1 - a) + 0.5),
+                     int(cream.blue() * a + under.blue() * (1 - a) + 0.5));
+    const QRect between(placeOf(result->startOverButton()).right() + 4, placeOf(top).top() + 2,
+                        placeOf(result->deleteButton()).left() - placeOf(result->startOverButton()).right() - 8,
+                        placeOf(top).height() - 4);
+    if (own.isNull()) {
+      EXPECT_GT(shareOf(shown, device.scale, between, bar, 4), 0.98) << "the top bar is not the house cream";
+      EXPECT_GT(shareOf(shown, device.scale, QRect(0, placeOf(bottom).top() + 1, 4, placeOf(bottom).height() - 2), bar, 4),
+                0.98)
+          << "the bottom bar is not the house cream";
+      // The photo between the bars.
+      const QRect middle(0, placeOf(top).bottom() + 1, window.width(), placeOf(bottom).top() - placeOf(top).bottom() - 1);
+      EXPECT_GT(shareOf(shown, device.scale, middle, skin, 4), 0.98) << "the photo is not on show between the bars";
+    }
   }
 }
 
