@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "core/engine/BundlePicture.h"
+#include "core/engine/HairLikeness.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/RawImage.h"
+#include "core/engine/SkinLikeness.h"
 #include "core/engine/VectorUtils.h"
 #include "platform/Canvas.h"
 
@@ -24,6 +26,8 @@ constexpr float kWindow = 12.0f;
 constexpr int kHairDarkerBy = 50;
 // Once hair has begun, each channel may stray this far from the hair's mean.
 constexpr int kHairColorSpread = 99;
+// JPEG noise in the order of a hair's channels.
+constexpr int kHueSlack = 6;
 
 // The unit vector perpendicular to the eye line, from the eyes towards the mouth in
 // the y-down frame of the markers.
@@ -71,6 +75,12 @@ bool HairExtractor::hairColoured(RGBColor plain) {
   // A few steps of red over blue on black hair, more on brown; JPEG noise and a
   // black fabric's tint stay below it.
   return plain.red - plain.blue >= 2 + plain.brightness() / 20;
+}
+
+bool HairExtractor::hairHued(RGBColor plain) {
+  // Hair's channels fall from red to blue (black, brown, auburn, blond alike); a red
+  // flag or a purple cloth has more blue than green.
+  return hairColoured(plain) && plain.green + kHueSlack >= plain.blue && plain.red + kHueSlack >= plain.green;
 }
 
 RectF HairExtractor::autoContrastRect(PointF leftEye, PointF rightEye) {
@@ -122,7 +132,8 @@ std::vector<PointF> HairExtractor::skinLine(PointF leftEye, PointF rightEye, boo
 }
 
 std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<PointF>& skinPoints,
-                                          const std::vector<RGBColor>& skinColors, SizeF pictureSize) {
+                                          const std::vector<RGBColor>& skinColors, SizeF pictureSize,
+                                          const std::vector<RGBColor>& plainSkinColors) {
   enum class State { Skin, Hair, Beyond };
   State state = State::Skin;
   int sum[3] = {0, 0, 0};
@@ -132,7 +143,21 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
   for (size_t j = 0; j < n; ++j) {
     const PointF P = ray.points[j];
     const RGBColor c = getRGBFromColor(ray.colors[j]);
-    const bool coloured = j >= ray.plainColors.size() || hairColoured(getRGBFromColor(ray.plainColors[j]));
+    const bool coloured = j >= ray.plainColors.size() || hairHued(getRGBFromColor(ray.plainColors[j]));
+    const double swing = j < ray.swings.size() ? ray.swings[j] : INFINITY;
+    size_t nearest = 0;
+    float best = INFINITY;
+    for (size_t s = 0; s < skinPoints.size() && s < skinColors.size(); ++s) {
+      const float dist = pointDistance(P, skinPoints[s]);
+      if (dist < best) {
+        best = dist;
+        nearest = s;
+      }
+    }
+    // The skin's own colour (an ear, a temple, a skull) is not hair, however dark the
+    // contrast stretch made it.
+    const bool skinColoured = j < ray.plainColors.size() && nearest < plainSkinColors.size() &&
+                              SkinLikeness::likeness(getRGBFromColor(ray.plainColors[j]), plainSkinColors[nearest]) >= 0.5;
     bool hair = false;
     if (!insidePicture(P, pictureSize)) {
       state = State::Beyond;
@@ -144,22 +169,18 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
         const int mean = (sum[ch] + channels[ch]) / (hairCount + 1);
         if (std::abs(channels[ch] - mean) > kHairColorSpread) steady = false;
       }
-      if (steady && coloured) hair = true;
+      if (steady && coloured && swing >= kHairGoesOnSwing && !skinColoured) hair = true;
       else state = State::Beyond;
     } else if (state == State::Skin) {
-      size_t nearest = 0;
-      float best = INFINITY;
-      for (size_t s = 0; s < skinPoints.size() && s < skinColors.size(); ++s) {
-        const float dist = pointDistance(P, skinPoints[s]);
-        if (dist < best) {
-          best = dist;
-          nearest = s;
-        }
-      }
       const RGBColor skin = nearest < skinColors.size() ? skinColors[nearest] : RGBColor{};
-      if (skin.brightness() - c.brightness() > kHairDarkerBy && coloured) {
+      const bool darker = skin.brightness() - c.brightness() > kHairDarkerBy;
+      if (darker && coloured && swing >= kHairStartsSwing && !skinColoured) {
         hair = true;
         state = State::Hair;
+      } else if (darker && !coloured) {
+        // A hat or a dark backdrop of no hair's colour covers the head here: nothing
+        // beyond it (a badge on the hat, a flag behind it) is this head's hair.
+        state = State::Beyond;
       }
     }
     if (hair) {
@@ -194,6 +215,22 @@ void HairExtractor::smoothHairZone(std::vector<Ray>& rays) {
     const int from = first[a], to = first[a] + (count[a] + count[c]) / 2;
     std::vector<bool>& marks = rays[b].isHair;
     for (size_t j = 0; j < marks.size(); ++j) marks[j] = from <= static_cast<int>(j) && static_cast<int>(j) < to;
+  }
+}
+
+void HairExtractor::dropLoneRays(std::vector<Ray>& rays) {
+  if (rays.size() != static_cast<size_t>(kRayCount)) return;
+  bool has[kRayCount];
+  for (int p = 0; p < kRayCount; ++p) {
+    const std::vector<bool>& marks = rays[convertRayIndex(p)].isHair;
+    has[p] = std::find(marks.begin(), marks.end(), true) != marks.end();
+  }
+  for (int p = 0; p < kRayCount; ++p) {
+    const bool neighbour = (p > 0 && has[p - 1]) || (p + 1 < kRayCount && has[p + 1]);
+    if (has[p] && !neighbour) {
+      std::vector<bool>& marks = rays[convertRayIndex(p)].isHair;
+      std::fill(marks.begin(), marks.end(), false);
+    }
   }
 }
 
@@ -303,24 +340,37 @@ Image HairExtractor::getHairZone() {
   faceRectForAutoContrast_ = autoContrastRect(L, R);
   B.autoContrastWithSrcRect(faceRectForAutoContrast_);
 
+  // How the plain picture's lightness swings, for each sample's pixel of the copy, in
+  // units of the picture's grain (at least kGrainFloor: a drawn picture may have none).
+  const std::vector<double> swings = HairLikeness::oscillation(plain);
+  const double grain = std::max(kGrainFloor, HairLikeness::grain(swings));
+  const float s = reducedScale();
+  const auto swingAt = [&](PointF p) {
+    const int x = static_cast<int>(p.x * s), y = static_cast<int>(p.y * s);
+    if (!(p.isFinite()) || x < 0 || y < 0 || x >= plain.m_width() || y >= plain.m_height()) return 0.0;
+    return swings[static_cast<size_t>(y) * plain.m_width() + x] / grain;
+  };
   rays_ = castRays(L, R);
   for (Ray& ray : rays_)
     for (PointF p : ray.points) {
       ray.colors.push_back(sampleColor(B, p));
       ray.plainColors.push_back(sampleColor(plain, p));
+      ray.swings.push_back(swingAt(p));
     }
 
   skinPoints_ = skinLine(L, R, foreheadHair_);
   skinColors_.clear();
-  std::vector<RGBColor> skin;
+  std::vector<RGBColor> skin, plainSkin;
   for (PointF p : skinPoints_) {
     skinColors_.push_back(sampleColor(B, p));
     skin.push_back(getRGBFromColor(skinColors_.back()));
+    plainSkin.push_back(getRGBFromColor(sampleColor(plain, p)));
   }
 
   const SizeF size = pictureSize();
-  for (Ray& ray : rays_) ray.isHair = classify(ray, skinPoints_, skin, size);
+  for (Ray& ray : rays_) ray.isHair = classify(ray, skinPoints_, skin, size, plainSkin);
   smoothHairZone();
+  dropLoneRays(rays_);
   hairZoneCoordinates_ = hairPolygon(rays_);
   return getHairMaskImage();
 }

@@ -2,9 +2,12 @@
 // the two eye markers it casts 24 rays over the head, samples an auto-contrasted
 // half-size copy of the picture along each, marks the samples that are hair (darker
 // than the nearby skin, then of a steady colour), smooths the marks between
-// neighbouring rays and joins the hair's inner and outer edges into a ring polygon.
+// neighbouring rays (a ray with hair between two without loses it) and joins the hair's
+// inner and outer edges into a ring polygon.
 // Only warm colours count as hair, so a dark hat or uniform over or beside the head
-// is left alone.
+// is left alone (and nothing beyond it along a ray); only textured ones (strands), so
+// a smooth backdrop around a bald head or beyond the hair is not; and never the skin's
+// own colour, so an ear or a temple beside the glasses does not carry a run of hair on.
 // The hair mask is that polygon; the effect mask pushes its outer edge out to twice
 // the eye distance. Both are rendered at 0.5 / screen scale of the picture, clipped by
 // the bundle picture "cloud.png", white where they hold.
@@ -35,8 +38,12 @@ class HairExtractor {
     std::vector<PointF> points;  // kSamplesPerRay, from startPoint to endPoint
     std::vector<Color> colors;   // one per point
     // The same windows in the picture as it is, before the contrast stretch; when
-    // present, only hair-coloured samples (hairColoured) can be hair.
+    // present, only hair-hued samples (hairHued) can be hair.
     std::vector<Color> plainColors;
+    // How much the lightness swings from strand to strand around each point
+    // (HairLikeness::oscillation), in units of the picture's grain; when present, hair
+    // starts only where it swings like hair and ends where the picture turns smooth.
+    std::vector<double> swings;
     std::vector<bool> isHair;    // one per point once classified
   };
 
@@ -70,6 +77,9 @@ class HairExtractor {
   // grey uniform is neutral or cool. Grey and white hair are lighter than the skin
   // and never taken for hair anyway.
   static bool hairColoured(RGBColor plain);
+  // Hair-coloured, and with the channels in hair's order (red over green over blue,
+  // within JPEG noise): what a ray takes for hair.
+  static bool hairHued(RGBColor plain);
   // Array index of the ray at fan position i: walking positions 0 ... 23 goes from the
   // left side of the face over the head to the right side.
   static int convertRayIndex(int i) { return i < 12 ? i : 35 - i; }
@@ -82,10 +92,21 @@ class HairExtractor {
   // The forehead rectangle whose brightness range is stretched before sampling.
   static RectF autoContrastRect(PointF leftEye, PointF rightEye);
   // The hair marks of one sampled ray in a picture of pictureSize. With the ray's plain
-  // colours, only hair-coloured samples count and a lone hair sample is dropped.
+  // colours, only hair-coloured samples count and a lone hair sample is dropped; with
+  // its swings, only textured ones; with the skin line's plain colours, a sample of the
+  // skin's colour is never hair.
   static std::vector<bool> classify(const Ray& ray, const std::vector<PointF>& skinPoints,
-                                    const std::vector<RGBColor>& skinColors, SizeF pictureSize);
+                                    const std::vector<RGBColor>& skinColors, SizeF pictureSize,
+                                    const std::vector<RGBColor>& plainSkinColors = {});
+  // A sample starts hair when the lightness swings around it at least this many times
+  // the picture's grain (a backdrop's or a skull's swing is the grain), and hair goes
+  // on while it swings at least kHairGoesOnSwing times; the grain counts as at least
+  // kGrainFloor.
+  static constexpr double kHairStartsSwing = 3.0, kHairGoesOnSwing = 1.5, kGrainFloor = 2.4;
   static void smoothHairZone(std::vector<Ray>& rays);
+  // Hair covers the head over several rays: a ray with hair between two without (a
+  // glasses arm, a hat's edge, a wrinkle the contrast stretch darkened) loses it.
+  static void dropLoneRays(std::vector<Ray>& rays);
   // The inner edge of the hair from the left side over the head, then the outer edge back.
   static std::vector<PointF> hairPolygon(const std::vector<Ray>& rays);
   // The polygon of the effect mask: ends carried towards the chin, outer edge at 2 d.

@@ -11,6 +11,7 @@
 
 #include "core/engine/VectorUtils.h"
 #include "engine/DeviceScope.h"
+#include "engine/SyntheticHead.h"
 
 namespace {
 
@@ -225,14 +226,14 @@ TEST(HairExtractorPolygonTest, PointsThatCoincideGiveNoDirectionToCarryEndsBy) {
   EXPECT_TRUE(HairExtractor::pushedOut({}, kLeftEye, kRightEye).empty());
 }
 
-// A 400 x 600 head: flat skin with a dark block of hair over the top of the picture
-// down to y = 120, eyes at y = 220.
+// A 400 x 600 head: flat skin with a block of brown strands over the top of the
+// picture down to y = 120, eyes at y = 220.
 QImage head(bool withHair) {
   QImage q(400, 600, QImage::Format_ARGB32_Premultiplied);
   q.fill(QColor(220, 180, 160));
   if (withHair) {
-    QPainter p(&q);
-    p.fillRect(QRect(0, 0, 400, 120), QColor(60, 40, 30));
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 400; ++x) q.setPixel(x, y, (x / 4) % 2 ? qRgb(60, 40, 30) : qRgb(100, 70, 50));
   }
   return q;
 }
@@ -266,12 +267,13 @@ TEST(HairExtractorHeadTest, RaysUpIntoTheHairFindItUntilTheyLeaveThePicture) {
   HairExtractor h = extractorOn(head(true));
   const Image hairMask = h.getHairZone();
   const std::vector<Ray>& rays = h.rays();
-  // The rays straight up enter the hair at sample 3 or 4 (their windows half or
-  // more in it) and leave the picture's top after sample 11 or 12.
+  // The rays straight up enter the hair at sample 3 or 4 (where their windows are
+  // mostly in it, and its strands swing there) and leave the picture's top after
+  // sample 11 or 12.
   struct Case {
     int ray, first, count;
   };
-  for (const Case c : {Case{9, 3, 9}, Case{10, 3, 10}, Case{11, 4, 9}, Case{21, 3, 9}, Case{22, 3, 10}, Case{23, 4, 9}}) {
+  for (const Case c : {Case{9, 3, 9}, Case{10, 4, 9}, Case{11, 4, 9}, Case{21, 3, 9}, Case{22, 4, 9}, Case{23, 4, 9}}) {
     SCOPED_TRACE(c.ray);
     EXPECT_EQ(firstHair(rays[c.ray]), c.first);
     EXPECT_EQ(hairCount(rays[c.ray]), c.count);
@@ -349,6 +351,93 @@ TEST(HairExtractorHeadTest, EyesAtOnePlaceOrOffThePictureFindNothing) {
     h.getHairZone();
     EXPECT_TRUE(h.hairZoneCoordinates().empty());
     EXPECT_TRUE(h.getEffectMaskImage().isNull());
+  }
+}
+
+// A ray of samples along y = 100 from x = 10, 10 apart, with the colours the contrast
+// stretch gave them, their plain colours and how much the picture swings around them
+// (in grain units), under a skin line of stretched brightness 200 and plain skin colour.
+std::vector<bool> decide(const std::vector<HairExtractor::Color>& colors, const std::vector<RGBColor>& plain,
+                         const std::vector<double>& swings) {
+  Ray ray;
+  for (size_t j = 0; j < colors.size(); ++j) ray.points.push_back(PointF(10.0f + 10.0f * j, 100.0f));
+  ray.colors = colors;
+  for (RGBColor c : plain) ray.plainColors.push_back({c.red / 255.0, c.green / 255.0, c.blue / 255.0, 1.0});
+  ray.swings = swings;
+  const std::vector<PointF> skin = {{0, 0}, {100, 0}, {200, 0}};
+  const std::vector<RGBColor> skinColors(3, RGBColor{200, 200, 200});
+  const std::vector<RGBColor> plainSkin(3, RGBColor{222, 182, 160});
+  return HairExtractor::classify(ray, skin, skinColors, SizeF(200, 200), plainSkin);
+}
+
+TEST(HairExtractorClassifyTest, HairIsTexturedHairColouredAndNotTheSkin) {
+  using V = std::vector<bool>;
+  const RGBColor brown{96, 66, 46}, skin{225, 185, 160}, navy{14, 13, 18}, flagRed{180, 40, 50}, warmWall{64, 44, 32};
+  const double strands = 4.0, smooth = 0.8;
+  struct Case {
+    const char* what;
+    std::vector<RGBColor> plain;
+    std::vector<double> swings;
+    V hair;
+  };
+  const Case cases[] = {
+      {"strands of brown hair", {brown, brown, brown}, {strands, strands, strands}, V{true, true, true}},
+      {"a smooth dark warm backdrop is no hair", {warmWall, warmWall, warmWall}, {smooth, smooth, smooth},
+       V{false, false, false}},
+      {"hair ends where the picture turns smooth", {brown, brown, brown, brown}, {strands, strands, smooth, strands},
+       V{true, true, false, false}},
+      {"a sample of the skin's colour ends the hair", {brown, brown, skin, brown}, {strands, strands, strands, strands},
+       V{true, true, false, false}},
+      {"nothing beyond a dark hat is hair", {navy, brown, brown}, {strands, strands, strands}, V{false, false, false}},
+      {"a red flag's stripe is no hair", {flagRed, flagRed, flagRed}, {strands, strands, strands}, V{false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Stretched: every sample well darker than the skin line.
+    const std::vector<HairExtractor::Color> stretched(c.plain.size(), grey(40));
+    EXPECT_EQ(decide(stretched, c.plain, c.swings), c.hair);
+  }
+}
+
+TEST(HairExtractorSmoothTest, ARayWithHairBetweenTwoWithoutLosesIt) {
+  struct Case {
+    const char* what;
+    std::vector<int> positions;  // fan positions with hair
+    std::vector<int> kept;
+  };
+  const Case cases[] = {
+      {"a lone ray", {5}, {}},
+      {"two neighbours", {5, 6}, {5, 6}},
+      {"a lone ray at the fan's end", {0}, {}},
+      {"the fans meet over the head", {11, 12}, {11, 12}},
+      {"a run and a stray", {2, 3, 4, 9}, {2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<bool>> marks(24, run(-1, 0));
+    for (int p : c.positions) marks[HairExtractor::convertRayIndex(p)] = run(2, 4);
+    std::vector<Ray> rays = raysWithHair(marks);
+    HairExtractor::dropLoneRays(rays);
+    std::vector<int> kept;
+    for (int p = 0; p < 24; ++p)
+      if (firstHair(rays[HairExtractor::convertRayIndex(p)]) >= 0) kept.push_back(p);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// A drawn head on a dark warm backdrop: with its hair the rays find hair; bald, the
+// backdrop round the skull is as much darker than the skin as hair is, and of hair's
+// colour, but smooth: no hair, so the white hair reaches nothing.
+TEST(HairExtractorHeadTest, ABaldHeadOnADarkWarmBackdropHasNoHair) {
+  const DeviceScope device("phone");
+  for (const bool hair : {true, false}) {
+    SCOPED_TRACE(hair ? "with hair" : "bald");
+    HairExtractor h;
+    h.setBaseImage(Image(SyntheticHead::picture(SyntheticHead::Look{hair, QColor(64, 44, 32), 3})));
+    h.setLeftEyePos(SyntheticHead::markers().eyeLPos);
+    h.setRightEyePos(SyntheticHead::markers().eyeRPos);
+    h.getHairZone();
+    EXPECT_EQ(h.hairZoneCoordinates().empty(), !hair);
   }
 }
 
