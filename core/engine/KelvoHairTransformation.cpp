@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/engine/HairExtractor.h"
+#include "core/engine/HairLikeness.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/RawImage.h"
 #include "core/engine/VectorUtils.h"
@@ -18,30 +19,36 @@ int blurLevel(double level) {
   return static_cast<int>(std::min(level, 1.0e6));
 }
 
-// Sums of a plane of values over rectangles, from its running sums.
-class BoxSums {
- public:
-  BoxSums(const std::vector<double>& plane, int width, int height)
-      : width_(width), height_(height), sums_(static_cast<size_t>(width + 1) * (height + 1), 0.0) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        sums_[at(x + 1, y + 1)] =
-            plane[static_cast<size_t>(y) * width + x] + sums_[at(x, y + 1)] + sums_[at(x + 1, y)] - sums_[at(x, y)];
+// A plane of the reduced size stretched over the picture's size (bilinear), as bytes.
+std::vector<uint8_t> stretched(const std::vector<double>& plane, int fromWidth, int fromHeight, int width, int height) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height, 0);
+  if (fromWidth <= 0 || fromHeight <= 0 || plane.size() != static_cast<size_t>(fromWidth) * fromHeight) return out;
+  const double sx = double(fromWidth) / width, sy = double(fromHeight) / height;
+  // Where each column falls between two of the plane's, worked out once.
+  std::vector<int> x0s(width), x1s(width);
+  std::vector<double> txs(width);
+  for (int x = 0; x < width; ++x) {
+    const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, fromWidth - 1.0);
+    x0s[x] = static_cast<int>(fx);
+    x1s[x] = std::min(x0s[x] + 1, fromWidth - 1);
+    txs[x] = fx - x0s[x];
   }
-  // The mean over the square of `side` pixels from (x, y), cut to the plane.
-  double mean(int x, int y, int side) const {
-    const int x0 = std::clamp(x, 0, width_), x1 = std::clamp(x + side, 0, width_);
-    const int y0 = std::clamp(y, 0, height_), y1 = std::clamp(y + side, 0, height_);
-    if (x1 <= x0 || y1 <= y0) return 0.0;
-    const double n = double(x1 - x0) * (y1 - y0);
-    return (sums_[at(x1, y1)] - sums_[at(x0, y1)] - sums_[at(x1, y0)] + sums_[at(x0, y0)]) / n;
+  for (int y = 0; y < height; ++y) {
+    const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, fromHeight - 1.0);
+    const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, fromHeight - 1);
+    const double ty = fy - y0;
+    const double* upper = plane.data() + static_cast<size_t>(y0) * fromWidth;
+    const double* lower = plane.data() + static_cast<size_t>(y1) * fromWidth;
+    uint8_t* line = out.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      const double tx = txs[x];
+      const double v = (upper[x0s[x]] * (1 - tx) + upper[x1s[x]] * tx) * (1 - ty) +
+                       (lower[x0s[x]] * (1 - tx) + lower[x1s[x]] * tx) * ty;
+      line[x] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+    }
   }
-
- private:
-  size_t at(int x, int y) const { return static_cast<size_t>(y) * (width_ + 1) + x; }
-  int width_, height_;
-  std::vector<double> sums_;
-};
+  return out;
+}
 
 }  // namespace
 
@@ -67,63 +74,6 @@ KelvoHairTransformation::Settings KelvoHairTransformation::settingsFor(int pictu
   return Settings{contrast, lightening, desaturation};
 }
 
-Image KelvoHairTransformation::hairLikeReach(const RawImage& reduced, const Image& hairWeights, const Image& reach) {
-  RawImage out(reach);
-  const int W = reduced.m_width(), H = reduced.m_height();
-  if (out.m_width() != W || out.m_height() != H || W == 0 || H == 0) return reach;
-  const RawImage found(hairWeights);
-  const bool hasFound = found.m_width() == W && found.m_height() == H;
-  const uint8_t* px = reduced.m_imageData();
-  const size_t count = static_cast<size_t>(W) * H;
-  std::vector<double> lum(count), lumSquared(count);
-  for (size_t i = 0; i < count; ++i) {
-    const int a = px[4 * i];
-    lum[i] = a == 0 ? 0.0 : (px[4 * i + 1] + px[4 * i + 2] + px[4 * i + 3]) * 255.0 / (3.0 * a);
-    lumSquared[i] = lum[i] * lum[i];
-  }
-  const BoxSums sums(lum, W, H), squares(lumSquared, W, H);
-  const int k = kTextureWindow;
-  // How textured each pixel is: the spread of lightness in the smoothest of the four
-  // windows that have it in a corner. Beside an edge one of them lies wholly on the
-  // edge's smooth side, so the outline of a head, a hat or a collar is not texture.
-  std::vector<double> textured(count);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      double deviation = INFINITY;
-      for (const int dx : {-k, 0})
-        for (const int dy : {-k, 0}) {
-          const double mean = sums.mean(x + dx, y + dy, k + 1);
-          deviation = std::min(deviation, std::sqrt(std::max(0.0, squares.mean(x + dx, y + dy, k + 1) - mean * mean)));
-        }
-      const double t = std::clamp((deviation - kSmoothBelow) / (kTexturedAbove - kSmoothBelow), 0.0, 1.0);
-      textured[static_cast<size_t>(y) * W + x] = t * t * (3.0 - 2.0 * t);
-    }
-  // The corner windows see strands only where a few pixels agree: grown back by the
-  // window and softened, the hair is covered whole and its edge fades out.
-  std::vector<double> grown(count);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      double most = 0.0;
-      for (int yy = std::max(0, y - k); yy <= std::min(H - 1, y + k); ++yy)
-        for (int xx = std::max(0, x - k); xx <= std::min(W - 1, x + k); ++xx)
-          most = std::max(most, textured[static_cast<size_t>(yy) * W + xx]);
-      grown[static_cast<size_t>(y) * W + x] = most;
-    }
-  const BoxSums soft(grown, W, H);
-  uint8_t* m = out.m_imageData();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      const size_t i = static_cast<size_t>(y) * W + x;
-      if (m[4 * i] == 0) continue;
-      const double inHair = hasFound ? found.m_imageData()[4 * i] / 255.0 : 0.0;
-      const double likeness = std::max(inHair, soft.mean(x - k, y - k, 2 * k + 1));
-      const auto a = static_cast<uint8_t>(m[4 * i] * likeness);
-      // White at that weight, premultiplied.
-      m[4 * i] = m[4 * i + 1] = m[4 * i + 2] = m[4 * i + 3] = a;
-    }
-  return out.getImage();
-}
-
 Image KelvoHairTransformation::transformHairInImage(const Image& image, const Image& withHairMask,
                                                     const Image& effectMask) const {
   // No hair found: nothing to whiten.
@@ -146,15 +96,26 @@ Image KelvoHairTransformation::transformHairInImage(const Image& image, const Im
   const Image blurredReach = reach.getImage();
   const int H = reduced.getAverageLuminosityInRect(whole);
 
+  // Both steps reach only what looks like the hair that was found.
+  const HairLikeness likeness(reduced, withHairMask);
+  if (likeness.empty()) return image;
   RawImage result(image);
   RawImage hairWeights(withHairMask);
   hairWeights.setFastBlur(levels.hairLevel, levels.hairPasses);
-  const Image blurredHair = hairWeights.getImage();
-  result.setMask(blurredHair);
+  result.setMask(likeness.applied(hairWeights.getImage()));
   const Settings settings = settingsFor(C, H);
-  // Hair pixels move away from the hair's mean lightness.
-  result.setContrast(settings.contrast, H);
-  result.setMask(hairLikeReach(reduced, blurredHair, blurredReach));
-  result.applyWhiteHairsEffectWithLuminosity(settings.luminosity, settings.contrast, settings.desaturation, H);
+  // One head of hair holds dark roots and light streaks: each part moves away from its
+  // own lightness, and the lighter it is the less it is lightened (as the mean decides
+  // for the whole), so light streaks keep their strands instead of passing white.
+  const std::vector<double> around = likeness.hairLightnessAround(reduced, H);
+  const int W = result.m_width(), Hp = result.m_height();
+  const std::vector<uint8_t> medians = stretched(around, reduced.m_width(), reduced.m_height(), W, Hp);
+  uint8_t lighteningFor[256];
+  for (int v = 0; v < 256; ++v) lighteningFor[v] = static_cast<uint8_t>(std::clamp(settingsFor(C, v).luminosity, 0, 255));
+  std::vector<uint8_t> lightening(medians.size());
+  for (size_t i = 0; i < medians.size(); ++i) lightening[i] = lighteningFor[medians[i]];
+  result.setContrast(settings.contrast, medians);
+  result.setMask(likeness.applied(blurredReach));
+  result.applyWhiteHairsEffect(lightening, settings.desaturation);
   return result.getImage();
 }

@@ -1,13 +1,16 @@
 // Greys and lightens the hair that HairExtractor found: one step of the ageing
 // effect, a plain object with one operation. The hair mask weights a contrast push
-// away from the hair's mean lightness; the wider effect mask weights the lightening
-// and greying. Both masks are blurred at their reduced size by levels tied to the eye
+// away from the hair's lightness; the wider effect mask weights the lightening and
+// greying. Both masks are blurred at their reduced size by levels tied to the eye
 // distance and stretched over the picture. The strength adapts to the picture: a flat
 // one gets a stronger push and less lightening, dark hair more lightening than light.
 // Masks are expected at HairExtractor::reducedScale() of the picture.
-// The lightening reaches only what looks like hair under the effect mask: the effect
-// mask reaches two eye distances out from the hairline, and lightening the dark or
-// coloured background there too would lay a fog around the head.
+// Both steps reach only what looks like the found hair (HairLikeness): the effect mask
+// reaches two eye distances out from the hairline, and lightening a backdrop, a wall, a
+// hat or skin there too would lay a fog or a halo around the head; with no textured
+// hair found the picture comes back as it was. The push and the lightening follow the
+// hair's own lightness around each pixel (dark roots and light streaks each their own),
+// and what they lift past white rolls off below it: strands keep their shading.
 #pragma once
 
 #include "core/engine/ChoicesSnapshot.h"
@@ -39,18 +42,6 @@ class KelvoHairTransformation {
     float desaturation;
   };
   static Settings settingsFor(int pictureContrast, int hairLuminosity);
-
-  // The effect mask `reach` (white, weight in alpha) with each pixel's weight times how
-  // much that pixel of `reduced` (the picture at the masks' size) looks like hair:
-  // fully where `hairWeights` (the blurred hair mask, same size) holds, elsewhere by
-  // its texture: the spread of lightness in the smoothest of the windows of
-  // kTextureWindow + 1 pixels a side that have it in a corner, grown back by the window
-  // and softened. Hair has strands; a backdrop, a hat or a wall beside the head is
-  // smooth at this size, and the edge between two smooth parts is not texture.
-  // `reach` as it is when the sizes differ.
-  static constexpr int kTextureWindow = 2;
-  static constexpr double kSmoothBelow = 3.0, kTexturedAbove = 8.0;
-  static Image hairLikeReach(const RawImage& reduced, const Image& hairWeights, const Image& reach);
 
  private:
   ChoicesSnapshot choices_;

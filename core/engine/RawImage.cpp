@@ -306,6 +306,23 @@ void rollOffHighlight(int (&n)[3]) {
 }
 }  // namespace
 
+namespace {
+// A channel's value worked out in single precision, as an integer that can pass 255
+// (for a roll-off) but not below 0: what is not a number, or is below 0, is 0.
+int unclippedByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  return v < 1.0e8f ? static_cast<int>(v) : 100000000;
+}
+
+// Light strands lifted past white would clip into flat paint: the lifted values roll
+// off below 255 and keep their shading, never below what they were before the lift.
+void rollOffLift(int (&n)[3], const int (&before)[3]) {
+  const int lifted[3] = {n[0], n[1], n[2]};
+  rollOffHighlight(n);
+  for (int c = 0; c < 3; ++c) n[c] = std::max(n[c], std::min(before[c], lifted[c]));
+}
+}  // namespace
+
 RGBColor RawImage::interpolatedColorFrom(RGBColor a, RGBColor to, float at) {
   // NaN (from a degenerate mapping) counts as the start colour.
   const float t = at > 0.0f ? std::min(at, 1.0f) : 0.0f;
@@ -448,16 +465,29 @@ void RawImage::setContrast(float c) {
 void RawImage::setContrast(float c, int medianLuminosity) { setContrast(c, medianLuminosity, 0, 255); }
 
 void RawImage::setContrast(float c, int medianLuminosity, int minLum, int maxLum) {
+  contrastAround(c, [medianLuminosity](size_t) { return medianLuminosity; }, minLum, maxLum, false);
+}
+
+void RawImage::setContrast(float c, const std::vector<uint8_t>& medians) {
+  if (medians.size() != data_.size() / 4) return;
+  const uint8_t* m = medians.data();
+  contrastAround(c, [m](size_t i) { return static_cast<int>(m[i]); }, 0, 255, true);
+}
+
+template <typename MedianAt>
+void RawImage::contrastAround(float c, MedianAt medianAt, int minLum, int maxLum, bool rollOff) {
   const int q = (maxLum - minLum) / 4;
   const int lower = minLum + q;
   const int upper = maxLum - q;
   const bool fullRange = minLum == 0 || maxLum == 255;
+  const uint8_t* const first = data_.data();
   // Captured by value: the byte stores through px could alias anything reached by
   // reference, which would be reloaded after every store.
   forEachMaskedPixel([=](uint8_t* px, uint8_t m) {
     const AlphaTables t(px[0]);
     const float w = kWeights.w[m];
     const int s[3] = {t.straight[px[1]], t.straight[px[2]], t.straight[px[3]]};
+    const int medianLuminosity = medianAt(static_cast<size_t>(px - first) / 4);
     float fade = 1.0f;
     if (!fullRange) {
       const int lum = (s[0] + s[1] + s[2]) / 3;
@@ -467,10 +497,16 @@ void RawImage::setContrast(float c, int medianLuminosity, int minLum, int maxLum
         fade = 1.0f - static_cast<float>(lum - upper) / static_cast<float>(upper);
       }
     }
-    for (int ch = 0; ch < 3; ++ch) {
-      const float n = static_cast<float>(s[ch]) - w * (c * static_cast<float>(medianLuminosity - s[ch])) * fade;
-      px[ch + 1] = t.premultiplied[clampToByte(n)];
+    float v[3];
+    for (int ch = 0; ch < 3; ++ch)
+      v[ch] = static_cast<float>(s[ch]) - w * (c * static_cast<float>(medianLuminosity - s[ch])) * fade;
+    if (!rollOff) {
+      for (int ch = 0; ch < 3; ++ch) px[ch + 1] = t.premultiplied[clampToByte(v[ch])];
+      return;
     }
+    int n[3] = {unclippedByte(v[0]), unclippedByte(v[1]), unclippedByte(v[2])};
+    rollOffLift(n, s);
+    for (int ch = 0; ch < 3; ++ch) px[ch + 1] = t.premultiplied[clampToByte(n[ch])];
   });
 }
 
@@ -524,20 +560,28 @@ void RawImage::doFastBlurAtX(int x, int Y, int level, bool direction) {
 
 void RawImage::applyWhiteHairsEffectWithLuminosity(int luminosity, float /*contrast*/, float desaturation,
                                                    int /*medianLum*/) {
+  whiteHairs([luminosity](size_t) { return luminosity; }, desaturation);
+}
+
+void RawImage::applyWhiteHairsEffect(const std::vector<uint8_t>& luminosities, float desaturation) {
+  if (luminosities.size() != data_.size() / 4) return;
+  const uint8_t* l = luminosities.data();
+  whiteHairs([l](size_t i) { return static_cast<int>(l[i]); }, desaturation);
+}
+
+template <typename LuminosityAt>
+void RawImage::whiteHairs(LuminosityAt luminosityAt, float desaturation) {
   // Without a mask the weight is 0: the pixels are only un-premultiplied and
   // premultiplied again.
   const bool masked = hasMask();
-  // Weight and added luminosity depend on the mask alpha only.
-  float weight[256], amount[256];
-  for (int m = 0; m < 256; ++m) {
-    weight[m] = masked ? kWeights.w[m] : 0.0f;
-    amount[m] = static_cast<float>(luminosity) * weight[m];
-  }
+  float weight[256];
+  for (int m = 0; m < 256; ++m) weight[m] = masked ? kWeights.w[m] : 0.0f;
+  const uint8_t* const first = data_.data();
   // desaturation is captured by value: the byte stores through px could alias it.
-  forEachMaskedPixel([&weight, &amount, desaturation](uint8_t* px, uint8_t m) {
+  forEachMaskedPixel([&weight, luminosityAt, first, desaturation](uint8_t* px, uint8_t m) {
     const AlphaTables t(px[0]);
     const float w = weight[m];
-    const float added = amount[m];
+    const float added = static_cast<float>(luminosityAt(static_cast<size_t>(px - first) / 4)) * w;
     // q is the value truncated to an integer, clamped to a range where the conversion is
     // defined (beyond it the luminosity saturates). The sum is never NaN and the bounds
     // are integers, so converting the clamped sum truncates to the same integer.
@@ -545,10 +589,12 @@ void RawImage::applyWhiteHairsEffectWithLuminosity(int luminosity, float /*contr
     for (int c = 0; c < 3; ++c)
       q[c] = static_cast<int>(std::clamp(static_cast<float>(t.straight[px[c + 1]]) + added, -1.0e8f, 1.0e8f));
     const int mean = (q[0] + q[1] + q[2]) / 3;
-    for (int c = 0; c < 3; ++c) {
-      const float n = static_cast<float>(q[c]) - w * (desaturation * static_cast<float>(q[c] - mean));
-      px[c + 1] = t.premultiplied[clampToByte(n)];
-    }
+    int n[3];
+    for (int c = 0; c < 3; ++c)
+      n[c] = unclippedByte(static_cast<float>(q[c]) - w * (desaturation * static_cast<float>(q[c] - mean)));
+    const int before[3] = {t.straight[px[1]], t.straight[px[2]], t.straight[px[3]]};
+    rollOffLift(n, before);
+    for (int c = 0; c < 3; ++c) px[c + 1] = t.premultiplied[clampToByte(n[c])];
   });
 }
 

@@ -58,10 +58,20 @@ class RawImage {
   void setContrast(float c);
   void setContrast(float c, int medianLuminosity);
   void setContrast(float c, int medianLuminosity, int minLum, int maxLum);
+  // setContrast(c, m) with m read per pixel from `medians` (one value a pixel, row
+  // after row; any other size changes nothing): each pixel moves away from the
+  // lightness around it rather than from one lightness for all. A channel pushed past
+  // kShoulder rolls off below 255 as in applyWhiteHairsEffect.
+  void setContrast(float c, const std::vector<uint8_t>& medians);
   void setSaturation(int s);
   void setFastBlur(int level, int pass);
   void doFastBlurAtX(int x, int Y, int level, bool direction);
   void applyWhiteHairsEffectWithLuminosity(int luminosity, float contrast, float desaturation, int medianLum);
+  // The same with the lightening read per pixel from `luminosities` (one value a
+  // pixel, row after row; any other size changes nothing). Both roll a channel lifted
+  // past kShoulder off below 255 (never below its value before), so light strands keep
+  // their shading instead of clipping into flat white.
+  void applyWhiteHairsEffect(const std::vector<uint8_t>& luminosities, float desaturation);
   void autoContrastWithSrcRect(RectF rect);
 
   // Fields and properties.
@@ -134,6 +144,10 @@ class RawImage {
     }
   }
   void brightnessHistogram(const PixelRect& r, uint32_t (&bins)[256]) const;
+  template <typename MedianAt>
+  void contrastAround(float c, MedianAt medianAt, int minLum, int maxLum, bool rollOff);
+  template <typename LuminosityAt>
+  void whiteHairs(LuminosityAt luminosityAt, float desaturation);
 
   std::vector<uint8_t> data_;
   std::vector<uint8_t> mask_;

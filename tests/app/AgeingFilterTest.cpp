@@ -68,14 +68,17 @@ TEST(AgeingFilterWarpTest, EyesStayWhereTheMainEffectPutsThemAndTheMouthCornersD
 }
 
 // A portrait: warm skin, brown hair over the top of the head and down its sides, a
-// pale background.
+// pale background. The hair has strands (4 pixels wide, of three shades): smooth brown
+// would be a backdrop, not hair.
 Image portrait() {
   QImage q(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   q.fill(QColor(225, 225, 220));
+  QImage strands(12, 1, QImage::Format_ARGB32_Premultiplied);
+  for (int x = 0; x < 12; ++x) strands.setPixel(x, 0, x < 4 ? qRgb(80, 54, 32) : x < 8 ? qRgb(110, 75, 45) : qRgb(140, 98, 62));
   QPainter p(&q);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(110, 75, 45));
+  p.setBrush(QBrush(strands));
   p.drawEllipse(QRectF(110, 40, 420, 560));
   p.setBrush(QColor(222, 178, 150));
   p.drawEllipse(QRectF(175, 200, 290, 470));

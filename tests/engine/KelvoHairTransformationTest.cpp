@@ -1,12 +1,15 @@
 // KelvoHairTransformation: the strengths for a picture's contrast and the hair's
-// lightness, the blur levels by eye distance, and worked pixels through the whole
-// operation.
+// lightness, the blur levels by eye distance, and what the whole operation lightens:
+// the hair, with its strands, and nothing beside it.
 #include "core/engine/KelvoHairTransformation.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "engine/DeviceScope.h"
 
@@ -94,26 +97,6 @@ ChoicesSnapshot closeEyes() {
 
 QRgb at(const Image& image, int x, int y) { return image.bitmap().pixel(x, y); }
 
-TEST(KelvoHairTransformationTest, WorkedPixelsAtWeightOneHalfAndNothing) {
-  const DeviceScope device("phone-1x");  // masks at half size
-  const KelvoHairTransformation hair(closeEyes());
-  // Contrast pushes every pixel under the hair mask away from 70 by 1.275 times its
-  // distance; the effect mask then lightens by 61 and greys by 0.649, times its weight.
-  const Image out = hair.transformHairInImage(Image(halves()), mask(255, 255, 255), mask(255, 128, 0));
-  ASSERT_FALSE(out.isNull());
-  EXPECT_EQ(out.bitmap().size(), QSize(40, 40));
-  struct Case {
-    int x, y;
-    QRgb expected;
-  };
-  const Case cases[] = {
-      {5, 6, qRgb(214, 198, 182)},   {30, 6, qRgb(62, 62, 62)},   // weight 1
-      {5, 20, qRgb(198, 167, 136)},  {30, 20, qRgb(31, 31, 31)},  // weight 0.5
-      {5, 34, qRgb(183, 138, 92)},   {30, 34, qRgb(1, 1, 1)},     // contrast only
-  };
-  for (const Case& c : cases) EXPECT_EQ(at(out, c.x, c.y), c.expected) << c.x << "," << c.y;
-}
-
 TEST(KelvoHairTransformationTest, AnEmptyHairMaskLeavesEverythingOutsideTheEffectMask) {
   const DeviceScope device("phone-1x");
   const Image out = KelvoHairTransformation(closeEyes()).transformHairInImage(Image(halves()), mask(0, 0, 0),
@@ -125,54 +108,93 @@ TEST(KelvoHairTransformationTest, AnEmptyHairMaskLeavesEverythingOutsideTheEffec
     for (int x : {5, 30}) EXPECT_EQ(at(out, x, y), halves().pixel(x, y)) << x << "," << y;
 }
 
-// 40 x 40: the left half strands of hair (warm stripes 4 pixels wide), the right half a
-// flat dark backdrop. Found hair covers the bottom rows of the right half only; the
-// effect mask covers everything.
-TEST(KelvoHairTransformationTest, TheLighteningReachesWhatLooksLikeHairAndNotTheBackdrop) {
-  const DeviceScope device("phone-1x");
-  QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
-  picture.fill(QColor(30, 30, 30));
-  for (int x = 0; x < 20; ++x)
-    for (int y = 0; y < 40; ++y) picture.setPixel(x, y, (x / 4) % 2 ? qRgb(120, 95, 70) : qRgb(60, 45, 35));
-  QImage found(20, 20, QImage::Format_ARGB32_Premultiplied);
-  found.fill(Qt::transparent);
-  for (int y = 15; y < 20; ++y)
-    for (int x = 15; x < 20; ++x) found.setPixel(x, y, qRgba(255, 255, 255, 255));
-  const Image out =
-      KelvoHairTransformation(closeEyes()).transformHairInImage(Image(picture), Image(found), mask(255, 255, 255));
-  const auto lightness = [](QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; };
-  // The strands are lightened and greyed.
-  for (const QPoint p : {QPoint(2, 10), QPoint(6, 10), QPoint(10, 25)}) {
-    const QRgb before = picture.pixel(p), after = at(out, p.x(), p.y());
-    EXPECT_GT(lightness(after), lightness(before) + 30) << p.x() << "," << p.y();
-    EXPECT_LT(qRed(after) - qBlue(after), qRed(before) - qBlue(before)) << p.x() << "," << p.y();
-  }
-  // The backdrop away from the strands stays dark: no fog.
-  for (const QPoint p : {QPoint(32, 4), QPoint(38, 12), QPoint(36, 20)})
-    EXPECT_EQ(at(out, p.x(), p.y()), picture.pixel(p)) << p.x() << "," << p.y();
-  // Where hair was found, smooth or not, it is lightened.
-  EXPECT_GT(lightness(at(out, 36, 36)), lightness(picture.pixel(36, 36)) + 30);
+// 80 x 80 pictures whose left half is strands of hair (warm stripes two pixels wide at
+// the masks' half size) and whose right half is `right`.
+QImage strandsBeside(const std::function<QRgb(int, int)>& right, QRgb dark = qRgb(60, 45, 35),
+                     QRgb light = qRgb(120, 95, 70)) {
+  QImage q(80, 80, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) q.setPixel(x, y, x < 40 ? ((x / 4) % 2 ? light : dark) : right(x, y));
+  return q;
 }
 
-TEST(KelvoHairTransformationTest, TextureMakesTheReachAndEdgesDoNot) {
-  // At the masks' size, no hair found: strands (a fine checker) in the top rows; below
-  // them a dark backdrop meeting a light one at a sharp edge (x = 15), as a head's
-  // outline meets the background.
-  QImage picture(30, 20, QImage::Format_ARGB32_Premultiplied);
-  for (int x = 0; x < 30; ++x)
-    for (int y = 0; y < 20; ++y) {
-      const int v = y < 6 ? ((x + y) % 2 ? 140 : 60) : x < 15 ? 20 : 200;
-      picture.setPixel(x, y, qRgb(v, v, v));
+// A mask of those pictures' half size, white where `inside` holds (half-size pixels).
+Image maskWhere(const std::function<bool(int, int)>& inside) {
+  QImage q(40, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) q.setPixel(x, y, inside(x, y) ? qRgba(255, 255, 255, 255) : qRgba(0, 0, 0, 0));
+  return Image(q);
+}
+
+bool everywhere(int, int) { return true; }
+
+int lightness(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3; }
+
+// Hair found in the top rows of the strands: all the strands are lightened and greyed,
+// and what lies beside them under the same effect mask is left as it was, whatever it
+// is; hair found only on a smooth backdrop is no hair, and nothing changes.
+TEST(KelvoHairTransformationTest, TheStrandsAreLightenedAndNothingBesideThem) {
+  const DeviceScope device("phone-1x");  // masks at half size
+  const auto grain = [](int x, int y) { return ((x * 7 + y * 13) % 5) - 2; };
+  struct Case {
+    const char* what;
+    std::function<QRgb(int, int)> right;
+    std::function<bool(int, int)> found;
+    bool strandsLightened;
+  };
+  const auto topOfStrands = [](int x, int y) { return x < 20 && y < 12; };
+  const Case cases[] = {
+      {"a near-black backdrop", [&](int x, int y) { return qRgb(20 + grain(x, y), 20 + grain(x, y), 22 + grain(x, y)); },
+       topOfStrands, true},
+      {"a light wall", [&](int x, int y) { return qRgb(236 + grain(x, y), 232 + grain(x, y), 224 + grain(x, y)); },
+       topOfStrands, true},
+      {"a blue cloth", [](int x, int y) { return (x + y) % 2 ? qRgb(40, 60, 140) : qRgb(90, 120, 210); }, topOfStrands,
+       true},
+      {"a dark warm backdrop where the hair was found",
+       [&](int x, int y) { return qRgb(64 + grain(x, y), 44 + grain(x, y), 32 + grain(x, y)); },
+       [](int x, int y) { return x >= 20 && y < 12; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage picture = strandsBeside(c.right);
+    const Image out = KelvoHairTransformation(closeEyes()).transformHairInImage(Image(picture), maskWhere(c.found),
+                                                                               maskWhere(everywhere));
+    for (const QPoint p : {QPoint(4, 20), QPoint(14, 40), QPoint(26, 70)}) {
+      const QRgb before = picture.pixel(p), after = at(out, p.x(), p.y());
+      if (c.strandsLightened) {
+        EXPECT_GT(lightness(after), lightness(before) + 30) << p.x() << "," << p.y();
+        EXPECT_LT(qRed(after) - qBlue(after), qRed(before) - qBlue(before)) << p.x() << "," << p.y();
+      } else {
+        EXPECT_EQ(after, before) << p.x() << "," << p.y();
+      }
     }
-  QImage reach(30, 20, QImage::Format_ARGB32_Premultiplied);
-  reach.fill(qRgba(255, 255, 255, 255));
-  RawImage reduced{Image(picture)};
-  const QImage weights = KelvoHairTransformation::hairLikeReach(reduced, Image(), Image(reach)).bitmap();
-  for (int x : {0, 10, 20, 29}) EXPECT_EQ(qAlpha(weights.pixel(x, 1)), 255) << x;  // the strands
-  for (int x : {0, 13, 14, 15, 16, 29}) EXPECT_EQ(qAlpha(weights.pixel(x, 15)), 0) << x;  // the edge, the backdrops
-  // Where the reach is 0 nothing is added.
-  reach.fill(Qt::transparent);
-  EXPECT_EQ(qAlpha(KelvoHairTransformation::hairLikeReach(reduced, Image(), Image(reach)).bitmap().pixel(10, 1)), 0);
+    for (const QPoint p : {QPoint(52, 8), QPoint(64, 40), QPoint(76, 72)})
+      EXPECT_EQ(at(out, p.x(), p.y()), picture.pixel(p)) << p.x() << "," << p.y();
+  }
+}
+
+// Light blond strands whose lightening would pass white keep their shading: grey hair,
+// not flat white paint.
+TEST(KelvoHairTransformationTest, LightStrandsKeepTheirShading) {
+  const DeviceScope device("phone-1x");
+  const QImage picture = strandsBeside([](int, int) { return qRgb(30, 30, 32); }, qRgb(170, 140, 100), qRgb(235, 210, 170));
+  const Image out = KelvoHairTransformation(closeEyes()).transformHairInImage(
+      Image(picture), maskWhere([](int x, int) { return x < 20; }), maskWhere(everywhere));
+  int lightest = 0;
+  double before = 0, after = 0, beforeSquares = 0, afterSquares = 0;
+  int n = 0;
+  for (int y = 8; y < 72; ++y)
+    for (int x = 4; x < 32; ++x) {
+      const QRgb p = at(out, x, y);
+      lightest = std::max({lightest, qRed(p), qGreen(p), qBlue(p)});
+      const double b = lightness(picture.pixel(x, y)), a = lightness(p);
+      before += b, after += a, beforeSquares += b * b, afterSquares += a * a, ++n;
+    }
+  EXPECT_LT(lightest, 255);
+  EXPECT_GT(after / n, before / n + 10);
+  const double spreadBefore = std::sqrt(beforeSquares / n - (before / n) * (before / n));
+  const double spreadAfter = std::sqrt(afterSquares / n - (after / n) * (after / n));
+  EXPECT_GE(spreadAfter, 0.6 * spreadBefore);
 }
 
 TEST(KelvoHairTransformationTest, NoHairOrNoContrastChangesNothing) {

@@ -585,6 +585,54 @@ TEST(RawImageColor, WhiteHairs) {
   EXPECT_EQ(pixelAt(unmasked, 0, 0), (Px{255, 100, 50, 30}));
 }
 
+TEST(RawImageColor, WhiteHairsRollLiftedHighlightsOffBelowWhite) {
+  // Greys 100, 200, 220, 240 and 250 lifted by 60: the first stays below the shoulder
+  // and is lifted whole; the others would pass 255 and clip into one flat white, and
+  // instead keep their order below 255.
+  RawImage img = makeBuffer(5, 1, {{255, 100, 100, 100}, {255, 200, 200, 200}, {255, 220, 220, 220},
+                                   {255, 240, 240, 240}, {255, 250, 250, 250}});
+  img.setMask(maskImage(5, 1, {255, 255, 255, 255, 255}));
+  img.applyWhiteHairsEffectWithLuminosity(60, 1.0f, 0.0f, 0);
+  EXPECT_EQ(pixelAt(img, 0, 0), (Px{255, 160, 160, 160}));
+  for (int x = 1; x < 5; ++x) {
+    SCOPED_TRACE(x);
+    EXPECT_LT(pixelAt(img, x, 0)[1], 255);
+    EXPECT_GT(pixelAt(img, x, 0)[1], pixelAt(img, x - 1, 0)[1]);
+  }
+  // Nothing lifted is never darkened by the roll-off.
+  RawImage light = filledBuffer(1, 1, {255, 250, 240, 230});
+  light.setMask(maskImage(1, 1, {255}));
+  light.applyWhiteHairsEffectWithLuminosity(0, 1.0f, 0.0f, 0);
+  EXPECT_EQ(pixelAt(light, 0, 0), (Px{255, 250, 240, 230}));
+}
+
+TEST(RawImageColor, ContrastAndWhiteHairsReadTheirValuePerPixel) {
+  // Two pixels of grey 100 under a full mask; per pixel, the first is pushed from 60 and
+  // lightened by 10, the second pushed from 140 and lightened by 50.
+  const auto pair = [] {
+    RawImage img = filledBuffer(2, 1, {255, 100, 100, 100});
+    img.setMask(maskImage(2, 1, {255, 255}));
+    return img;
+  };
+  RawImage pushed = pair();
+  pushed.setContrast(0.5f, std::vector<uint8_t>{60, 140});
+  EXPECT_EQ(pixelAt(pushed, 0, 0), (Px{255, 120, 120, 120}));
+  EXPECT_EQ(pixelAt(pushed, 1, 0), (Px{255, 80, 80, 80}));
+  RawImage lifted = pair();
+  lifted.applyWhiteHairsEffect(std::vector<uint8_t>{10, 50}, 0.0f);
+  EXPECT_EQ(pixelAt(lifted, 0, 0), (Px{255, 110, 110, 110}));
+  EXPECT_EQ(pixelAt(lifted, 1, 0), (Px{255, 150, 150, 150}));
+  // One value for all is the single-value operation; a plane of another size changes nothing.
+  RawImage one = pair(), all = pair();
+  one.setContrast(0.5f, 60);
+  all.setContrast(0.5f, std::vector<uint8_t>{60, 60});
+  EXPECT_EQ(allPixels(one), allPixels(all));
+  RawImage wrong = pair();
+  wrong.setContrast(0.5f, std::vector<uint8_t>{60});
+  wrong.applyWhiteHairsEffect(std::vector<uint8_t>{10, 10, 10}, 0.0f);
+  EXPECT_EQ(allPixels(wrong), allPixels(pair()));
+}
+
 TEST(RawImageColor, AutoContrastStretchesTheRectangleRange) {
   // Columns 0 ... 100 hold greys 50 ... 150 (20 rows each); columns 101, 102 hold 0 and 255
   // outside the measured rectangle.

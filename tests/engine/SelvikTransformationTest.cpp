@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <vector>
 
 #include "core/engine/BundlePicture.h"
@@ -14,6 +15,7 @@
 #include "core/engine/RawImage.h"
 #include "engine/AnalyzedFace.h"
 #include "engine/DeviceScope.h"
+#include "engine/SyntheticHead.h"
 #include "platform/Canvas.h"
 
 namespace {
@@ -283,6 +285,79 @@ TEST(SelvikDesaturationTest, KeepsFortyPercentOfEachColoursDistanceFromItsGrey) 
   EXPECT_EQ(q.pixel(1, 0), qRgb(90, 90, 90));
   const QRgb premultiplied = reinterpret_cast<const QRgb*>(q.constScanLine(0))[2];
   EXPECT_EQ(qAlpha(premultiplied), 128);
+}
+
+// The white hair on drawn heads, as the picture pass runs it: around the head the
+// backdrop keeps its lightness (no grey ring round a bald skull, no fog or flame on a
+// dark backdrop, no cloud on a light wall), and hair is lightened with its strands.
+double lightnessOf(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3.0; }
+
+TEST(SelvikWhiteHairTest, TheBackdropAroundTheHeadKeepsItsLightnessAndHairItsStrands) {
+  const DeviceScope device("phone");
+  using SyntheticHead::Look;
+  struct Case {
+    const char* what;
+    Look look;
+  };
+  const Case cases[] = {
+      {"a bald head on a dark warm backdrop", Look{false, QColor(64, 44, 32), 3}},
+      {"brown hair on a dark warm backdrop", Look{true, QColor(64, 44, 32), 3}},
+      {"brown hair on a near-black backdrop", Look{true, QColor(18, 18, 20), 2}},
+      {"brown hair beside a light wall", Look{true, QColor(236, 232, 224), 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage before = SyntheticHead::picture(c.look);
+    auto t = analyzedFace<SelvikTransformation>(SyntheticHead::markers());
+    t->setFramebufferWidth(before.width());
+    t->setFramebufferHeight(before.height());
+    t->analyzeFace();
+    t->extractHueInImage(Image(before));
+    const QImage after = t->whitenHair(Image(before)).bitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(after.size(), before.size());
+    // The band: backdrop within 64 pixels of the head, above the mouth; in blocks of 32.
+    double band = 0, hairBefore = 0, hairAfter = 0, hairSquaresBefore = 0, hairSquaresAfter = 0;
+    int bandPixels = 0, hairPixels = 0;
+    double blockSum[13][12] = {}, blockCount[13][12] = {};
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < before.width(); ++x) {
+        const double b = lightnessOf(before.pixel(x, y)), a = lightnessOf(after.pixel(x, y));
+        if (SyntheticHead::isBackdrop(c.look, x, y)) {
+          bool nearHead = false;
+          for (int dy = -64; dy <= 64 && !nearHead; dy += 8)
+            for (int dx = -64; dx <= 64 && !nearHead; dx += 8)
+              nearHead = !SyntheticHead::isBackdrop(c.look, x + dx, y + dy);
+          if (!nearHead) continue;
+          band += a - b;
+          ++bandPixels;
+          blockSum[x / 32][y / 32] += a - b;
+          ++blockCount[x / 32][y / 32];
+        } else if (SyntheticHead::isHair(c.look, x, y) && y < 190) {
+          hairBefore += b;
+          hairAfter += a;
+          hairSquaresBefore += b * b;
+          hairSquaresAfter += a * a;
+          ++hairPixels;
+        }
+      }
+    ASSERT_GT(bandPixels, 0);
+    EXPECT_LE(std::abs(band / bandPixels), 3.0);
+    for (int bx = 0; bx < 13; ++bx)
+      for (int by = 0; by < 12; ++by)
+        if (blockCount[bx][by] >= 256) {
+          EXPECT_LE(std::abs(blockSum[bx][by] / blockCount[bx][by]), 15.0) << bx << "," << by;
+        }
+    if (!c.look.hair) {
+      EXPECT_EQ(after, before.convertToFormat(QImage::Format_ARGB32_Premultiplied));  // nothing is hair
+      continue;
+    }
+    const double meanBefore = hairBefore / hairPixels, meanAfter = hairAfter / hairPixels;
+    EXPECT_GT(meanAfter, meanBefore + 40.0);
+    // The strands' spread of lightness is kept (at least 60 % of it): grey hair, not paint.
+    const double spreadBefore = std::sqrt(hairSquaresBefore / hairPixels - meanBefore * meanBefore);
+    const double spreadAfter = std::sqrt(hairSquaresAfter / hairPixels - meanAfter * meanAfter);
+    EXPECT_GE(spreadAfter, 0.6 * spreadBefore);
+  }
 }
 
 }  // namespace
