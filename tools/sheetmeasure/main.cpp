@@ -24,6 +24,19 @@
 //     darker than the skin the forehead between the brows and the whole dome is left;
 //     and how far the dome's middle lies from the skull's, at the dome's middle height,
 //     where the picture leaves the backdrop on either side.
+//   tarvek-sheetmeasure chin CELLDIR...
+//     the fattening's chin pictures (filters 0 and 1), for each contact-sheet cell folder
+//     (its original.png and a log's markers line): the filter runs again and its
+//     picture pass is watched. Printed, over the pixels the chin pictures darken by
+//     1 or more: their count, the mean change of CIELAB L*, a* and b*, and how much the
+//     chroma per lightness (C* / (L* + 16), which a mere loss of light keeps) rises.
+//   tarvek-sheetmeasure glamour CELLDIR...
+//     the glamour effect's mouth, for each contact-sheet cell folder (original.png,
+//     RavelleTransformation.png and its log's markers line; the zoom that fits the hair
+//     is found and undone): around the mouth, the teeth (pixels of the photo clearly
+//     lighter and greyer than most there) and how their CIELAB colour moved (a* up is
+//     lipstick on them), the share changed by more than dE 10; and the lips and skin
+//     around (a* up is the make-up).
 //   tarvek-sheetmeasure ageing BEFORE AFTER [EYES] [MAP.png]
 //     the ageing's white hair against the picture it worked on (the working photo for
 //     the effect alone, the fattening's result for filter 2, so that only the ageing's
@@ -233,8 +246,9 @@ class MeasuredBald : public DunmirTransformation {
   BaldRun* run_;
 };
 
-// The markers of tarvek-render's "markers:" line: eyes, mouth, chin, ears, eyebrows.
-std::optional<FaceMarkers> markersFromLog(const QString& path) {
+// The markers of tarvek-render's "markers:" line: eyes, mouth, chin, and with
+// `withEarsAndBrows` the ears and eyebrows too (the line has them for filter 5 only).
+std::optional<FaceMarkers> markersFromLog(const QString& path, bool withEarsAndBrows = true) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
@@ -245,10 +259,10 @@ std::optional<FaceMarkers> markersFromLog(const QString& path) {
       const QRegularExpressionMatch m = it.next();
       p.emplace_back(m.captured(1).toFloat(), m.captured(2).toFloat());
     }
-    if (p.size() != 8) return std::nullopt;
+    if (p.size() != 8 && (withEarsAndBrows || p.size() != 4)) return std::nullopt;
     FaceMarkers markers{};
     markers.eyeL = p[0], markers.eyeR = p[1], markers.mouth = p[2], markers.chin = p[3];
-    markers.earL = p[4], markers.earR = p[5], markers.eyebrowL = p[6], markers.eyebrowR = p[7];
+    if (p.size() == 8) markers.earL = p[4], markers.earR = p[5], markers.eyebrowL = p[6], markers.eyebrowR = p[7];
     return markers;
   }
   return std::nullopt;
@@ -478,6 +492,171 @@ int bald(const QStringList& cells) {
                 qPrintable(join), qPrintable(outline), qPrintable(band), qPrintable(centring));
   }
   TarvekTransformation::resetSecondaries();
+  return failures == 0 ? 0 : 1;
+}
+
+// --- chin: the fattening's chin pictures against the skin they darken ----------
+
+// The fattening as a run makes it, keeping the warped picture its picture pass gets
+// and that picture with the chin pictures multiplied onto it.
+class MeasuredChin : public TarvekTransformation {
+ public:
+  using TarvekTransformation::TarvekTransformation;
+  Image doImageTransformOnImage(const Image& image) override {
+    const Image out = TarvekTransformation::doImageTransformOnImage(image);
+    before = image.uprightBitmap().convertToFormat(QImage::Format_RGB32);
+    after = out.uprightBitmap().convertToFormat(QImage::Format_RGB32);
+    return out;
+  }
+  QImage before, after;
+};
+
+// Chroma against lightness as a physical shadow keeps it: a darkening of the light
+// alone scales C* and L* + 16 alike.
+double chromaPerLightness(const Lab& c) { return std::hypot(c.a, c.b) / (c.L + 16.0); }
+
+int chin(const QStringList& cells) {
+  int failures = 0;
+  for (const QString& cell : cells) {
+    const QDir dir(cell);
+    const QString name = QFileInfo(cell).fileName();
+    const QImage working(dir.filePath(QStringLiteral("original.png")));
+    std::optional<FaceMarkers> markers;
+    for (const QString& log : dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name))
+      if (!markers) markers = markersFromLog(dir.filePath(log), false);
+    if (working.isNull() || !markers) {
+      std::printf("%-30s no original.png or no markers in a log\n", qPrintable(name));
+      ++failures;
+      continue;
+    }
+    for (int option : {0, 1}) {
+      auto run = std::make_shared<MeasuredChin>(Image(working), option);
+      ChoicesSnapshot session = EffectRunner::sessionFor(*markers);
+      session.originalImage = Image(working);
+      session.filterId = option;
+      run->setChoices(session);
+      run->runSynchronously();
+      if (run->before.isNull() || run->after.size() != run->before.size()) {
+        std::printf("%-30s filter %d did not run: %s\n", qPrintable(name), option, qPrintable(run->error()));
+        ++failures;
+        continue;
+      }
+      // The pixels the chin pictures darken, and how: lightness, and the colour's
+      // chroma against its lightness (a rise is a shadow turning the skin's own colour
+      // deeper than a shadow would: maroon on ruddy skin).
+      LabMean was, is;
+      double ratioWas = 0, ratioIs = 0, darkest = 0;
+      for (int y = 0; y < run->before.height(); ++y)
+        for (int x = 0; x < run->before.width(); ++x) {
+          const Lab b = lab(run->before.pixel(x, y)), a = lab(run->after.pixel(x, y));
+          if (a.L - b.L > -1.0) continue;
+          was.add(b), is.add(a);
+          ratioWas += chromaPerLightness(b), ratioIs += chromaPerLightness(a);
+          darkest = std::min(darkest, a.L - b.L);
+        }
+      if (was.n == 0) {
+        std::printf("%-30s filter %d: nothing darkened\n", qPrintable(name), option);
+        continue;
+      }
+      const Lab b = was.mean(), a = is.mean();
+      std::printf("%-30s filter %d: %6d pixels darkened, L* %+.1f (at most %+.1f), a* %+.1f b* %+.1f, "
+                  "chroma per lightness %+.1f %%\n",
+                  qPrintable(name), option, was.n, a.L - b.L, darkest, a.a - b.a, a.b - b.b,
+                  100.0 * (ratioIs / ratioWas - 1.0));
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
+
+// --- glamour: the mouth's make-up against an open mouth's teeth -----------------
+
+// Glamour zooms its picture to fit the hair: enlarged by a factor about the middle of
+// the bottom edge. The factor, between 1 and 2, that lays the photo best over the
+// result where nothing else changes it: the clothes in the middle of the bottom quarter.
+double glamourZoom(const QImage& photo, const QImage& result) {
+  const int W = photo.width(), H = photo.height();
+  const auto source = [W, H](double x, double y, double f) {
+    return QPoint(int(std::floor((x - W / 2.0) / f + W / 2.0)), int(std::floor(H - (H - y) / f)));
+  };
+  double best = 1.0, bestCost = INFINITY;
+  for (double f = 1.0; f <= 2.0; f += 0.002) {
+    double cost = 0;
+    int n = 0;
+    for (int y = 3 * H / 4; y < H; y += 2)
+      for (int x = 3 * W / 10; x < 7 * W / 10; x += 2) {
+        const QPoint at = source(x + 0.5, y + 0.5, f);
+        if (!photo.valid(at)) continue;
+        cost += std::abs(lightness(photo.pixel(at)) - lightness(result.pixel(x, y)));
+        ++n;
+      }
+    if (n > 0 && cost / n < bestCost) bestCost = cost / n, best = f;
+  }
+  return best;
+}
+
+int glamour(const QStringList& cells) {
+  int failures = 0;
+  for (const QString& cell : cells) {
+    const QDir dir(cell);
+    const QString name = QFileInfo(cell).fileName();
+    const QImage working = QImage(dir.filePath(QStringLiteral("original.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage result =
+        QImage(dir.filePath(QStringLiteral("RavelleTransformation.png"))).convertToFormat(QImage::Format_RGB32);
+    const std::optional<FaceMarkers> markers =
+        markersFromLog(dir.filePath(QStringLiteral("RavelleTransformation.log")), false);
+    if (working.isNull() || result.size() != working.size() || !markers) {
+      std::printf("%-30s no original.png, RavelleTransformation.png or markers in its log\n", qPrintable(name));
+      ++failures;
+      continue;
+    }
+    // Around the mouth: half an eye distance and more either side, a third of it above
+    // and below, along the eye line.
+    const PointF across = vectorNormalize(markers->eyeR - markers->eyeL), down(-across.y, across.x);
+    const float d = pointDistance(markers->eyeL, markers->eyeR);
+    const double f = glamourZoom(working, result);
+    const int W = working.width(), H = working.height();
+    // Around the mouth, the photo's colours and the result's at the same place.
+    std::vector<std::pair<Lab, Lab>> around;
+    std::vector<double> lightnesses, chromas;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const PointF v = PointF(x + 0.5f, y + 0.5f) - markers->mouth;
+        const float u = v.x * across.x + v.y * across.y, w = v.x * down.x + v.y * down.y;
+        if (std::abs(u) > 0.6f * d || std::abs(w) > 0.33f * d) continue;
+        const QPoint there(int(std::floor((x + 0.5 - W / 2.0) * f + W / 2.0)), int(std::floor(H - (H - y - 0.5) * f)));
+        if (!result.valid(there)) continue;
+        around.emplace_back(lab(working.pixel(x, y)), lab(result.pixel(there)));
+        lightnesses.push_back(around.back().first.L);
+        chromas.push_back(std::hypot(around.back().first.a, around.back().first.b));
+      }
+    if (around.empty()) {
+      std::printf("%-30s the mouth is off the picture\n", qPrintable(name));
+      ++failures;
+      continue;
+    }
+    const auto median = [](std::vector<double> v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    // Teeth: clearly lighter and greyer than the skin and lips around, which are most
+    // of the square.
+    const double skinL = median(lightnesses), skinC = median(chromas);
+    LabMean teethWas, teethIs, restWas, restIs;
+    int painted = 0;
+    for (const auto& [b, a] : around) {
+      if (b.L >= skinL + 8.0 && std::hypot(b.a, b.b) <= 0.6 * skinC) {
+        teethWas.add(b), teethIs.add(a);
+        painted += deltaE(a, b) > 10.0;
+      } else {
+        restWas.add(b), restIs.add(a);
+      }
+    }
+    const Lab tb = teethWas.mean(), ta = teethIs.mean(), rb = restWas.mean(), ra = restIs.mean();
+    std::printf("%-30s zoom %.3f, teeth %5d pixels: a* %+.1f b* %+.1f L* %+.1f, changed by dE > 10: %4.1f %%; "
+                "lips and skin around: a* %+.1f L* %+.1f\n",
+                qPrintable(name), f, teethWas.n, ta.a - tb.a, ta.b - tb.b, ta.L - tb.L,
+                teethWas.n > 0 ? 100.0 * painted / teethWas.n : 0.0, ra.a - rb.a, ra.L - rb.L);
+  }
   return failures == 0 ? 0 : 1;
 }
 
@@ -796,10 +975,12 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if (args.size() >= 4 && args.at(1) == QLatin1String("fog")) return fog(args.at(2), args.at(3));
   if (args.size() >= 3 && args.at(1) == QLatin1String("bald")) return bald(args.mid(2));
+  if (args.size() >= 3 && args.at(1) == QLatin1String("chin")) return chin(args.mid(2));
+  if (args.size() >= 3 && args.at(1) == QLatin1String("glamour")) return glamour(args.mid(2));
   if (args.size() >= 3 && args.at(1) == QLatin1String("blend"))
     return blend(args.at(2), QDir(args.value(3, QStringLiteral(TARVEK_RESOURCES_DIR))));
   if (args.size() >= 4 && args.at(1) == QLatin1String("ageing"))
     return ageing(args.at(2), args.at(3), args.value(4), args.value(5));
   return fail(QStringLiteral("usage: tarvek-sheetmeasure fog ORIGINAL RESULT | blend RESULT [RESOURCES] | bald CELLDIR... | "
-                             "ageing BEFORE AFTER [EYES] [MAP.png]"));
+                             "chin CELLDIR... | glamour CELLDIR... | ageing BEFORE AFTER [EYES] [MAP.png]"));
 }
