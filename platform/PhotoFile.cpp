@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "platform/PictureStructure.h"
 #include "platform/RegularFile.h"
+#include "platform/StoppableBuffer.h"
 
 namespace {
 
@@ -45,26 +47,6 @@ bool isComplete(const QByteArray& data, const QByteArray& format) {
   return false;
 }
 
-// libpng takes a chunk's length from the file and allocates it before reading the
-// chunk: a small file that claims a chunk of hundreds of megabytes would make it
-// allocate them. The whole file is at hand here, so every chunk up to the end chunk
-// must lie inside it.
-bool pngChunksFit(const QByteArray& data) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
-  const qsizetype size = data.size();
-  qsizetype at = 8;  // past the signature
-  // Each chunk: length, type, data, checksum. libpng allocates once it has read the
-  // length and the type, so a chunk cut off after them counts as well.
-  while (at + 8 <= size) {
-    const quint32 length = (quint32(bytes[at]) << 24) | (quint32(bytes[at + 1]) << 16) | (quint32(bytes[at + 2]) << 8) |
-                           quint32(bytes[at + 3]);
-    if (static_cast<qint64>(length) + 12 > size - at) return false;
-    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
-    at += 12 + static_cast<qsizetype>(length);
-  }
-  return true;  // a missing end chunk is found by isComplete()
-}
-
 // Qt's own guard against huge allocations is process-wide; raise it just enough for
 // the largest picture accepted here (the pixel check runs first anyway).
 void ensureAllocationLimit() {
@@ -100,19 +82,31 @@ PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString&
   if (data.isEmpty()) return refused(QStringLiteral("Picture file is empty: %1").arg(name));
   ensureAllocationLimit();
 
-  QBuffer buffer;
-  buffer.setData(data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAutoTransform(false);
-
-  const QByteArray format = reader.format();
+  QByteArray format;
+  {
+    QBuffer probe;
+    probe.setData(data);
+    probe.open(QIODevice::ReadOnly);
+    format = QImageReader::imageFormat(&probe);
+  }
   if (format != "png" && format != "jpeg") return refused(QStringLiteral("Not a PNG or JPEG picture: %1").arg(name));
 
-  // Before the reader looks past the signature: it reads the chunks before the
-  // picture data to tell the size. A file shorter than its chunks say is cut short.
-  if (format == "png" && !pngChunksFit(data)) return refused(QStringLiteral("Picture file is cut short: %1").arg(name));
+  // Before a reader looks past the signature: it reads the chunks before the picture
+  // data to tell the size. A file shorter than its chunks say is cut short.
+  if (format == "png" && !PictureStructure::pngChunksFit(data))
+    return refused(QStringLiteral("Picture file is cut short: %1").arg(name));
+  if (format == "jpeg") {
+    const int scans = PictureStructure::jpegScanCount(data);
+    if (scans > kMaxScans)
+      return refused(QStringLiteral("Picture file has too many scans (%1, at most %2): %3").arg(scans).arg(kMaxScans).arg(name));
+  }
+  const QByteArray decoded = PictureStructure::withoutBulkyMetadata(data, format);
+
+  QBuffer buffer;
+  buffer.setData(decoded);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  reader.setAutoTransform(false);
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty())
     return refused(QStringLiteral("Damaged picture file (no valid size): %1").arg(name));
@@ -123,6 +117,7 @@ PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString&
 
   PhotoFile photo;
   photo.data_ = data;
+  photo.decoded_ = decoded;
   photo.format_ = format;
   photo.name_ = name;
   photo.storedSize_ = size;
@@ -145,17 +140,27 @@ ImageLoadResult PhotoFile::decode(const QRect& region, const QSize& scaledSize) 
   const QSize size = scaledSize.isEmpty() ? part.size() : scaledSize;
   if (static_cast<qint64>(size.width()) * size.height() > kMaxPixels)
     return {Image(), QStringLiteral("Picture too large (%1 x %2 pixels): %3").arg(size.width()).arg(size.height()).arg(name_)};
+  return read(part, size, size);
+}
 
-  QBuffer buffer;
-  buffer.setData(data_);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, format_);
+ImageLoadResult PhotoFile::read(const QRect& part, const QSize& size, const QSize& expected) const {
+  QBuffer memory;
+  StoppableBuffer stoppable(decoded_, stopped_);
+  QIODevice* device = &stoppable;
+  if (!stopped_) {
+    // Qt hands a QBuffer to libjpeg whole, in one piece.
+    memory.setData(decoded_);
+    memory.open(QIODevice::ReadOnly);
+    device = &memory;
+  }
+  QImageReader reader(device, format_);
   reader.setAutoTransform(false);
-  if (part != whole) reader.setClipRect(part);
+  if (part != QRect(QPoint(0, 0), storedSize_)) reader.setClipRect(part);
   if (size != part.size()) reader.setScaledSize(size);
   QImage bitmap;
-  if (!reader.read(&bitmap) || bitmap.isNull())
-    return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, reader.errorString())};
-  if (bitmap.size() != size) return {Image(), QStringLiteral("Damaged picture file: %1").arg(name_)};
+  const bool done = reader.read(&bitmap) && !bitmap.isNull();
+  if (stoppable.wasStopped()) return {Image(), QStringLiteral("Decoding given up, no longer wanted: %1").arg(name_)};
+  if (!done) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, reader.errorString())};
+  if (bitmap.size() != expected) return {Image(), QStringLiteral("Damaged picture file: %1").arg(name_)};
   return {Image(std::move(bitmap), orientation_, 1.0f), QString()};
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/Image.h"
@@ -28,9 +29,15 @@ class PhotoFile {
   static constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
   // Largest file read into memory; a picture within kMaxPixels stays well below it.
   static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
+  // Most scans of a JPEG. Each scan is one more pass of the decoder over the whole
+  // picture, so a file that repeats a small scan thousands of times keeps it busy for
+  // minutes; a progressive file an encoder makes has ten or so (libjpeg's own
+  // progression at most 60, for ten colour components).
+  static constexpr int kMaxScans = 64;
 
-  // Refuses missing, unreadable, truncated, oversized and non-PNG/JPEG files with a
-  // message a user can read.
+  // Refuses missing, unreadable, truncated, oversized and non-PNG/JPEG files, and
+  // JPEGs of more than kMaxScans scans, with a message a user can read. Metadata
+  // that nothing here reads (comments, text chunks) never reaches the decoder.
   static OpenResult open(const QString& path);
   static OpenResult fromData(const QByteArray& data, const QString& nameForMessages);
 
@@ -43,6 +50,11 @@ class PhotoFile {
   // The file's bytes as read.
   const QByteArray& bytes() const { return data_; }
 
+  // A check that answers true once the picture is no longer wanted (the road that
+  // asked for it closes, the program quits): a decode under way asks it as it reads
+  // the file, and gives up with an error when it does. Asked on the decoding thread.
+  void setStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
+
   // The whole picture at its own size.
   ImageLoadResult decode() const;
   // The stored bitmap's rectangle `region` (the whole picture when empty) at
@@ -51,12 +63,17 @@ class PhotoFile {
 
  private:
   PhotoFile() = default;
+  // The decoder's own answer for `part` at `size`, which must come out `expected`.
+  ImageLoadResult read(const QRect& part, const QSize& size, const QSize& expected) const;
 
   QByteArray data_;
+  // What the decoder reads: data_ without its bulky metadata (PictureStructure).
+  QByteArray decoded_;
   QByteArray format_;
   QString name_;
   QSize storedSize_;
   ImageOrientation orientation_ = ImageOrientation::Up;
+  std::function<bool()> stopped_;
 };
 
 struct PhotoFile::OpenResult {

@@ -4,6 +4,11 @@
 // processor time it spent meanwhile (all its threads), and the longest gap of its
 // main event loop (the longest the screen would have stood still). The server runs in this process; each case's client is this program run
 // again with --client, so that the peak memory measured is the client's alone.
+// Every client quits as the application does once it has its figures (its main loop
+// ends, then what it holds goes), and the "quit s" column is how long that took. The
+// "quit-" rows quit while a picture decodes instead of waiting for the answer: a
+// kept icon read again at the next start (the picture cache's worker), or a photo
+// decoded for a screen (PictureDecoder::decodeLater, the album browser's road).
 // The product-list rows run the more-apps checker's whole road instead (download,
 // cache, parse, icon prefetches) until every icon has been answered; their outcome
 // is what the more-apps button is told ("finish" shows it, "stop" hides it) and how
@@ -11,6 +16,7 @@
 //
 //   build/bench/tarvek-hostile-bench [CASE...]
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -30,11 +36,13 @@
 #include "TestPictures.h"
 #include "core/promo/MoreAppsChecker.h"
 #include "platform/LibraryFolder.h"
+#include "platform/PhotoFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/facebook/FacebookGraphClient.h"
 #include "platform/facebook/FacebookSettings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
+#include "platform/net/PictureDecoder.h"
 #include "platform/net/ServiceSettings.h"
 #include "platform/share/UrlOpener.h"
 
@@ -51,6 +59,9 @@ struct Case {
   bool productList = false;   // `path` is the maker's server of a product list
   bool raw = false;            // answered by the server of scripted bytes, else by the library server
   bool iconDownloads = false;  // kManyIcons icon downloads at once, "PATH/N.png", as pictures
+  bool keptIcon = false;       // an icon kept by the cache, read again by the cache of the next start
+  bool photo = false;          // fetched with the picture limits, then decoded whole for a screen
+  int quitAfterMs = 0;         // quit this long after asking, whatever the state; 0: at the answer
 };
 
 // Icon downloads of the icon-downloads row.
@@ -78,6 +89,13 @@ const Case kCases[] = {
     {"overflowing-length", "/overflowing-length", false, false, false, true},
     {"overflowing-chunk-size", "/overflowing-chunk", false, false, false, true},
     {"9000-icon-downloads", "/icons", false, false, false, false, true},
+    {"progressive-5000-scans-icon", "/scans.jpg", true},
+    {"jpeg-15mb-comments-icon", "/comments.jpg", true},
+    {"png-15mb-text-icon", "/text.png", true},
+    {.name = "quit-5000-scans-icon-decoding", .path = "/scans.jpg", .picture = true, .quitAfterMs = 500},
+    {.name = "quit-kept-5000-scans-icon", .path = "/scans.jpg", .picture = true, .keptIcon = true, .quitAfterMs = 300},
+    {.name = "quit-kept-64-scans-icon", .path = "/slow.jpg", .picture = true, .keptIcon = true, .quitAfterMs = 300},
+    {.name = "quit-48mp-photo-decoding", .path = "/photo.jpg", .picture = false, .photo = true, .quitAfterMs = 300},
 };
 
 const char* nameOf(HttpResponse::Failure failure) {
@@ -154,6 +172,14 @@ void warmUp(HttpClient& client, ImageDownloadCache& cache, const QString& base) 
   serveUntil([&] { return warm && icon; }, &ignored);
 }
 
+// The application's way out, after the figures: its main loop quits, then what the
+// client holds goes as its scopes end.
+void quitLikeTheApplication() {
+  std::fflush(stdout);
+  QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+  QCoreApplication::exec();
+}
+
 // A desktop that knows no product, answering at once.
 class NothingInstalled : public UrlOpener {
  public:
@@ -194,18 +220,32 @@ int runProductList(const QString& base, const Case& c) {
   std::printf("%lld %lld %lld %lld %lld %s-%d\n", static_cast<long long>(idle), static_cast<long long>(peak),
               static_cast<long long>(elapsed), static_cast<long long>(gap), static_cast<long long>(cpuMs() - cpuBefore),
               qPrintable(report.told), static_cast<int>(checker.getNotInstalledApps().size()));
+  quitLikeTheApplication();
   ImageDownloadCache::setShared(nullptr);
   UrlOpener::setShared(nullptr);
   return 0;
 }
 
-// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms cpu_ms outcome".
+// The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms cpu_ms outcome",
+// then quits.
 int runClient(const QString& base, const Case& c) {
   if (c.productList) return runProductList(base, c);
   QTemporaryDir dir;
   HttpClient client;
-  ImageDownloadCache cache(dir.filePath(QStringLiteral("images")), ImageDownloadCache::kDefaultMaxBytes, client);
-  warmUp(client, cache, base);
+  const QString images = dir.filePath(QStringLiteral("images"));
+  std::optional<ImageDownloadCache> kept(std::in_place, images, ImageDownloadCache::kDefaultMaxBytes, client);
+  warmUp(client, *kept, base);
+  const QUrl url(base + QString::fromLatin1(c.path));
+  if (c.keptIcon) {
+    // An earlier start fetched and kept it; this start's cache reads it again.
+    bool had = false;
+    kept->loadImage(url, nullptr, [&](const Image&) { had = true; });
+    qint64 ignored = 0;
+    serveUntil([&] { return had; }, &ignored);
+    kept.reset();
+    kept.emplace(images, ImageDownloadCache::kDefaultMaxBytes, client);
+  }
+  ImageDownloadCache& cache = *kept;
   const qint64 idle = startPeak();
   const qint64 cpuBefore = cpuMs();
 
@@ -214,7 +254,6 @@ int runClient(const QString& base, const Case& c) {
     int all = 0;
     int ok = 0;
   } answered;  // of the icon downloads
-  const QUrl url(base + QString::fromLatin1(c.path));
   ServiceSettings::setOverride(FacebookSettings::kGraphServer, base + QStringLiteral("/v9.9"));
   FacebookGraphClient graph([] { return QString(); }, {}, client);
   if (c.graphListing) {
@@ -236,6 +275,17 @@ int runClient(const QString& base, const Case& c) {
     cache.loadImage(url, nullptr, [&](const Image& image) {
       outcome = image.isNull() ? QStringLiteral("no-picture") : QStringLiteral("picture");
     });
+  } else if (c.photo) {
+    client.send(HttpRequest::forPicture(url), [&](const HttpResponse& r) {
+      if (r.failed() || !r.isOk()) {
+        outcome = QStringLiteral("no-picture");
+        return;
+      }
+      PictureDecoder::decodeLater(r.body, url.path(), PictureDecoder::kAnyPhotoSide, nullptr,
+                                  [&](const ImageLoadResult& result) {
+                                    outcome = result.ok() ? QStringLiteral("picture") : QStringLiteral("no-picture");
+                                  });
+    });
   } else {
     client.get(url, [&](const HttpResponse& r) {
       outcome = r.failed() ? QStringLiteral("failure-%1").arg(QString::fromLatin1(nameOf(r.failure)))
@@ -243,11 +293,15 @@ int runClient(const QString& base, const Case& c) {
     });
   }
   qint64 gap = 0;
-  const qint64 elapsed = serveUntil([&] { return outcome.has_value(); }, &gap);
+  QElapsedTimer asked;
+  asked.start();
+  const qint64 elapsed = serveUntil(
+      [&] { return outcome.has_value() || (c.quitAfterMs > 0 && asked.elapsed() >= c.quitAfterMs); }, &gap);
   const qint64 peak = statusKb("VmHWM:");
   std::printf("%lld %lld %lld %lld %lld %s\n", static_cast<long long>(idle), static_cast<long long>(peak),
               static_cast<long long>(elapsed), static_cast<long long>(gap), static_cast<long long>(cpuMs() - cpuBefore),
-              qPrintable(*outcome));
+              qPrintable(outcome.value_or(QStringLiteral("quit-before"))));
+  quitLikeTheApplication();
   return 0;
 }
 
@@ -331,6 +385,34 @@ void serveHostileAnswers(FakeHttpServer& server) {
   off.insert(QStringLiteral("apps"), QJsonArray{apps.first()});
   server.serve(QStringLiteral("/makeroff/data/appList-v2.php"), Answer::json(QJsonDocument(off).toJson()));
   server.serve(QStringLiteral("/makeroff/data/icons/a0@2x.png"), Answer::bytes(icon, "image/png"));
+
+  // A 2048 x 2048 icon of about 100 KB whose last scan comes 5,000 times more: a pass
+  // over all its pixels each.
+  server.serve(QStringLiteral("/scans.jpg"),
+               Answer::bytes(withLastScanRepeated(progressiveJpegBytes(2048, 2048, QColor(200, 120, 60)), 5000), "image/jpeg"));
+  // The costliest icon kept: 2048 x 2048, textured, its last scan repeated up to the
+  // most scans accepted.
+  QImage textured(2048, 2048, QImage::Format_RGB32);
+  for (int y = 0; y < textured.height(); ++y)
+    for (int x = 0; x < textured.width(); ++x) textured.setPixel(x, y, qRgb(x / 8, y / 8, (x ^ y) & 255));
+  const QByteArray slow = withLastScanRepeated(encodedPicture(textured, "jpeg", true), PhotoFile::kMaxScans - 10);
+  server.serve(QStringLiteral("/slow.jpg"), Answer::bytes(slow, "image/jpeg"));
+  // 16 x 16 pixels and 15 MB of comments or text around them.
+  QByteArray comments, texts;
+  const QByteArray words(65000, 'w');
+  for (int i = 0; i < 230; ++i) {
+    comments += QByteArray("\xFF\xFE", 2) + char((words.size() + 2) >> 8) + char((words.size() + 2) & 0xFF) + words;
+    texts += pngChunk("tEXt", QByteArray("Comment\0", 8) + words);
+  }
+  const QByteArray jpeg = progressiveJpegBytes(16, 16, Qt::red);
+  server.serve(QStringLiteral("/comments.jpg"), Answer::bytes(jpeg.left(2) + comments + jpeg.mid(2), "image/jpeg"));
+  const QByteArray png = pngBytes(16, 16, Qt::red);
+  server.serve(QStringLiteral("/text.png"), Answer::bytes(png.left(33) + texts + png.mid(33), "image/png"));
+  // A 48-megapixel photo, as an album may hold.
+  QImage photo(8000, 6000, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x / 32, y / 24, 128));
+  server.serve(QStringLiteral("/photo.jpg"), Answer::bytes(encodedPicture(photo, "jpeg", false, 90), "image/jpeg"));
 }
 
 }  // namespace
@@ -359,16 +441,27 @@ int main(int argc, char** argv) {
     return total;
   };
   QTextStream out(stdout);
-  out << "case                       idle MB  peak above idle MB  ended after s (limit "
-      << HttpRequest::kDefaultTimeoutMs / 1000 << ")  cpu s  longest loop gap ms  outcome           server sent MB\n";
+  out << "case                            idle MB  peak above idle MB  ended after s (limit "
+      << HttpRequest::kDefaultTimeoutMs / 1000
+      << ")  cpu s  longest loop gap ms  outcome           quit s  server sent MB\n";
   for (const Case& c : kCases) {
     if (args.size() > 1 && !args.contains(QLatin1String(c.name))) continue;
     const qint64 sentBefore = sentFor(c);
     QProcess client;
     client.start(app.applicationFilePath(),
                  {QStringLiteral("--client"), QString::fromLatin1(c.name), c.raw ? rawBase : server.baseUrl()});
-    client.waitForFinished(180000);
-    const QList<QByteArray> f = client.readAllStandardOutput().trimmed().split(' ');
+    // The figures come first, then the client quits: the quit is timed from them.
+    QByteArray figures;
+    QElapsedTimer quitting;
+    QDeadlineTimer limit(600000);
+    while (!figures.endsWith('\n') && client.state() != QProcess::NotRunning && !limit.hasExpired()) {
+      client.waitForReadyRead(20);
+      figures += client.readAllStandardOutput();
+    }
+    quitting.start();
+    while (client.state() != QProcess::NotRunning && !limit.hasExpired()) client.waitForFinished(5);
+    const double quitSeconds = quitting.elapsed() / 1000.0;
+    const QList<QByteArray> f = figures.trimmed().split(' ');
     if (f.size() != 6) {
       out << c.name << ": the client gave no figures\n" << client.readAllStandardError();
       continue;
@@ -376,9 +469,9 @@ int main(int argc, char** argv) {
     const double idle = f[0].toDouble() / 1024.0;
     const double above = (f[1].toDouble() - f[0].toDouble()) / 1024.0;
     const double sent = double(sentFor(c) - sentBefore) / (1 << 20);
-    out << QString::asprintf("%-28s %7.1f %19.1f %22.2f %6.2f %20lld  %-16s %8.1f\n", c.name, idle, above,
+    out << QString::asprintf("%-31s %7.1f %19.1f %22.2f %6.2f %20lld  %-16s %6.2f %8.1f\n", c.name, idle, above,
                              f[2].toDouble() / 1000.0, f[4].toDouble() / 1000.0, f[3].toLongLong(), f[5].constData(),
-                             sent);
+                             quitSeconds, sent);
     out.flush();
   }
   return 0;

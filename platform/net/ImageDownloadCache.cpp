@@ -73,6 +73,8 @@ ImageDownloadCache::ImageDownloadCache(const QString& folder, qint64 maxBytes, H
       worker_(std::make_unique<SerialQueue>()) {}
 
 ImageDownloadCache::~ImageDownloadCache() {
+  // The worker's decode under way gives up and the queued ones never start, so that
+  // going (the program quitting) waits for no picture.
   *open_ = false;
   worker_.reset();
 }
@@ -136,7 +138,10 @@ void ImageDownloadCache::readFromDisk(const QUrl& url) {
   const QString path = pathFor(url);
   const QString name = HttpClient::loggableUrl(url);
   worker_->async([self, open = open_, url, path, name] {
-    const ImageLoadResult read = PictureDecoder::decodeFile(path, name, PictureDecoder::kMaxPictureSide);
+    if (!*open) return;
+    const ImageLoadResult read =
+        PictureDecoder::decodeFile(path, name, PictureDecoder::kMaxPictureSide, [open] { return !*open; });
+    if (!*open) return;  // given up: the file is kept as it is
     if (read.ok()) {
       touch(path);
     } else {
@@ -180,8 +185,10 @@ void ImageDownloadCache::decodeAnswer(const QUrl& url, const QByteArray& body) {
   const qint64 maxBytes = maxBytes_;
   const QString path = pathFor(url);
   worker_->async([self, open = open_, url, body, folder, maxBytes, path] {
-    const ImageLoadResult decoded =
-        PictureDecoder::decode(body, HttpClient::loggableUrl(url), PictureDecoder::kMaxPictureSide);
+    if (!*open) return;
+    const ImageLoadResult decoded = PictureDecoder::decode(body, HttpClient::loggableUrl(url),
+                                                           PictureDecoder::kMaxPictureSide, [open] { return !*open; });
+    if (!*open) return;
     if (decoded.ok()) {
       store(folder, maxBytes, path, body);
     } else {

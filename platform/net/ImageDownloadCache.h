@@ -85,8 +85,8 @@ class ImageDownloadCache : public QObject {
   QHash<QUrl, QList<Waiter>> pending_;
   // Costs in KiB of bitmap.
   QCache<QUrl, Image> decoded_;
-  // Cleared as the cache goes: what its worker still finishes is dropped, also when
-  // there is no main loop left to post it to.
+  // Cleared as the cache goes: the worker's tasks stop (a decode under way included)
+  // and post nothing, also when there is no main loop left to post it to.
   std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
   // Decoding and the folder's files, in order; its tasks only post their results back.
   std::unique_ptr<SerialQueue> worker_;

@@ -1,5 +1,6 @@
 #include "platform/net/PictureDecoder.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <atomic>
@@ -10,13 +11,26 @@
 
 namespace {
 std::atomic<int> laterCount{0};
+std::atomic<bool> quitting{false};
+
+// The application's quit ends the decodes of decodeLater(): their answers would only
+// reach screens that are going, and the application object waits for its thread
+// pool before it goes.
+void watchTheQuit() {
+  static bool watching = false;
+  if (watching || !QCoreApplication::instance()) return;
+  watching = true;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { quitting = true; });
+}
 }  // namespace
 
 int PictureDecoder::pendingCount() { return laterCount.load(); }
 
-ImageLoadResult PictureDecoder::decode(const QByteArray& data, const QString& name, int maxSide) {
-  const PhotoFile::OpenResult opened = PhotoFile::fromData(data, name);
+ImageLoadResult PictureDecoder::decode(const QByteArray& data, const QString& name, int maxSide,
+                                       std::function<bool()> stopped) {
+  PhotoFile::OpenResult opened = PhotoFile::fromData(data, name);
   if (!opened.ok()) return {Image(), opened.error};
+  opened.file->setStopCheck(std::move(stopped));
   const QSize size = opened.file->storedSize();
   if (maxSide > 0 && (size.width() > maxSide || size.height() > maxSide)) {
     return {Image(), QStringLiteral("Picture too large for its use (%1 x %2 pixels, at most %3 x %3): %4")
@@ -28,19 +42,21 @@ ImageLoadResult PictureDecoder::decode(const QByteArray& data, const QString& na
   return opened.file->decode();
 }
 
-ImageLoadResult PictureDecoder::decodeFile(const QString& path, const QString& name, int maxSide) {
+ImageLoadResult PictureDecoder::decodeFile(const QString& path, const QString& name, int maxSide,
+                                           std::function<bool()> stopped) {
   const RegularFileRead file = RegularFile::read(path, HttpRequest::kPictureMaxBytes);
   if (!file.ok()) return {Image(), file.error};
-  return decode(file.data, name, maxSide);
+  return decode(file.data, name, maxSide, std::move(stopped));
 }
 
 void PictureDecoder::decodeLater(const QByteArray& data, const QString& name, int maxSide, QObject* context,
                                  std::function<void(const ImageLoadResult&)> done) {
   const bool hasContext = context != nullptr;
   QPointer<QObject> guard(context);
+  watchTheQuit();
   ++laterCount;
   QThreadPool::globalInstance()->start([data, name, maxSide, hasContext, guard, done = std::move(done)] {
-    const ImageLoadResult result = decode(data, name, maxSide);
+    const ImageLoadResult result = decode(data, name, maxSide, [] { return quitting.load(); });
     MainThread::post([result, hasContext, guard, done] {
       --laterCount;
       if (!hasContext || guard) done(result);

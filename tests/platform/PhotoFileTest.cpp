@@ -7,6 +7,7 @@
 #include "platform/PhotoFile.h"
 #include "platform/TestFiles.h"
 #include "platform/TestPictures.h"
+#include "support/TestPictures.h"
 
 namespace {
 
@@ -80,6 +81,41 @@ TEST(PhotoFileTest, KeepsTheOrientationOfEveryDecode) {
     ASSERT_TRUE(part.ok());
     EXPECT_EQ(part.image.orientation(), photo.orientation());
     EXPECT_EQ(part.image.bitmap().size(), QSize(40, 40));
+  }
+}
+
+TEST(PhotoFileTest, ADecodeNoLongerWantedGivesUpAtItsNextRead) {
+  const QImage pattern = slowPattern(1024, 768);
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QRect region;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"baseline JPEG, whole", jpegOf(pattern), QRect(), QSize()},
+      {"progressive JPEG, whole", encodedPicture(pattern, "jpeg", true), QRect(), QSize()},
+      {"PNG, whole", encodedPicture(pattern, "png"), QRect(), QSize()},
+      {"baseline JPEG, a part shrunk in the decoder", jpegOf(pattern), QRect(101, 99, 800, 600), QSize(100, 75)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhotoFile photo = fileOf(c.bytes);
+    const ImageLoadResult wanted = photo.decode(c.region, c.size);
+    ASSERT_TRUE(wanted.ok()) << wanted.error.toStdString();
+
+    // Asked all along the decoding; as long as it says go on, nothing changes.
+    int asked = 0;
+    photo.setStopCheck([&asked] { return ++asked < 0; });
+    EXPECT_EQ(photo.decode(c.region, c.size).image.bitmap(), wanted.image.bitmap());
+    EXPECT_GT(asked, 2);
+
+    int reads = 0;
+    photo.setStopCheck([&reads] { return ++reads > 2; });
+    const ImageLoadResult stopped = photo.decode(c.region, c.size);
+    EXPECT_FALSE(stopped.ok());
+    EXPECT_TRUE(stopped.error.contains("no longer wanted")) << stopped.error.toStdString();
+    EXPECT_EQ(reads, 3);  // not asked again once it said stop
   }
 }
 

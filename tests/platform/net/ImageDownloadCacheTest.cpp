@@ -86,35 +86,50 @@ TEST_F(ImageDownloadCacheTest, EachPictureIsDecodedOnceARun) {
   EXPECT_EQ(server_.requestCount("/icons/a.png"), 1);
 }
 
-TEST_F(ImageDownloadCacheTest, APictureTooLargeForItsUseIsRefusedFromItsHeader) {
+TEST_F(ImageDownloadCacheTest, APictureTooCostlyForItsUseIsRefusedBeforeDecoding) {
   // 10,000 x 10,000 pixels in a few kilobytes: 400 MB once decoded.
   const QByteArray huge = hugePlainPng(10000, 10000);
   ASSERT_LT(huge.size(), 100 * 1024);
+  // A 2048 x 2048 icon whose last scan comes 5,000 times: a pass over all its pixels
+  // for each, seconds of decoding, in about 100 kilobytes.
+  const QByteArray scans = withLastScanRepeated(progressiveJpegBytes(2048, 2048, Qt::blue), 5000);
+  ASSERT_LT(scans.size(), 200 * 1024);
   server_.serve("/icons/huge.png", Answer::bytes(huge, "image/png"));
   server_.serve("/icons/wide.png", Answer::bytes(pngBytes(2049, 8, Qt::blue), "image/png"));
+  server_.serve("/icons/scans.jpg", Answer::bytes(scans, "image/jpeg"));
   server_.serve("/icons/largest.png", Answer::bytes(pngBytes(2048, 16, Qt::blue), "image/png"));
+  const struct {
+    const char* path;
+    const char* why;
+  } refused[] = {
+      {"/icons/huge.png", "Picture too large for its use"},
+      {"/icons/wide.png", "Picture too large for its use"},
+      {"/icons/scans.jpg", "too many scans"},
+  };
   auto cache = makeCache();
-  for (const char* path : {"/icons/huge.png", "/icons/wide.png"}) {
-    SCOPED_TRACE(path);
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
     LogCapture log;
-    EXPECT_TRUE(load(*cache, QString::fromLatin1(path)).isNull());
-    EXPECT_FALSE(cache->contains(server_.url(QString::fromLatin1(path))));
-    EXPECT_TRUE(log.contains("Picture too large for its use")) << log.lines().join("|").toStdString();
+    EXPECT_TRUE(load(*cache, QString::fromLatin1(c.path)).isNull());
+    EXPECT_FALSE(cache->contains(server_.url(QString::fromLatin1(c.path))));
+    EXPECT_TRUE(log.contains(c.why)) << log.lines().join("|").toStdString();
   }
   EXPECT_EQ(load(*cache, "/icons/largest.png").bitmap().size(), QSize(2048, 16));
 
-  // One kept on disk before this limit is refused there too, and asked for again.
+  // One kept on disk before these limits is refused there too, and asked for again.
   const QStringList files = QDir(cache->folder()).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
-  QFile file(QDir(cache->folder()).filePath(files.first()));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(huge);
-  file.close();
-  auto next = makeCache();
-  LogCapture log;
-  EXPECT_EQ(load(*next, "/icons/largest.png").bitmap().size(), QSize(2048, 16));
-  EXPECT_TRUE(log.contains("Picture too large for its use")) << log.lines().join("|").toStdString();
-  EXPECT_EQ(server_.requestCount("/icons/largest.png"), 2);
+  for (const auto& kept : {std::pair{huge, "Picture too large for its use"}, std::pair{scans, "too many scans"}}) {
+    QFile file(QDir(cache->folder()).filePath(files.first()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kept.first);
+    file.close();
+    auto next = makeCache();
+    LogCapture log;
+    EXPECT_EQ(load(*next, "/icons/largest.png").bitmap().size(), QSize(2048, 16));
+    EXPECT_TRUE(log.contains(kept.second)) << log.lines().join("|").toStdString();
+  }
+  EXPECT_EQ(server_.requestCount("/icons/largest.png"), 3);
 }
 
 TEST_F(ImageDownloadCacheTest, AnswersThatAreNoPicturesAreNotKeptAndAskedAgainLater) {
