@@ -3,6 +3,10 @@
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstring>
 
@@ -140,6 +144,8 @@ ImageLoadResult PhotoFile::decode(const QRect& region, const QSize& scaledSize) 
   const QSize size = scaledSize.isEmpty() ? part.size() : scaledSize;
   if (static_cast<qint64>(size.width()) * size.height() > kMaxPixels)
     return {Image(), QStringLiteral("Picture too large (%1 x %2 pixels): %3").arg(size.width()).arg(size.height()).arg(name_)};
+  const int reduction = isJpeg() && part != whole ? gridReduction(part.size(), size) : 1;
+  if (reduction > 1) return decodeOnGrid(part, size, reduction);
   return read(part, size, size);
 }
 
@@ -163,4 +169,52 @@ ImageLoadResult PhotoFile::read(const QRect& part, const QSize& size, const QSiz
   if (!done) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, reader.errorString())};
   if (bitmap.size() != expected) return {Image(), QStringLiteral("Damaged picture file: %1").arg(name_)};
   return {Image(std::move(bitmap), orientation_, 1.0f), QString()};
+}
+
+int PhotoFile::gridReduction(QSize part, QSize size) {
+  const double shrink = std::min(double(part.width()) / size.width(), double(part.height()) / size.height());
+  // At least twice the size asked is decoded: libjpeg's shrink is no area average,
+  // and the one that follows evens out its blocks.
+  for (int d : {8, 4, 2})
+    if (shrink >= 2 * d) return d;
+  return 1;
+}
+
+// libjpeg shrinks by 2, 4 or 8 while it decodes, but Qt's reader asks it to only for a
+// part whose edges lie on that grid; otherwise it decodes the part at full size and
+// shrinks afterwards, which for a face filling a 48-megapixel photo is a bitmap of
+// 150 MB. So the part is grown to the grid, decoded shrunk, and the part itself
+// taken from that at the size asked: at most about 16 times its pixels are decoded.
+ImageLoadResult PhotoFile::decodeOnGrid(const QRect& part, QSize size, int d) const {
+  const auto down = [d](int v) { return v / d * d; };
+  const auto up = [d](int v) { return (v + d - 1) / d * d; };
+  // The right and bottom edges may pass the picture's: the decoder's last column and
+  // row of the shrunk picture stand for its last few pixels.
+  const QRect grid(QPoint(down(part.x()), down(part.y())), QPoint(up(part.right() + 1) - 1, up(part.bottom() + 1) - 1));
+  const QRect shrunk(0, 0, (storedSize_.width() + d - 1) / d, (storedSize_.height() + d - 1) / d);
+  const QRect onShrunk = QRect(grid.x() / d, grid.y() / d, grid.width() / d, grid.height() / d).intersected(shrunk);
+  const ImageLoadResult piece = read(grid, grid.size() / d, onShrunk.size());
+  if (!piece.ok()) return piece;
+
+  // Where the part lies in the shrunk piece, and the piece brought to about the size
+  // asked by Qt's area-averaging shrink, so that the last step, bilinear, only moves
+  // the part by less than a pixel onto the size asked.
+  const QRectF from((part.x() - grid.x()) / double(d), (part.y() - grid.y()) / double(d), part.width() / double(d),
+                    part.height() / double(d));
+  QImage bitmap = piece.image.bitmap().convertToFormat(QImage::Format_RGB32);
+  const double kx = size.width() / from.width(), ky = size.height() / from.height();
+  const QSize near(std::max(1, int(std::lround(bitmap.width() * kx))), std::max(1, int(std::lround(bitmap.height() * ky))));
+  if (near != bitmap.size()) bitmap = bitmap.scaled(near, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const double sx = double(near.width()) / piece.image.bitmap().width();
+  const double sy = double(near.height()) / piece.image.bitmap().height();
+  QImage out(size, QImage::Format_RGB32);
+  QPainter painter(&out);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // The whole piece is drawn, so that the filter at the part's edges reads the pixels
+  // beyond them rather than repeating the edge.
+  const double tx = size.width() / (from.width() * sx), ty = size.height() / (from.height() * sy);
+  painter.drawImage(QRectF(-from.x() * sx * tx, -from.y() * sy * ty, bitmap.width() * tx, bitmap.height() * ty), bitmap);
+  painter.end();
+  return {Image(std::move(out), orientation_, 1.0f), QString()};
 }

@@ -58,13 +58,18 @@ class PhotoFile {
   // The whole picture at its own size.
   ImageLoadResult decode() const;
   // The stored bitmap's rectangle `region` (the whole picture when empty) at
-  // `scaledSize` pixels (its own size when empty). A JPEG is reduced in the decoder.
+  // `scaledSize` pixels (its own size when empty). A JPEG is reduced in the decoder,
+  // so a part shrunk by two or more never costs its full size in memory.
   ImageLoadResult decode(const QRect& region, const QSize& scaledSize) const;
 
  private:
   PhotoFile() = default;
   // The decoder's own answer for `part` at `size`, which must come out `expected`.
   ImageLoadResult read(const QRect& part, const QSize& size, const QSize& expected) const;
+  // 8, 4 or 2: the largest shrink of libjpeg's that leaves `part` at least twice
+  // `size`; 1 when none does.
+  static int gridReduction(QSize part, QSize size);
+  ImageLoadResult decodeOnGrid(const QRect& part, QSize size, int reduction) const;
 
   QByteArray data_;
   // What the decoder reads: data_ without its bulky metadata (PictureStructure).

@@ -1,4 +1,4 @@
-// tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH: a photo picked in the application,
+// tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH [closeup]: a photo picked in the application,
 // from the file dialog's answer to the markers screen. Brings up the application's
 // window and home screen (offscreen) with its engines warmed as the application warms
 // them, walks home -> start -> photo library as a person does, has the file dialog
@@ -8,7 +8,9 @@
 // detection overlay's minimum time included), the main loop's longest gap from the
 // answer to the markers (the longest the window stood still), and the process's peak
 // resident memory. --make writes the sample portrait at about MEGAPIXELS as a JPEG of
-// quality 90, in a process of its own so that making it weighs nothing here.
+// quality 90, in a process of its own so that making it weighs nothing here; with
+// "closeup", only the part around the face, upright in the 3:4 frame of a camera,
+// with the face filling most of the frame's width.
 // Run by bench/app/pick-photo.sh.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,10 +81,17 @@ double peakMegabytes() {
   return 0.0;
 }
 
-int make(int megapixels, const char* path) {
-  const QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
-  const int side = static_cast<int>(std::lround(std::sqrt(megapixels * 1e6)));
-  if (sample.isNull() || !sample.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
+int make(int megapixels, const char* path, bool closeUp) {
+  QImage sample(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png"));
+  QSize size(1, 1);
+  if (closeUp) {
+    // The face of the 512 x 512 sample is about 115 pixels wide around (230, 130).
+    sample = sample.copy(QRect(133, 3, 195, 260));
+    size = QSize(3, 4);
+  }
+  const double unit = std::sqrt(megapixels * 1e6 / (size.width() * size.height()));
+  size = QSize(static_cast<int>(std::lround(unit * size.width())), static_cast<int>(std::lround(unit * size.height())));
+  if (sample.isNull() || !sample.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
     return 1;
   return 0;
 }
@@ -90,12 +99,12 @@ int make(int megapixels, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--make") == 0) {
     QGuiApplication app(argc, argv);
-    return make(std::atoi(argv[2]), argv[3]);
+    return make(std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "closeup") == 0);
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH\n");
+    std::fprintf(stderr, "usage: tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH [closeup]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");

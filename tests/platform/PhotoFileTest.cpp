@@ -25,35 +25,38 @@ QImage wholeThenCut(const PhotoFile& photo, const QRect& region, const QSize& si
 }
 
 TEST(PhotoFileTest, APartAtItsDrawnSizeIsTheWholePictureCut) {
+  // Shrunk by four or more, a JPEG part is first shrunk in the decoder by 2, 4 or 8,
+  // which is no area average: a level or three off, as a reduced copy is.
   struct Case {
     const char* what;
-    const char* format;
+    const char* format;  // "odd": a JPEG whose sides are off the decoder's grid of 8
     QRect region;
     QSize size;
+    int tolerance;
   };
   const Case cases[] = {
-      {"JPEG, a face-sized part shrunk to a third", "jpeg", QRect(300, 200, 600, 810), QSize(200, 270)},
-      {"JPEG, the whole picture at its size", "jpeg", QRect(0, 0, 1600, 1200), QSize(1600, 1200)},
-      {"JPEG, a corner not shrunk", "jpeg", QRect(1300, 900, 300, 300), QSize(300, 300)},
-      {"PNG, a part shrunk", "png", QRect(100, 200, 800, 600), QSize(200, 150)},
+      {"JPEG, a face-sized part shrunk to a third", "jpeg", QRect(300, 200, 600, 810), QSize(200, 270), 2},
+      {"JPEG, a part off the decoder's grid shrunk to a third", "jpeg", QRect(301, 203, 597, 811), QSize(199, 270), 2},
+      {"JPEG, a part off the grid shrunk by five", "jpeg", QRect(13, 7, 1101, 998), QSize(220, 200), 3},
+      {"JPEG, a part shrunk by more than the decoder can", "jpeg", QRect(5, 11, 1590, 1180), QSize(120, 89), 3},
+      {"JPEG, the whole picture at its size", "jpeg", QRect(0, 0, 1600, 1200), QSize(1600, 1200), 2},
+      {"JPEG, a corner not shrunk", "jpeg", QRect(1300, 900, 300, 300), QSize(300, 300), 2},
+      {"JPEG, a part at the right and bottom edges shrunk", "odd", QRect(203, 105, 1000, 796), QSize(250, 199), 3},
+      {"JPEG, a part at the top left shrunk", "odd", QRect(0, 0, 777, 555), QSize(111, 79), 3},
+      {"PNG, a part shrunk", "png", QRect(100, 200, 800, 600), QSize(200, 150), 2},
   };
   const QImage pattern = slowPattern(1600, 1200);
   const PhotoFile jpeg = fileOf(jpegOf(pattern));
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    pattern.save(&buffer, "PNG");
-  }
-  const PhotoFile pngFile = fileOf(png);
+  const PhotoFile odd = fileOf(jpegOf(slowPattern(1203, 901)));
+  const PhotoFile pngFile = fileOf(encodedPicture(pattern, "png"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PhotoFile& photo = QByteArray(c.format) == "png" ? pngFile : jpeg;
+    const QByteArray format(c.format);
+    const PhotoFile& photo = format == "png" ? pngFile : format == "odd" ? odd : jpeg;
     const ImageLoadResult part = photo.decode(c.region, c.size);
     ASSERT_TRUE(part.ok()) << part.error.toStdString();
     EXPECT_EQ(part.image.bitmap().size(), c.size);
-    // A JPEG part shrunk by two or more is first shrunk in the decoder.
-    EXPECT_LE(maxDifference(part.image.bitmap(), wholeThenCut(photo, c.region, c.size)), 2);
+    EXPECT_LE(maxDifference(part.image.bitmap(), wholeThenCut(photo, c.region, c.size)), c.tolerance);
   }
 }
 
