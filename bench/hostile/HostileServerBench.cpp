@@ -9,6 +9,8 @@
 // "quit-" rows quit while a picture decodes instead of waiting for the answer: a
 // kept icon read again at the next start (the picture cache's worker), or a photo
 // decoded for a screen (PictureDecoder::decodeLater, the album browser's road).
+// The cached-icons rows ask the picture cache for 9,000 small icons at once: first
+// downloaded, decoded and kept on disk, then (at the next start) read back from it.
 // The product-list rows run the more-apps checker's whole road instead (download,
 // cache, parse, icon prefetches) until every icon has been answered; their outcome
 // is what the more-apps button is told ("finish" shows it, "stop" hides it) and how
@@ -16,6 +18,7 @@
 //
 //   build/bench/tarvek-hostile-bench [CASE...]
 #include <QCoreApplication>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +30,8 @@
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/resource.h>
@@ -62,9 +67,10 @@ struct Case {
   bool keptIcon = false;       // an icon kept by the cache, read again by the cache of the next start
   bool photo = false;          // fetched with the picture limits, then decoded whole for a screen
   int quitAfterMs = 0;         // quit this long after asking, whatever the state; 0: at the answer
+  bool cachedIcons = false;    // kManyIcons icons at once through the picture cache, "PATH/N.png"
 };
 
-// Icon downloads of the icon-downloads row.
+// Icons of the icon-downloads and cached-icons rows.
 constexpr int kManyIcons = 9000;
 
 // The product lists: 9,000 products (about 900 KB), and one without "enabled".
@@ -96,6 +102,8 @@ const Case kCases[] = {
     {.name = "quit-kept-5000-scans-icon", .path = "/scans.jpg", .picture = true, .keptIcon = true, .quitAfterMs = 300},
     {.name = "quit-kept-64-scans-icon", .path = "/slow.jpg", .picture = true, .keptIcon = true, .quitAfterMs = 300},
     {.name = "quit-48mp-photo-decoding", .path = "/photo.jpg", .picture = false, .photo = true, .quitAfterMs = 300},
+    {.name = "9000-icons-through-the-cache", .path = "/icons", .picture = true, .cachedIcons = true},
+    {.name = "9000-kept-icons-next-start", .path = "/icons", .picture = true, .keptIcon = true, .cachedIcons = true},
 };
 
 const char* nameOf(HttpResponse::Failure failure) {
@@ -172,6 +180,18 @@ void warmUp(HttpClient& client, ImageDownloadCache& cache, const QString& base) 
   serveUntil([&] { return warm && icon; }, &ignored);
 }
 
+// Asks the cache for the kManyIcons icons "BASE/N.png" at once; `done` gets how many
+// came as pictures once all have come.
+void loadManyIcons(ImageDownloadCache& cache, const QString& base, std::function<void(int)> done) {
+  auto answered = std::make_shared<std::pair<int, int>>(0, 0);  // all, pictures
+  for (int i = 0; i < kManyIcons; ++i) {
+    cache.loadImage(QUrl(base + QStringLiteral("/%1.png").arg(i)), nullptr, [answered, done](const Image& image) {
+      answered->second += image.isNull() ? 0 : 1;
+      if (++answered->first == kManyIcons) done(answered->second);
+    });
+  }
+}
+
 // The application's way out, after the figures: its main loop quits, then what the
 // client holds goes as its scopes end.
 void quitLikeTheApplication() {
@@ -195,8 +215,7 @@ class CheckerReport : public MoreAppsCheckerDelegate {
 };
 
 // The more-apps checker's road against the product list at `base` + the case's path.
-int runProductList(const QString& base, const Case& c) {
-  QTemporaryDir dir;
+int runProductList(const QString& base, const Case& c, const QDir& dir) {
   UserDefaults::setStandardUserDefaultsFile(dir.filePath(QStringLiteral("defaults.ini")));
   LibraryFolder::setRootForTesting(dir.filePath(QStringLiteral("Library")));
   NothingInstalled desktop;
@@ -227,10 +246,9 @@ int runProductList(const QString& base, const Case& c) {
 }
 
 // The client side: prints "idle_kb peak_kb elapsed_ms longest_gap_ms cpu_ms outcome",
-// then quits.
-int runClient(const QString& base, const Case& c) {
-  if (c.productList) return runProductList(base, c);
-  QTemporaryDir dir;
+// then quits. Its files go into `dir`, which the launcher removes once it has quit.
+int runClient(const QString& base, const Case& c, const QDir& dir) {
+  if (c.productList) return runProductList(base, c, dir);
   HttpClient client;
   const QString images = dir.filePath(QStringLiteral("images"));
   std::optional<ImageDownloadCache> kept(std::in_place, images, ImageDownloadCache::kDefaultMaxBytes, client);
@@ -239,7 +257,11 @@ int runClient(const QString& base, const Case& c) {
   if (c.keptIcon) {
     // An earlier start fetched and kept it; this start's cache reads it again.
     bool had = false;
-    kept->loadImage(url, nullptr, [&](const Image&) { had = true; });
+    if (c.cachedIcons) {
+      loadManyIcons(*kept, url.toString(), [&](int) { had = true; });
+    } else {
+      kept->loadImage(url, nullptr, [&](const Image&) { had = true; });
+    }
     qint64 ignored = 0;
     serveUntil([&] { return had; }, &ignored);
     kept.reset();
@@ -271,6 +293,8 @@ int runClient(const QString& base, const Case& c) {
                     if (++answered.all == kManyIcons) outcome = QStringLiteral("%1-answers").arg(answered.ok);
                   });
     }
+  } else if (c.cachedIcons) {
+    loadManyIcons(cache, url.toString(), [&](int pictures) { outcome = QStringLiteral("%1-pictures").arg(pictures); });
   } else if (c.picture) {
     cache.loadImage(url, nullptr, [&](const Image& image) {
       outcome = image.isNull() ? QStringLiteral("no-picture") : QStringLiteral("picture");
@@ -420,9 +444,9 @@ void serveHostileAnswers(FakeHttpServer& server) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 4 && args[1] == QLatin1String("--client")) {
+  if (args.size() == 5 && args[1] == QLatin1String("--client")) {
     for (const Case& c : kCases)
-      if (args[2] == QLatin1String(c.name)) return runClient(args[3], c);
+      if (args[2] == QLatin1String(c.name)) return runClient(args[3], c, QDir(args[4]));
     return 2;
   }
 
@@ -435,7 +459,7 @@ int main(int argc, char** argv) {
   const auto sentFor = [&](const Case& c) {
     if (c.raw) return rawServer.bytesSent(QString::fromLatin1(c.path));
     if (c.productList) return server.bytesSent(QString::fromLatin1(c.path) + QStringLiteral("/data/appList-v2.php"));
-    if (!c.iconDownloads) return server.bytesSent(QString::fromLatin1(c.path));
+    if (!c.iconDownloads && !c.cachedIcons) return server.bytesSent(QString::fromLatin1(c.path));
     qint64 total = 0;
     for (int i = 0; i < kManyIcons; ++i) total += server.bytesSent(QStringLiteral("%1/%2.png").arg(c.path).arg(i));
     return total;
@@ -447,9 +471,10 @@ int main(int argc, char** argv) {
   for (const Case& c : kCases) {
     if (args.size() > 1 && !args.contains(QLatin1String(c.name))) continue;
     const qint64 sentBefore = sentFor(c);
+    QTemporaryDir files;
     QProcess client;
-    client.start(app.applicationFilePath(),
-                 {QStringLiteral("--client"), QString::fromLatin1(c.name), c.raw ? rawBase : server.baseUrl()});
+    client.start(app.applicationFilePath(), {QStringLiteral("--client"), QString::fromLatin1(c.name),
+                                             c.raw ? rawBase : server.baseUrl(), files.path()});
     // The figures come first, then the client quits: the quit is timed from them.
     QByteArray figures;
     QElapsedTimer quitting;

@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/MainThread.h"
 #include "platform/SerialQueue.h"
+#include "platform/net/CacheFolderIndex.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/PictureDecoder.h"
 #include "platform/ui/ImageView.h"
@@ -28,28 +29,20 @@ Image withScale(const Image& image, float scale) {
   return image.isNull() ? image : Image(image.bitmap(), image.orientation(), scale);
 }
 
-// Marks the file as used now, so that trimming keeps it longest.
-void touch(const QString& path) {
+// Marks the file as used now, so that trimming keeps it longest, in this run and the
+// next ones (which read the order from the file times).
+void touch(CacheFolderIndex& index, const QString& path) {
   QFile file(path);
   if (file.open(QIODevice::ReadWrite)) file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+  index.used(QFileInfo(path).fileName());
 }
 
-// Removes the pictures used longest ago until the folder fits; `keep` stays.
-void trim(const QString& folder, qint64 maxBytes, const QString& keep) {
-  QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
-  qint64 total = 0;
-  for (const QFileInfo& info : files) total += info.size();
-  if (total <= maxBytes) return;
-  std::sort(files.begin(), files.end(),
-            [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
-  for (const QFileInfo& info : files) {
-    if (total <= maxBytes) break;
-    if (info.filePath() == keep) continue;
-    if (AtomicFile::remove(info.filePath())) total -= info.size();
-  }
+void drop(CacheFolderIndex& index, const QString& path) {
+  AtomicFile::remove(path);
+  index.removed(QFileInfo(path).fileName());
 }
 
-void store(const QString& folder, qint64 maxBytes, const QString& path, const QByteArray& data) {
+void store(CacheFolderIndex& index, const QString& folder, qint64 maxBytes, const QString& path, const QByteArray& data) {
   if (data.size() > maxBytes) return;
   if (!QDir().mkpath(folder)) {
     Log::write(QStringLiteral("ImageDownloadCache: cannot create \"%1\"").arg(folder));
@@ -60,7 +53,14 @@ void store(const QString& folder, qint64 maxBytes, const QString& path, const QB
     Log::write(QStringLiteral("ImageDownloadCache: cannot keep a picture: %1").arg(error));
     return;
   }
-  trim(folder, maxBytes, path);
+  const QString kept = QFileInfo(path).fileName();
+  index.added(kept, data.size());
+  // The pictures used longest ago go until the folder fits.
+  while (index.totalBytes() > maxBytes) {
+    const QString oldest = index.oldestBut(kept);
+    if (oldest.isEmpty()) break;
+    drop(index, QDir(folder).filePath(oldest));
+  }
 }
 }  // namespace
 
@@ -70,6 +70,7 @@ ImageDownloadCache::ImageDownloadCache(const QString& folder, qint64 maxBytes, H
       maxBytes_(maxBytes),
       client_(client),
       decoded_(static_cast<qsizetype>(kDecodedMaxBytes / 1024)),
+      index_(std::make_shared<CacheFolderIndex>(folder)),
       worker_(std::make_unique<SerialQueue>()) {}
 
 ImageDownloadCache::~ImageDownloadCache() {
@@ -110,7 +111,7 @@ void ImageDownloadCache::loadImage(const QUrl& url, QObject* context, std::funct
   if (const Image* here = decoded_.object(url)) {
     const Image image = *here;
     const QString path = pathFor(url);
-    worker_->async([path] { touch(path); });
+    worker_->async([index = index_, path] { touch(*index, path); });
     MainThread::post([waiter, image] {
       if (!waiter.hasContext || waiter.context) waiter.done(image);
     });
@@ -137,16 +138,16 @@ void ImageDownloadCache::readFromDisk(const QUrl& url) {
   QPointer<ImageDownloadCache> self(this);
   const QString path = pathFor(url);
   const QString name = HttpClient::loggableUrl(url);
-  worker_->async([self, open = open_, url, path, name] {
+  worker_->async([self, open = open_, index = index_, url, path, name] {
     if (!*open) return;
     const ImageLoadResult read =
         PictureDecoder::decodeFile(path, name, PictureDecoder::kMaxPictureSide, [open] { return !*open; });
     if (!*open) return;  // given up: the file is kept as it is
     if (read.ok()) {
-      touch(path);
+      touch(*index, path);
     } else {
       Log::write(QStringLiteral("ImageDownloadCache: dropping the kept picture of %1: %2").arg(name, read.error));
-      AtomicFile::remove(path);
+      drop(*index, path);
     }
     MainThread::post([self, open, url, read] {
       if (!*open || !self) return;
@@ -184,13 +185,13 @@ void ImageDownloadCache::decodeAnswer(const QUrl& url, const QByteArray& body) {
   const QString folder = folder_;
   const qint64 maxBytes = maxBytes_;
   const QString path = pathFor(url);
-  worker_->async([self, open = open_, url, body, folder, maxBytes, path] {
+  worker_->async([self, open = open_, index = index_, url, body, folder, maxBytes, path] {
     if (!*open) return;
     const ImageLoadResult decoded = PictureDecoder::decode(body, HttpClient::loggableUrl(url),
                                                            PictureDecoder::kMaxPictureSide, [open] { return !*open; });
     if (!*open) return;
     if (decoded.ok()) {
-      store(folder, maxBytes, path, body);
+      store(*index, folder, maxBytes, path, body);
     } else {
       Log::write(QStringLiteral("ImageDownloadCache: not kept: %1").arg(decoded.error));
     }

@@ -23,6 +23,7 @@
 
 #include "platform/Image.h"
 
+class CacheFolderIndex;
 class HttpClient;
 class ImageView;
 class SerialQueue;
@@ -88,6 +89,8 @@ class ImageDownloadCache : public QObject {
   // Cleared as the cache goes: the worker's tasks stop (a decode under way included)
   // and post nothing, also when there is no main loop left to post it to.
   std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
+  // The folder's files, by last use; the worker's alone.
+  std::shared_ptr<CacheFolderIndex> index_;
   // Decoding and the folder's files, in order; its tasks only post their results back.
   std::unique_ptr<SerialQueue> worker_;
 };

@@ -1,12 +1,14 @@
 // The picture cache against a real server: one download per URL and one decoding
 // per run, only pictures of a size fit for their use kept (told from the header,
 // never decoded), the size bound, damaged files, and views that go away.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -163,27 +165,48 @@ TEST_F(ImageDownloadCacheTest, ADamagedFileOnDiskIsDroppedAndFetchedAgain) {
 }
 
 TEST_F(ImageDownloadCacheTest, TheFolderStaysWithinItsBoundDroppingTheLeastRecentlyUsed) {
+  // Four pictures of about one size, room for three.
   QList<QByteArray> pictures;
+  qint64 largest = 0;
   for (int i = 0; i < 4; ++i) {
     pictures << pngBytes(64, 64, QColor::fromHsv(i * 80, 200, 200));
+    largest = std::max<qint64>(largest, pictures.last().size());
     server_.serve(QStringLiteral("/p%1.png").arg(i), Answer::bytes(pictures.last(), "image/png"));
   }
-  qint64 three = 0;
-  for (int i = 0; i < 3; ++i) three += pictures[i].size();
+  const qint64 three = 3 * largest;
+  const auto kept = [&](std::unique_ptr<ImageDownloadCache>& cache) {
+    QString held;
+    for (int i = 0; i < 4; ++i) held += cache->contains(server_.url(QStringLiteral("/p%1.png").arg(i))) ? '1' : '0';
+    return held;
+  };
   auto cache = makeCache(three);
-  for (int i = 0; i < 3; ++i) {
-    load(*cache, QStringLiteral("/p%1.png").arg(i));
-    // File times have a fine grain, but spell out the order of use anyway.
-    QFile file(QDir(cache->folder()).filePath(QDir(cache->folder()).entryList(QDir::Files, QDir::Time).first()));
-    file.open(QIODevice::ReadWrite);
-    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-100 + i * 10), QFileDevice::FileModificationTime);
-  }
+  for (int i = 0; i < 3; ++i) load(*cache, QStringLiteral("/p%1.png").arg(i));
   EXPECT_FALSE(load(*cache, "/p0.png").isNull());  // p0 is now the most recent
   load(*cache, "/p3.png");
+  EXPECT_EQ(kept(cache), "1011");
+  cache.reset();
+
+  // The next start takes the order of use from the file times: here p0, then p3, then
+  // p2, whatever the order of the start before.
+  const QDir folder(dir_.filePath("images"));
+  for (const QString& name : folder.entryList(QDir::Files)) {
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int picture = int(pictures.indexOf(file.readAll()));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const int age = picture == 0 ? 300 : picture == 3 ? 200 : 100;
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age), QFileDevice::FileModificationTime);
+  }
+  cache = makeCache(three);
+  load(*cache, "/p1.png");
+  EXPECT_EQ(kept(cache), "0111");
+  // Read from the disk, p3 becomes the most recent; p0 comes back in place of p2.
+  EXPECT_FALSE(load(*cache, "/p3.png").isNull());
+  load(*cache, "/p0.png");
+  EXPECT_EQ(kept(cache), "1101");
   EXPECT_LE(cache->sizeOnDisk(), three);
-  EXPECT_TRUE(cache->contains(server_.url("/p0.png")));
-  EXPECT_FALSE(cache->contains(server_.url("/p1.png")));
-  EXPECT_TRUE(cache->contains(server_.url("/p3.png")));
+  EXPECT_EQ(server_.requestCount("/p3.png"), 1);
 }
 
 TEST_F(ImageDownloadCacheTest, ViewsGetTheirPictureUnlessTheyAreGone) {
