@@ -16,6 +16,9 @@
 
 namespace {
 
+// Bytes a decode that can be stopped gives libjpeg at a time.
+constexpr qint64 kStoppableJpegRead = 128;
+
 PhotoFile::OpenResult refused(const QString& message) { return {std::nullopt, message}; }
 
 // Qt reports the EXIF orientation as the transformation that makes the stored
@@ -151,7 +154,9 @@ ImageLoadResult PhotoFile::decode(const QRect& region, const QSize& scaledSize) 
 
 ImageLoadResult PhotoFile::read(const QRect& part, const QSize& size, const QSize& expected) const {
   QBuffer memory;
-  StoppableBuffer stoppable(decoded_, stopped_);
+  // libjpeg asks for more as it needs it, and reads that were a few kilobytes each
+  // held dozens of small scans, each a pass over the whole picture, between two checks.
+  StoppableBuffer stoppable(decoded_, stopped_, isJpeg() ? kStoppableJpegRead : 0);
   QIODevice* device = &stoppable;
   if (!stopped_) {
     // Qt hands a QBuffer to libjpeg whole, in one piece.

@@ -122,6 +122,17 @@ TEST(PhotoFileTest, ADecodeNoLongerWantedGivesUpAtItsNextRead) {
   }
 }
 
+TEST(PhotoFileTest, AJpegOfManySmallScansAsksBetweenThem) {
+  // Scans of a few bytes each, each one more pass of the decoder over the whole
+  // picture: a few kilobytes read at once would hold them all.
+  const int scans = PhotoFile::kMaxScans - 10;  // with the ten of the encoder
+  PhotoFile photo = fileOf(withLastScanRepeated(progressiveJpegBytes(512, 512, Qt::blue), scans));
+  int asked = 0;
+  photo.setStopCheck([&asked] { return ++asked < 0; });
+  ASSERT_TRUE(photo.decode().ok());
+  EXPECT_GE(asked, scans / 8);
+}
+
 TEST(PhotoFileTest, RefusesPartsAndSizesItCannotGive) {
   const PhotoFile photo = fileOf(jpegOf(slowPattern(200, 100)));
   for (const QRect& outside : {QRect(150, 50, 100, 100), QRect(-1, 0, 10, 10)}) {
