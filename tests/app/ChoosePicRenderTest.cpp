@@ -4,7 +4,7 @@
 // TARVEK_PHOTOFLOW_SHOTS names a folder, each step is also saved there as a PNG for
 // looking at.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include "EventLoopWait.h"
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -58,11 +58,9 @@ class ChoosePicRenderTest : public ScreenTest, public ::testing::WithParamInterf
     EXPECT_FALSE(picture.isNull());
     if (!dir_.isEmpty()) EXPECT_TRUE(picture.save(dir_ + QStringLiteral("/%1-%2.png").arg(what, GetParam())));
   }
-  void waitFor(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 20000) QCoreApplication::processEvents();
-  }
+  // The camera's first picture and the face finder run on real threads; on a loaded
+  // machine they take long, so the limit only keeps a broken test from hanging.
+  static bool waitFor(const std::function<bool()>& done) { return waitUntil(done, 240000); }
 
   QString dir_;
   QTemporaryDir temp_;
@@ -108,7 +106,7 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   picker->startDetectionOnImage(Image(blank), base.get());
   clock_.advance(0.6);
   shot("detection");
-  waitFor([&] { return picker->pickedPhoto().isNull(); });
+  ASSERT_TRUE(waitFor([&] { return picker->pickedPhoto().isNull(); })) << "the detection never ended";
   clock_.advance(0.5);
   shot("noface");
   int alerts = 0;
@@ -121,7 +119,7 @@ TEST_P(ChoosePicRenderTest, SourceOverlayAlertAndChooser) {
   clock_.advance(1.0);
 
   picker->startDetectionOnImage(threeFaces(), base.get());
-  waitFor([&] { return picker->pickedPhoto().isNull(); });
+  ASSERT_TRUE(waitFor([&] { return picker->pickedPhoto().isNull(); })) << "the detection never ended";
   clock_.advance(3.5);
   auto* chooser = dynamic_cast<KelvoFaceChooserViewController*>(nav->topViewController());
   ASSERT_NE(chooser, nullptr);
