@@ -9,6 +9,7 @@
 #include "core/promo/DailyDocument.h"
 #include "core/promo/MoreAppsBadge.h"
 #include "core/promo/MoreAppsChecker.h"
+#include "core/promo/ProductLaunch.h"
 #include "core/promo/PromoLabel.h"
 #include "core/screens/BrowserLink.h"
 #include "platform/DeviceProfile.h"
@@ -248,7 +249,7 @@ void AdBannerView::didTouch() {
       BrowserLink::open(action);
       break;
     case LinkPolicy::Opening::Application:
-      if (UrlOpener::shared().canOpenURL(action)) UrlOpener::shared().openURL(action);
+      ProductLaunch::open(action, QStringLiteral("AdBannerView"));
       break;
     case LinkPolicy::Opening::Refused:
       BrowserLink::refused(action, QStringLiteral("AdBannerView"));

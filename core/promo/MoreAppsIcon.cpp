@@ -6,13 +6,13 @@
 
 #include "core/promo/MoreAppsBadge.h"
 #include "core/promo/MoreAppsChecker.h"
+#include "core/promo/ProductLaunch.h"
 #include "core/screens/BrowserLink.h"
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/LinkPolicy.h"
-#include "platform/share/UrlOpener.h"
 
 MoreAppsIcon::MoreAppsIcon(const QVariantMap& infos, bool installed, QWidget* parent)
     : View(RectF(0.0f, 0.0f, kSize, kSize), parent), infos_(infos), isInstalled_(installed) {
@@ -93,8 +93,8 @@ void MoreAppsIcon::mouseReleaseEvent(QMouseEvent* event) {
 
 void MoreAppsIcon::open() {
   if (isInstalled_) {
-    const QUrl launch = LinkPolicy::applicationUrl(infos_.value(QStringLiteral("urlScheme")).toString());
-    if (LinkPolicy::openingFor(launch) == LinkPolicy::Opening::Application) UrlOpener::shared().openURL(launch);
+    ProductLaunch::open(LinkPolicy::applicationUrl(infos_.value(QStringLiteral("urlScheme")).toString()),
+                        QStringLiteral("MoreAppsIcon"));
     return;
   }
   const QUrl store(infos_.value(QStringLiteral("itunesLink")).toString());

@@ -21,11 +21,13 @@ DesktopUrlOpener::DesktopUrlOpener() : stopped_(std::make_shared<std::atomic<boo
 DesktopUrlOpener::~DesktopUrlOpener() { stopped_->store(true); }
 
 bool DesktopUrlOpener::openURL(const QUrl& url, ToolReport report) {
-  const QString notOpened = LocalizedTexts::text(QStringLiteral("link not available text"));
   // Web links go to the browser; another application only by its bare launch URL
   // and only when the desktop has a handler for it. Anything else (a local path, a
   // script or data URL, an option-like text) never reaches xdg-open.
   const LinkPolicy::Opening opening = LinkPolicy::openingFor(url);
+  const QString notOpened = LocalizedTexts::text(opening == LinkPolicy::Opening::Application
+                                                     ? QStringLiteral("app not started text")
+                                                     : QStringLiteral("link not available text"));
   if (opening == LinkPolicy::Opening::Refused ||
       (opening == LinkPolicy::Opening::Application && !canOpenURL(url))) {
     const QString shown = HttpClient::loggableUrl(url);

@@ -338,6 +338,32 @@ TEST_F(AdBannerDrawingTest, AnAdLaunchesNoApplicationButTheMakersProducts) {
   EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("vesprane://")});
 }
 
+// An ad that launches a product of the maker's that is not installed, or whose
+// launch the desktop gives up, says so when touched.
+TEST_F(AdBannerDrawingTest, AnAdsLaunchThatDoesNotHappenIsSaid) {
+  cacheAppList({app("vesprane"), app("dunmir")});
+  desktop_.install("dunmir");
+  desktop_.failing << "dunmir";
+  struct Case {
+    const char* action;
+    QString reason;
+  };
+  const Case cases[] = {{"vesprane://", LocalizedTexts::text("app not installed text")}, {"dunmir://", FakeDesktop::failure}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    defaults().removeObjectForKey(AdBannerView::kLastAdBannerUpload);
+    // A touched ad is not shown again: each case has its own.
+    AdBannerView* banner = shownBanner("result", everyCheck("result", {textAd(c.action, "Launch", "now", "", c.action)}));
+    ASSERT_NE(banner->touchButton(), nullptr);
+    clickAt(banner->window(), inWindow(banner, QPoint(300, 40)));
+    settle();
+    ASSERT_NE(alert(), nullptr) << "the launch that did not happen went unsaid";
+    EXPECT_EQ(alert()->title(), LocalizedTexts::text("app not opened title"));
+    EXPECT_EQ(alert()->message(), c.reason);
+    window_.reset();
+  }
+}
+
 TEST_F(AdBannerDrawingTest, AnImageAdShowsItsPictureForTheDevice) {
   for (const char* profile : {"phone-1x", "phone", "tablet"}) {
     SCOPED_TRACE(profile);

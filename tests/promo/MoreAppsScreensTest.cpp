@@ -16,6 +16,7 @@
 #include "core/screens/KelvoFiltersView.h"
 #include "core/screens/KelvoHomeViewController.h"
 #include "core/screens/KelvoInfosViewController.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/RealInput.h"
@@ -294,6 +295,35 @@ TEST_F(MoreAppsScreensTest, ClickingAnIconLaunchesTheProductOrOpensItsStorePage)
   click(icons[1]);  // an empty slot
   EXPECT_EQ(desktop_.opened, (QList<QUrl>{QUrl("selvik://"), QUrl("https://apps.tarvek.example/zorvan")}));
   EXPECT_EQ(icons[4]->iconView()->alpha(), 1.0f);
+}
+
+// Clicking an installed product whose launch does not happen says so: the desktop's
+// tool gave up, or the product went away since the panel was drawn.
+TEST_F(MoreAppsScreensTest, ALaunchThatDoesNotHappenIsSaid) {
+  desktop_.installed << "selvik" << "zorvan";
+  desktop_.failing << "selvik";
+  MoreAppsButton* button = showButton();
+  checkAndSettle(button);
+  button->openPannel();
+  MoreAppsPannel* panel = panelOf(button);
+  ASSERT_EQ(panel->icons()[0]->infos().value("urlScheme"), "selvik");
+  ASSERT_EQ(panel->icons()[1]->infos().value("urlScheme"), "zorvan");
+  desktop_.installed.remove("zorvan");
+  struct Case {
+    int icon;
+    QString reason;
+  };
+  const Case cases[] = {{0, FakeDesktop::failure}, {1, LocalizedTexts::text("app not installed text")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    click(panel->icons()[c.icon]);
+    clock_.advance(1.0);
+    ASSERT_NE(alert(), nullptr) << "the launch that did not happen went unsaid";
+    EXPECT_EQ(alert()->title(), LocalizedTexts::text("app not opened title"));
+    EXPECT_EQ(alert()->message(), c.reason);
+    answer(0);
+  }
+  EXPECT_EQ(desktop_.opened, QList<QUrl>{QUrl("selvik://")});
 }
 
 TEST_F(MoreAppsScreensTest, TheFiltersStripShowsTheFreeAndNewRibbonsOfTheCachedList) {

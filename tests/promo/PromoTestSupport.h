@@ -28,12 +28,27 @@
 #include "platform/net/ImageDownloadCache.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/net/ServiceSettings.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/RealInput.h"
 #include "platform/ui/ScreenTestSupport.h"
 
-// The application's own scheme opens, as on a real desktop.
+// The application's own scheme opens, as on a real desktop. The tool that opens a
+// URL of a `failing` scheme starts and then fails, as xdg-open does when the
+// application it starts gives up.
 class FakeDesktop : public RecordingUrlOpener {
  public:
   FakeDesktop() : RecordingUrlOpener({QStringLiteral("tarvek")}) {}
+  bool openURL(const QUrl& url, ToolReport report) override {
+    if (!failing.contains(url.scheme())) return RecordingUrlOpener::openURL(url, std::move(report));
+    opened.append(url);
+    if (report) {
+      report(ToolOutcome::started());
+      report(ToolOutcome::failed(failure, QStringLiteral("xdg-open exited with 4")));
+    }
+    return true;
+  }
+  QSet<QString> failing;
+  static inline const QString failure = QStringLiteral("The desktop could not start it.");
 };
 
 // Takes out whatever a test plugged into the screens' promotion seams.
@@ -80,6 +95,22 @@ class PromoTest : public ScreenTest {
     ScreenTest::TearDown();
   }
   void passTime(double seconds) { *now_ += seconds; }
+  // The alert on screen, if any.
+  AlertView* alert() {
+    if (!window_) return nullptr;
+    for (AlertView* a : window_->findChildren<AlertView*>())
+      if (a->isShown()) return a;
+    return nullptr;
+  }
+  // Clicks the alert's button and lets the alert leave.
+  void answer(int index) {
+    clock_.advance(1.0);  // the alert has come in
+    AlertView* shown = alert();
+    ASSERT_NE(shown, nullptr);
+    RealInput::click(shown->buttonAtIndex(index));
+    clock_.advance(1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   // Lets queued calls and answers from the fake server arrive.
   static void settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

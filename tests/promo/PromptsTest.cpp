@@ -49,21 +49,6 @@ class PromptsTest : public PromoTest {
     LocalizedTexts::reset();
     PromoTest::TearDown();
   }
-  // The alert on screen, if any.
-  AlertView* alert() {
-    for (AlertView* a : window_->findChildren<AlertView*>())
-      if (a->isShown()) return a;
-    return nullptr;
-  }
-  // Clicks the alert's button and lets the alert leave.
-  void answer(int index) {
-    clock_.advance(1.0);  // the alert has come in
-    AlertView* shown = alert();
-    ASSERT_NE(shown, nullptr);
-    RealInput::click(shown->buttonAtIndex(index));
-    clock_.advance(1.0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
   // A texts table with these texts changed.
   void useTexts(const QMap<QString, QString>& changes) {
     QFile real(QStringLiteral(TARVEK_RESOURCES_DIR "/texts/en.json"));

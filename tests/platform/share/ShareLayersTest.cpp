@@ -290,6 +290,21 @@ TEST_F(ShareLayersTest, UrlsOpenWithXdgOpenAsOneArgumentAndReportItsOutcome) {
   EXPECT_TRUE(runner_.takeCalls().isEmpty());
 }
 
+// A product's launch that the tool gives up is said as the app's, not the browser's.
+TEST_F(ShareLayersTest, AnApplicationThatDoesNotStartIsSaidAsSuch) {
+  DesktopUrlOpener opener;
+  LinkPolicy::forgetApplicationSchemes();
+  LinkPolicy::allowApplicationSchemes({"selvik"});
+  runner_.setHandler("selvik", "selvik.desktop\n");
+  opener.prepareSchemes({"selvik"});
+  ASSERT_TRUE(serveUntil([&] { return opener.canOpenURL(QUrl("selvik://")); }));
+  runner_.toolOutcome = ProcessOutcome{true, 4, {}};
+  const std::optional<ToolOutcome> outcome = endOf([&](ToolReport report) { opener.openURL(QUrl("selvik://"), report); });
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->isFailure());
+  EXPECT_EQ(outcome->reason, LocalizedTexts::text("app not started text"));
+}
+
 TEST_F(ShareLayersTest, OnlyWebLinksAndHandledApplicationsReachXdgOpen) {
   DesktopUrlOpener opener;
   LinkPolicy::forgetApplicationSchemes();
