@@ -1,5 +1,6 @@
 #include "platform/ui/ButtonPanel.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +27,8 @@ constexpr float kEdgeMargin = 8.0f;
 constexpr float kSheetTopMargin = 20.0f;
 // Texts never shrink below about three lines, whatever the buttons take.
 constexpr float kMinimumTextsHeight = 64.0f;
+// Above and below a button's title of several lines, together.
+constexpr float kTitleMargin = 16.0f;
 
 QFont dejaVu(int pixelSize, bool bold) {
   QFont f(QStringLiteral("DejaVu Sans"));
@@ -98,8 +101,38 @@ void ButtonPanel::layOut(Placement placement, const RectF& anchor) {
   panel_->setCornerRadius(12.0f);
 
   bool sideBySide = false;
-  const QList<int> order = displayOrder(sideBySide);
-  const float buttonsHeight = order.isEmpty() ? 0.0f : (sideBySide ? kRowHeight : kRowHeight * order.size());
+  QList<int> order = displayOrder(sideBySide);
+  // The button that Return presses is the bold one; without one, the cancel button.
+  const int bold = defaultButtonIndex() >= 0 ? defaultButtonIndex() : cancelIndex_;
+  // What a title needs where its button draws it (inside 6 points each side).
+  const auto titleHeight = [&](int index, float buttonWidth) {
+    const QFontMetrics metrics(dejaVu(16, index == bold));
+    return static_cast<float>(metrics
+                                  .boundingRect(QRect(0, 0, static_cast<int>(buttonWidth) - 12, 10000),
+                                                Qt::AlignCenter | Qt::TextWordWrap, titles_[index])
+                                  .height());
+  };
+  // Side by side only while every title keeps to one line in its share of the
+  // width; otherwise one above the other, the cancel button last.
+  if (sideBySide) {
+    const float share = width / static_cast<float>(order.size());
+    for (int index : order) {
+      if (QFontMetrics(dejaVu(16, index == bold)).horizontalAdvance(titles_[index]) <= share - 12.0f) continue;
+      sideBySide = false;
+      if (order.removeOne(cancelIndex_)) order.append(cancelIndex_);
+      break;
+    }
+  }
+  // A row grows with a title of several lines, so that it shows whole.
+  QList<float> rowHeights;
+  for (int index : order)
+    rowHeights.append(sideBySide ? kRowHeight : std::max(kRowHeight, titleHeight(index, width) + kTitleMargin));
+  float buttonsHeight = 0.0f;
+  if (sideBySide) {
+    buttonsHeight = order.isEmpty() ? 0.0f : kRowHeight;
+  } else {
+    for (float h : rowHeights) buttonsHeight += h;
+  }
   // The buttons always show; the texts get what the window leaves them and scroll
   // when they need more (a long message from a server).
   const float room = screen.height - 2.0f * kEdgeMargin - (placement == Placement::Bottom ? kSheetTopMargin : 0.0f);
@@ -148,22 +181,22 @@ void ButtonPanel::layOut(Placement placement, const RectF& anchor) {
     auto* line = new View(RectF(sx, sy, sw, sh), panel_);
     line->setBackgroundColor(kSeparatorColor);
   };
+  float rowTop = y;
   for (int k = 0; k < order.size(); ++k) {
     const int index = order[k];
     auto* button = new ImageButton(panel_);
     button->setTitle(titles_[index]);
     button->setTitleColor(index == destructiveIndex_ ? kDestructiveColor : kButtonColor);
-    // The button that Return presses is the bold one; without one, the cancel button.
-    const int bold = defaultButtonIndex() >= 0 ? defaultButtonIndex() : cancelIndex_;
     button->setFont(dejaVu(16, index == bold));
     if (sideBySide) {
       const float w = width / order.size();
       button->setFrame(RectF(k * w, y, w, kRowHeight));
       if (k > 0) separator(k * w, y, 1.0f, kRowHeight);
     } else {
-      button->setFrame(RectF(0.0f, y + k * kRowHeight, width, kRowHeight));
+      button->setFrame(RectF(0.0f, rowTop, width, rowHeights[k]));
     }
-    separator(0.0f, sideBySide ? y : y + k * kRowHeight, width, 1.0f);
+    separator(0.0f, sideBySide ? y : rowTop, width, 1.0f);
+    rowTop += rowHeights[k];
     connect(button, &ImageButton::touchUpInside, this, [this, index] { press(index); });
     buttons_[index] = button;
   }
@@ -208,11 +241,23 @@ void ButtonPanel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape: index = escapeButtonIndex(); break;
     case Qt::Key_Return:
     case Qt::Key_Enter: index = defaultButtonIndex(); break;
+    case Qt::Key_Up: scrollTexts(QAbstractSlider::SliderSingleStepSub, event); return;
+    case Qt::Key_Down: scrollTexts(QAbstractSlider::SliderSingleStepAdd, event); return;
+    case Qt::Key_PageUp: scrollTexts(QAbstractSlider::SliderPageStepSub, event); return;
+    case Qt::Key_PageDown: scrollTexts(QAbstractSlider::SliderPageStepAdd, event); return;
+    case Qt::Key_Home: scrollTexts(QAbstractSlider::SliderToMinimum, event); return;
+    case Qt::Key_End: scrollTexts(QAbstractSlider::SliderToMaximum, event); return;
     default: View::keyPressEvent(event); return;
   }
   // Taken even without a button to press: what lies below waits for the panel.
   event->accept();
   if (index >= 0) press(index);
+}
+
+void ButtonPanel::scrollTexts(QAbstractSlider::SliderAction action, QKeyEvent* event) {
+  // Taken whether or not the texts scroll: the keys are the panel's while it is up.
+  event->accept();
+  if (texts_) texts_->verticalScrollBar()->triggerAction(action);
 }
 
 void ButtonPanel::press(int index) {

@@ -4,10 +4,14 @@
 // show, and texts too long for the room left scroll. Never blocks: show and return;
 // a button press sends clicked(), the panel fades or slides out, then dismissed()
 // and the panel deletes itself. While shown it has the keyboard: Escape presses the
-// cancel button (the only button when there is no cancel), Return the default one.
+// cancel button (the only button when there is no cancel), Return the default one;
+// Page Up and Page Down, the arrows, Home and End scroll texts too long for it.
+// Buttons sit side by side while their titles keep to one line, else one above the
+// other, each as high as its title's lines need.
 // Create it with new: once presented the window owns it.
 #pragma once
 
+#include <QAbstractSlider>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -63,6 +67,7 @@ class ButtonPanel : public View {
 
  private:
   void press(int index);
+  void scrollTexts(QAbstractSlider::SliderAction action, QKeyEvent* event);
   void finish(int index, bool animated);
   void layOut(Placement placement, const RectF& anchor);
 

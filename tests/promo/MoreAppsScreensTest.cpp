@@ -368,6 +368,31 @@ TEST_F(MoreAppsScreensTest, TheHomeScreenShowsTheButtonInTheHoleCornerAndItOpens
   EXPECT_TRUE(wholeWithinReach(button->pannel()->closeButton()));
 }
 
+// Escape closes the panel as its close button does, and goes no further: the home
+// screen stays.
+TEST_F(MoreAppsScreensTest, EscapeClosesThePanel) {
+  PromotionPieces::install();
+  for (const char* profile : {"phone", "tablet"}) {
+    SCOPED_TRACE(profile);
+    useProfile(profile);
+    auto home = std::make_shared<KelvoHomeViewController>();
+    NavigationController* nav = showStack(home);
+    root_ = home->view();
+    MoreAppsButton* button = dynamic_cast<MoreAppsButtonPiece*>(home->moreAppsButton())->button();
+    ASSERT_TRUE(waitUntil([&] { return !button->isHidden(); }));
+    clock_.advance(1.0);
+    clickAt(window(), inWindow(button, QPoint(65, 65)));
+    ASSERT_NE(button->pannel(), nullptr);
+    clock_.advance(MoreAppsPannel::kAnimationDuration);
+    key(window(), Qt::Key_Escape);
+    clock_.advance(MoreAppsPannel::kAnimationDuration + 0.1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(button->pannel(), nullptr) << "Escape left the panel open";
+    EXPECT_EQ(nav->topViewController(), home.get());
+    window_.reset();
+  }
+}
+
 TEST_F(MoreAppsScreensTest, RenderButtonPanelAndRibbons) {
   const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";

@@ -4,9 +4,14 @@
 // Set TARVEK_RENDER_DIR to also render the three alerts on phone and tablet.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "PromoTestSupport.h"
@@ -281,6 +286,89 @@ TEST_F(UpdateAlertTest, ALinkThatIsNoWebPageIsNotOpened) {
   ASSERT_NE(alert(), nullptr);
   EXPECT_EQ(alert()->title(), LocalizedTexts::text("link not available title"));
   EXPECT_EQ(alert()->message(), LocalizedTexts::text("link refused text"));
+}
+
+// A notice longer than the window scrolls with the keys a person reaches for: Page
+// Down and Page Up a page at a time, the arrows a step, End and Home to the ends.
+TEST_F(UpdateAlertTest, ALongNoticeScrollsWithThePageKeysAndTheArrows) {
+  QString lines;
+  for (int i = 1; i <= 60; ++i) lines += QStringLiteral("Line %1 of what this version brings. ").arg(i);
+  struct Case {
+    const char* notice;
+    std::function<void()> show;
+  };
+  const Case cases[] = {
+      {"update notice",
+       [&] {
+         server_.serve(kUpdatePath, Answer::json(QJsonDocument(QJsonObject{
+                                                     {"enabled", true},
+                                                     {"lastVersion", "3.0"},
+                                                     {"en", QJsonObject{{"messageTitle", "Tarvek 3.0"}, {"message", lines}}}})
+                                                     .toJson()));
+         checkOnce();
+       }},
+      {"what's new", [&] {
+         useTexts({{"what's new for app version", "2.0"}, {"what's new message", lines}});
+         WhatsNew().check();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notice);
+    c.show();
+    clock_.advance(1.0);
+    ASSERT_NE(alert(), nullptr);
+    QScrollBar* bar = alert()->textsArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), bar->singleStep()) << "the notice fits: nothing to scroll";
+    struct Step {
+      Qt::Key key;
+      int value;
+    };
+    const Step steps[] = {{Qt::Key_Down, bar->singleStep()},
+                          {Qt::Key_Up, 0},
+                          {Qt::Key_PageDown, std::min(bar->pageStep(), bar->maximum())},
+                          {Qt::Key_PageUp, 0},
+                          {Qt::Key_End, bar->maximum()},
+                          {Qt::Key_Home, 0}};
+    for (const Step& step : steps) {
+      RealInput::key(window_.get(), step.key);
+      EXPECT_EQ(bar->value(), step.value) << QKeySequence(step.key).toString().toStdString();
+    }
+    ASSERT_NE(alert(), nullptr) << "a key meant to scroll closed the notice";
+    answer(0);
+  }
+}
+
+// A long title of the notice's button shows whole, in reach of the click that opens
+// the link; the cancel button stays in reach beside it.
+TEST_F(UpdateAlertTest, ALongButtonTitleShowsWhole) {
+  const QString title = QStringLiteral("Download Tarvek 3.0 from the web");
+  ASSERT_EQ(title.size(), 32);
+  server_.serve(kUpdatePath,
+                Answer::json(QJsonDocument(QJsonObject{{"enabled", true},
+                                                       {"lastVersion", "3.0"},
+                                                       {"en", QJsonObject{{"messageTitle", "Tarvek 3.0"},
+                                                                          {"buttonTitle", title},
+                                                                          {"buttonURL", "https://apps.tarvek.example/3"}}}})
+                                 .toJson()));
+  for (const char* profile : {"phone", "tablet"}) {
+    SCOPED_TRACE(profile);
+    useProfile(profile);
+    showStack(screen("home"));
+    defaults().removeObjectForKey(UpdateAlert::kLastUpdateAlertShown);
+    passTime(86401);
+    checkOnce();
+    clock_.advance(1.0);
+    ASSERT_NE(alert(), nullptr);
+    ImageButton* link = alert()->buttonAtIndex(1);
+    // The lines the title takes where the button draws it, against the button's height.
+    const QRect lines = QFontMetrics(link->font()).boundingRect(QRect(0, 0, link->width() - 12, 1000),
+                                                                Qt::AlignCenter | Qt::TextWordWrap, title);
+    EXPECT_LE(lines.height(), link->height()) << "the title is cut: " << lines.height() << " in " << link->height();
+    EXPECT_TRUE(RealInput::wholeWithinReach(link));
+    EXPECT_TRUE(RealInput::wholeWithinReach(alert()->buttonAtIndex(0)));
+    answer(1);
+    EXPECT_EQ(desktop_.opened.last(), QUrl("https://apps.tarvek.example/3"));
+  }
 }
 
 TEST_F(UpdateAlertTest, RenderPrompts) {
