@@ -53,8 +53,9 @@ void KelvoHomeViewController::loadInterface(const QString& nibName, View* root) 
   const SizeF screen = DeviceProfile::current().screenBounds;
   root->setBackgroundColor(HousePalette::cream());
 
-  // The hole: the photo frame with the frame picture over its edges.
-  const RectF hole = tablet ? RectF(207.0f, 130.0f, 354.0f, 682.0f) : RectF(23.0f, 58.0f, 274.0f, 362.0f);
+  // The hole: the photo frame with the frame picture over its edges. The photo frame
+  // is as wide as the house-ad banner that slides down inside it (254 or 336 points).
+  const RectF hole = tablet ? RectF(206.0f, 130.0f, 356.0f, 682.0f) : RectF(23.0f, 58.0f, 274.0f, 362.0f);
   holeView_ = new View(hole, nullptr);
   photoFrame_ = new View(RectF(kHoleBorder, kHoleBorder, hole.width() - 2 * kHoleBorder,
                                hole.height() - 2 * kHoleBorder),

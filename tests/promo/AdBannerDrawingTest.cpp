@@ -3,7 +3,7 @@
 // image ads with their labels, picture, touch area and close button; clicks on all
 // of them through the window; and the banner sliding onto the home screen and into
 // the result screen's top bar.
-// Set TARVEK_RENDER_DIR to also render the screens as PNG on phone, tall phone and
+// Set TARVEK_RENDER_DIR to also save the screens as PNG on phone, tall phone and
 // tablet.
 #include <QImage>
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/net/LinkPolicy.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/DrawingChecks.h"
 #include "platform/ui/RealInput.h"
 
 namespace {
@@ -398,6 +399,38 @@ class HomeBannerTest : public AdBannerDrawingTest {
     return home_.get();
   }
   AdBannerView* homeBanner() { return dynamic_cast<AdBannerPiece*>(home_->adBanner())->banner(); }
+  // The banner shows `kind` ("image", "text" or "collection") and draws it whole.
+  static void checkDrawn(AdBannerView* banner, const char* kind) {
+    ASSERT_NE(banner, nullptr);
+    const float scale = DeviceProfile::current().scale;
+    QWidget* window = banner->window();
+    EXPECT_TRUE(DrawingChecks::shownWhole(banner));
+    const QString shown = banner->adImageView() ? "image" : banner->text1() ? "text" : "collection";
+    EXPECT_EQ(shown, kind);
+    if (banner->adImageView()) {
+      EXPECT_TRUE(DrawingChecks::shownWhole(banner->adImageView()));
+      EXPECT_TRUE(DrawingChecks::showsIn(window, banner->adImageView(), scale));
+    }
+    // The picture under everything, and the touch area over all of it, are left out.
+    QList<QWidget*> parts;
+    int icons = 0;
+    for (QWidget* part : banner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!part->isVisible() || part == banner->touchButton() || part == banner->backgroundImageView() ||
+          part == banner->adImageView())
+        continue;
+      SCOPED_TRACE(DrawingChecks::nameOf(part));
+      EXPECT_TRUE(DrawingChecks::shownWhole(part));
+      EXPECT_TRUE(DrawingChecks::showsIn(window, part, scale));
+      if (dynamic_cast<QLabel*>(part)) EXPECT_TRUE(DrawingChecks::textFits(part));
+      if (banner->iconButtons().contains(part)) ++icons;
+      // A ribbon lies over its icon's corner.
+      if (!dynamic_cast<MoreAppsBadge*>(part)) parts << part;
+    }
+    EXPECT_TRUE(DrawingChecks::apart(parts));
+    if (shown == "collection") EXPECT_GT(icons, 0) << "no icon shows";
+    if (shown == "text")
+      for (QLabel* line : {banner->text1(), banner->text2()}) EXPECT_TRUE(parts.contains(line)) << "a line is missing";
+  }
   std::shared_ptr<KelvoHomeViewController> home_;
 };
 
@@ -534,8 +567,12 @@ TEST_F(AdBannerDrawingTest, AResultBannerJoinsTheTopBar) {
   EXPECT_EQ(banner->frame(), RectF(0, 0, 320, 48));
 }
 
-TEST_F(HomeBannerTest, RenderHouseAdsAndCollections) {
-  if (qEnvironmentVariable("TARVEK_RENDER_DIR").isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
+// House ads and collections as they draw on the home and result screens of each
+// device: the banner lies whole in the window, and every part of it (picture, lines,
+// icons, ribbons, placeholders, title, arrow, hint, close button) lies whole inside it,
+// shows in the window's picture, keeps its text inside its box and draws over no
+// other part. With TARVEK_RENDER_DIR set, the screens are also saved as PNG.
+TEST_F(HomeBannerTest, HouseAdsAndCollectionsDrawWholeOnEveryDevice) {
   cacheAppList({app("selvik"), app("zorvan", true), app("kaplin", true, true), app("dunmir"), app("fenwix", false, true),
                 app("vesprane")});
   const QJsonObject imageHome = everyCheck("home", {FakeMaker::imageAd("selvik-ad", server_.baseUrl())});
@@ -548,6 +585,7 @@ TEST_F(HomeBannerTest, RenderHouseAdsAndCollections) {
     useProfile(profile);
     for (const auto& [name, document] : {std::pair{"house-ad", bothTypes(imageHome, textResult)},
                                          std::pair{"collection", collections}}) {
+      SCOPED_TRACE(QStringLiteral("%1 on %2").arg(name, profile).toStdString());
       maker_.setAdBanner(document);
       defaults().removeObjectForKey(AdBannerView::kLastAdBannerUpload);
       home_ = std::make_shared<KelvoHomeViewController>();
@@ -556,6 +594,10 @@ TEST_F(HomeBannerTest, RenderHouseAdsAndCollections) {
       home_->checkAdBanner();
       waitForPictures();
       clock_.advance(1.5);
+      {
+        SCOPED_TRACE("home");
+        checkDrawn(homeBanner(), name == std::string("house-ad") ? "image" : "collection");
+      }
       render(window_.get(), QString("banner-home-%1-%2").arg(name, profile));
 
       auto result = std::make_shared<KelvoResultViewController>();
@@ -565,6 +607,10 @@ TEST_F(HomeBannerTest, RenderHouseAdsAndCollections) {
       waitForPictures();
       result->showBarsAnimated(false);
       clock_.advance(1.0);
+      {
+        SCOPED_TRACE("result");
+        checkDrawn(result->topBar()->findChild<AdBannerView*>(), name == std::string("house-ad") ? "text" : "collection");
+      }
       render(window_.get(), QString("banner-result-%1-%2").arg(name, profile));
       window_.reset();
     }

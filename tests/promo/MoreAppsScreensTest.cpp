@@ -2,7 +2,7 @@
 // list and icons served by a fake maker's server: the button appears and slides in,
 // only its triangle takes clicks, the panel lays out on phone and tablet, icons
 // launch or open store pages, and the filters strip and home screen show them.
-// Set TARVEK_RENDER_DIR to also render them as PNG on phone and tablet.
+// Set TARVEK_RENDER_DIR to also save the drawn button, panel and strip as PNG.
 #include <QLabel>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
 #include "platform/ui/Animator.h"
+#include "platform/ui/DrawingChecks.h"
 #include "platform/ui/RealInput.h"
 
 namespace {
@@ -393,34 +394,102 @@ TEST_F(MoreAppsScreensTest, EscapeClosesThePanel) {
   }
 }
 
-TEST_F(MoreAppsScreensTest, RenderButtonPanelAndRibbons) {
+// The button, the panel and the filters strip's ribbons as they draw on phone and
+// tablet: the button shows in the window; the panel's titles, footer, close button
+// and every slot lie whole in the window, apart, their texts inside their boxes; each
+// product's icon shows in its own colour and its ribbon in the list's colours (red
+// "new", green "free"), on the panel as on the strip. With TARVEK_RENDER_DIR set,
+// the pictures are also saved there.
+TEST_F(MoreAppsScreensTest, TheButtonPanelAndRibbonsDrawWholeInTheirColours) {
   const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
+  const QStringList served = {"selvik", "zorvan", "kaplin", "dunmir", "fenwix", "ravelle", "vesprane"};
   serveList({{"selvik", ""}, {"zorvan", "n"}, {"kaplin", "nf"}, {"dunmir", ""}, {"fenwix", ""}, {"ravelle", "f"},
              {"vesprane", "n"}});
   desktop_.installed << "selvik" << "dunmir";
+  const QMap<QString, QString> ribbons = {{"zorvan", "new"}, {"kaplin", "free"}, {"ravelle", "free"}, {"vesprane", "new"}};
+  // The list's ribbon colours run from these to darker ones.
+  const auto red = [](QColor c) { return c.red() > 100 && c.green() < 70 && c.blue() < 60; };
+  const auto green = [](QColor c) { return c.green() > 80 && c.red() < 50 && c.blue() < 80; };
   PromotionPieces::install();
   for (const char* profile : {"phone", "tablet"}) {
+    SCOPED_TRACE(profile);
     useProfile(profile);
     auto home = std::make_shared<KelvoHomeViewController>();
     showStack(home);
     root_ = home->view();
+    const float scale = DeviceProfile::current().scale;
     MoreAppsButton* button = dynamic_cast<MoreAppsButtonPiece*>(home->moreAppsButton())->button();
     ASSERT_TRUE(waitUntil([&] { return !button->isHidden(); }));
     clock_.advance(1.0);
-    const float scale = DeviceProfile::current().scale;
-    EXPECT_TRUE(AppWindow::savePng(root_, scale, dir + "/moreapps-button-" + profile + ".png"));
-    clickAt(window(), inWindow(button, QPoint(65, 65)));
-    clock_.advance(MoreAppsPannel::kAnimationDuration);
-    waitUntil([&] { return cache_->sizeOnDisk() > 0; });
-    settle();
-    EXPECT_TRUE(AppWindow::savePng(root_, scale, dir + "/moreapps-panel-" + profile + ".png"));
+    EXPECT_TRUE(DrawingChecks::showsIn(window(), button, scale));
+    if (!dir.isEmpty()) EXPECT_TRUE(AppWindow::savePng(root_, scale, dir + "/moreapps-button-" + profile + ".png"));
 
+    clickAt(window(), inWindow(button, QPoint(65, 65)));
+    MoreAppsPannel* panel = panelOf(button);
+    ASSERT_NE(panel, nullptr);
+    waitUntil(networkIdle);
+    settle();
+    QList<QWidget*> parts = {panel->installedTitle(), panel->notInstalledTitle(), panel->footer(), panel->closeButton()};
+    for (QWidget* part : parts) {
+      EXPECT_TRUE(DrawingChecks::shownWhole(part));
+      EXPECT_TRUE(DrawingChecks::showsIn(window(), part, scale));
+      if (dynamic_cast<QLabel*>(part)) EXPECT_TRUE(DrawingChecks::textFits(part));
+    }
+    ASSERT_EQ(panel->icons().size(), 12);
+    const QImage picture = AppWindow::renderImage(window(), scale);
+    for (MoreAppsIcon* icon : panel->icons()) {
+      EXPECT_TRUE(DrawingChecks::shownWhole(icon));
+      parts << icon;
+      const QString scheme = icon->infos().value("urlScheme").toString();
+      if (scheme.isEmpty()) continue;
+      SCOPED_TRACE(scheme.toStdString());
+      EXPECT_TRUE(DrawingChecks::shownWhole(icon->nameLabel()));
+      EXPECT_TRUE(DrawingChecks::textFits(icon->nameLabel()));
+      parts << icon->nameLabel();
+      // The icon's middle, clear of the ribbon, in the colour of its picture.
+      const QRect middle = DrawingChecks::rectInWindow(icon->iconView()).adjusted(20, 30, -10, -10);
+      const QColor own = QColor::fromHsv(static_cast<int>(served.indexOf(scheme)) * 45, 160, 220);
+      EXPECT_GT(DrawingChecks::pixelsWhere(picture, middle, scale, DrawingChecks::near(own)),
+                middle.width() * middle.height() * scale * scale / 2)
+          << "the icon's own picture does not show";
+      const QString ribbon = ribbons.value(scheme);
+      if (ribbon.isEmpty()) {
+        EXPECT_EQ(icon->badge(), nullptr);
+        continue;
+      }
+      ASSERT_NE(icon->badge(), nullptr);
+      EXPECT_TRUE(DrawingChecks::showsIn(window(), icon->badge(), scale));
+      const QRect corner = DrawingChecks::rectInWindow(icon->badge());
+      const int area = corner.width() * corner.height() * scale * scale;
+      EXPECT_GT(DrawingChecks::pixelsWhere(picture, corner, scale, ribbon == "new" ? red : green), area / 10)
+          << "no " << ribbon.toStdString() << " ribbon in its colour";
+    }
+    EXPECT_TRUE(DrawingChecks::apart(parts));
+    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(dir + "/moreapps-panel-" + profile + ".png"));
+
+    // The strip's ribbons, in the top-left corner of each product's filter.
     const SizeF screen = DeviceProfile::current().screenBounds;
     auto* strip = new KelvoFiltersView;
     View stripRoot(RectF(0, 0, screen.width, strip->frame().height()), nullptr);
     stripRoot.addSubview(strip);
-    EXPECT_TRUE(AppWindow::savePng(&stripRoot, scale, dir + "/moreapps-ribbons-" + profile + ".png"));
+    const QImage drawn = AppWindow::renderImage(&stripRoot, scale);
+    int shown = 0;
+    for (KelvoFiltersIcon* icon : strip->iconsArray()) {
+      const QString ribbon = ribbons.value(icon->infos().value("appUrl").toString());
+      if (ribbon.isEmpty()) continue;
+      SCOPED_TRACE(icon->infos().value("appUrl").toString().toStdString());
+      const Image& badge = ribbon == "new" ? icon->newBadge() : icon->freeBadge();
+      ASSERT_FALSE(badge.isNull());
+      const QRect corner(icon->mapTo(&stripRoot, QPoint(0, 0)),
+                         QSize(qRound(badge.size().width), qRound(badge.size().height)));
+      EXPECT_TRUE(stripRoot.rect().contains(corner));
+      const int area = corner.width() * corner.height() * scale * scale;
+      EXPECT_GT(DrawingChecks::pixelsWhere(drawn, corner, scale, ribbon == "new" ? red : green), area / 10)
+          << "no " << ribbon.toStdString() << " ribbon in its colour";
+      ++shown;
+    }
+    EXPECT_GT(shown, 0) << "the strip has no product with a ribbon";
+    if (!dir.isEmpty()) EXPECT_TRUE(drawn.save(dir + "/moreapps-ribbons-" + profile + ".png"));
     window_.reset();
   }
 }

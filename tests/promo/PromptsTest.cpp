@@ -1,7 +1,7 @@
 // The review, what's-new and update prompts as the user sees them: alerts at the
 // photo counts, versions and days the rules name, answered with real clicks on
 // their buttons; the update notice from a fake maker's server.
-// Set TARVEK_RENDER_DIR to also render the three alerts on phone and tablet.
+// Set TARVEK_RENDER_DIR to also save the three alerts as PNG on phone and tablet.
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "PromoTestSupport.h"
+#include "platform/ui/DrawingChecks.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/promo/PromotionPieces.h"
 #include "core/promo/ReviewRequest.h"
@@ -371,28 +372,63 @@ TEST_F(UpdateAlertTest, ALongButtonTitleShowsWhole) {
   }
 }
 
-TEST_F(UpdateAlertTest, RenderPrompts) {
+// The three prompts as they draw on phone and tablet: the panel inside the window,
+// its title, message and each button whole, the lines of the texts inside their
+// boxes, nothing drawn over anything else, and each text showing in the window's
+// picture, the buttons' titles in the buttons' blue. With TARVEK_RENDER_DIR set, the
+// pictures are also saved there.
+TEST_F(UpdateAlertTest, ThePromptsDrawTheirTextsAndButtonsWhole) {
   const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
+  const QColor buttonBlue(40, 96, 170);
   serveNotice("2.5");
+  struct Prompt {
+    const char* name;
+    std::function<void()> show;
+  };
+  const Prompt prompts[] = {
+      {"review", [] { std::make_shared<ReviewRequest>()->askForReview(); }},
+      {"whatsnew", [] { WhatsNew().showMessage(); }},
+      {"update",
+       [this] {
+         defaults().removeObjectForKey(UpdateAlert::kUpdateAlertLastRefresh);
+         defaults().removeObjectForKey(UpdateAlert::kLastUpdateAlertShown);
+         checkOnce();
+       }},
+  };
   for (const char* profile : {"phone", "tablet"}) {
     useProfile(profile);
     showStack(screen("home"));
-    const QString suffix = QString::fromLatin1(profile) + ".png";
-    std::make_shared<ReviewRequest>()->askForReview();
-    clock_.advance(1.0);
-    EXPECT_TRUE(window_->savePng(dir + "/prompt-review-" + suffix));
-    answer(ReviewRequest::DontAsk);
-    WhatsNew().showMessage();
-    clock_.advance(1.0);
-    EXPECT_TRUE(window_->savePng(dir + "/prompt-whatsnew-" + suffix));
-    answer(0);
-    defaults().removeObjectForKey(UpdateAlert::kUpdateAlertLastRefresh);
-    defaults().removeObjectForKey(UpdateAlert::kLastUpdateAlertShown);
-    checkOnce();
-    clock_.advance(1.0);
-    EXPECT_TRUE(window_->savePng(dir + "/prompt-update-" + suffix));
-    answer(0);
+    const float scale = DeviceProfile::current().scale;
+    for (const Prompt& prompt : prompts) {
+      SCOPED_TRACE(QStringLiteral("%1 on %2").arg(prompt.name, profile).toStdString());
+      prompt.show();
+      clock_.advance(1.0);
+      AlertView* shown = alert();
+      ASSERT_NE(shown, nullptr);
+      QList<QWidget*> parts;
+      for (QLabel* text : shown->textsArea()->widget()->findChildren<QLabel*>()) parts << text;
+      ASSERT_EQ(parts.size(), 2) << "a title and a message";
+      for (int i = 0; i < shown->numberOfButtons(); ++i) parts << shown->buttonAtIndex(i);
+      EXPECT_TRUE(DrawingChecks::shownWhole(shown->buttonAtIndex(0)->parentWidget()));
+      // Two short titles share one row.
+      if (shown->numberOfButtons() == 2)
+        EXPECT_EQ(shown->buttonAtIndex(0)->y(), shown->buttonAtIndex(1)->y()) << "the buttons are one above the other";
+      EXPECT_TRUE(DrawingChecks::apart(parts));
+      const QImage picture = window_->renderImage();
+      for (QWidget* part : parts) {
+        EXPECT_TRUE(DrawingChecks::shownWhole(part));
+        EXPECT_TRUE(DrawingChecks::textFits(part));
+        EXPECT_TRUE(DrawingChecks::showsIn(window_.get(), part, scale));
+        if (dynamic_cast<ImageButton*>(part))
+          EXPECT_GT(DrawingChecks::pixelsWhere(picture, DrawingChecks::drawnInWindow(part), scale,
+                                               DrawingChecks::near(buttonBlue)),
+                    0)
+              << DrawingChecks::nameOf(part) << " is not drawn in blue";
+      }
+      if (!dir.isEmpty())
+        EXPECT_TRUE(picture.save(QStringLiteral("%1/prompt-%2-%3.png").arg(dir, prompt.name, profile)));
+      answer(shown->cancelButtonIndex() >= 0 ? shown->cancelButtonIndex() : 0);
+    }
   }
 }
 
