@@ -12,6 +12,7 @@
 #include "platform/LibraryFolder.h"
 #include "platform/Log.h"
 #include "platform/QuickTimeRecovery.h"
+#include "platform/media/MovieRemuxer.h"
 
 namespace {
 // A folder being made: found only by the copy that made it, which renames it once it
@@ -108,9 +109,22 @@ bool RecordedMovie::recoverFromJournal(QString* error) {
   if (!QFile::exists(journalPath())) return fail(QStringLiteral("nothing of the recording was written"));
   QString why;
   if (!QuickTimeRecovery::cutToWholeFragments(journalPath(), &why)) return fail(why);
+  // Laid out again as a finished movie, so that players start its picture and its
+  // sound together; the journal as it stands plays too, a little out of step, when
+  // it cannot be rewritten.
+  const QString rewritten = QDir(folder_).filePath(QStringLiteral("Recovered.MOV"));
+  QString made = journalPath();
+  if (MovieRemuxer::rewrite(journalPath(), rewritten, &why)) {
+    // On the disk before it takes the journal's place, which then goes.
+    QFile written(rewritten);
+    if (written.open(QIODevice::ReadOnly)) ::fsync(written.handle());
+    made = rewritten;
+  } else
+    Log::write(QStringLiteral("movies: %1 kept as it is: %2").arg(journalPath(), why));
   // Replaces the unfinished movie in one step: one of the two is always there whole.
-  if (std::rename(QFile::encodeName(journalPath()).constData(), QFile::encodeName(moviePath()).constData()) != 0)
+  if (std::rename(QFile::encodeName(made).constData(), QFile::encodeName(moviePath()).constData()) != 0)
     return fail(QStringLiteral("the recording cannot be renamed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  QFile::remove(journalPath());
   cutOff_ = true;
   return true;
 }

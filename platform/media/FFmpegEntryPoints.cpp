@@ -129,6 +129,9 @@ void avcodec_free_context(AVCodecContext** avctx) {
 int avcodec_open2(AVCodecContext* avctx, const AVCodec* codec, AVDictionary** options) {
   return REAL(avcodec, avcodec_open2)(avctx, codec, options);
 }
+int avcodec_parameters_copy(AVCodecParameters* dst, const AVCodecParameters* src) {
+  return REAL(avcodec, avcodec_parameters_copy)(dst, src);
+}
 int avcodec_parameters_from_context(AVCodecParameters* par, const AVCodecContext* codec) {
   return REAL(avcodec, avcodec_parameters_from_context)(par, codec);
 }

@@ -301,7 +301,10 @@ struct MovieWriter::Impl {
     rc = avio_open(&journal->pb, name.constData(), AVIO_FLAG_WRITE);
     if (rc < 0) return fail(error, movieFileFailure(rc));
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "empty_moov+default_base_moof+frag_keyframe", 0);
+    // The index waits for the first fragment, so that it can say where each track
+    // starts (the pictures' reordering delay, the sound's lead-in samples): without
+    // that a cut-off movie played its picture after its sound.
+    av_dict_set(&options, "movflags", "empty_moov+delay_moov+default_base_moof+frag_keyframe", 0);
     av_dict_set_int(&options, "frag_duration", kJournalFragmentUs, 0);
     rc = avformat_write_header(journal, &options);
     av_dict_free(&options);

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <optional>
 
 #include "core/LiveVideo/RecordedMovie.h"
 #include "platform/FolderLock.h"
 #include "platform/LibraryFolder.h"
 #include "platform/QuickTimeRecovery.h"
+#include "platform/media/MovieDecoder.h"
 #include "platform/share/FolderPhotoAlbum.h"
 #include "tests/platform/media/MovieProbe.h"
 #include "tests/platform/media/TestMovie.h"
@@ -126,6 +129,46 @@ TEST_F(RecordedMovieTest, LeftoversAreMadePlayableOrRemoved) {
   const size_t claimed = left.size();
   left.clear();
   EXPECT_EQ(RecordedMovie::claimLeftovers().size(), claimed);
+}
+
+// A movie found at the next start plays its picture and its sound from the same
+// moment, whether it was finished or made from the journal of a recording cut off:
+// its first picture at time zero, its sound from there, and the flash that comes
+// with a clap seen when it is heard. Read as the application's player reads it.
+TEST_F(RecordedMovieTest, AMovieMadeFromItsJournalStartsPictureAndSoundTogetherAsAFinishedOneDoes) {
+  for (const bool cutOff : {false, true}) {
+    SCOPED_TRACE(cutOff ? "made from its journal" : "finished");
+    const QDir f(folder(cutOff ? "20260101-100000-000-100-0" : "20260101-100000-000-100-1"));
+    ASSERT_TRUE(QDir().mkpath(f.path()));
+    ASSERT_TRUE(TestMovie::writeRecording(f.filePath(RecordedMovie::kMovieFileName),
+                                          f.filePath(RecordedMovie::kJournalFileName), 3 * TestMovie::kRate,
+                                          TestMovie::Content::FlashAndClap, !cutOff));
+    std::vector<std::unique_ptr<RecordedMovie>> left = RecordedMovie::claimLeftovers();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->wasCutOff(), cutOff);
+
+    MovieDecoder decoder;
+    QString error;
+    ASSERT_TRUE(decoder.open(left[0]->moviePath(), &error)) << error.toStdString();
+    std::vector<AudioSampleBuffer> sound;
+    std::optional<double> firstPicture, flashSeen, clapHeard;
+    while (std::optional<MovieDecoder::Picture> p = decoder.nextPicture(&sound)) {
+      if (!firstPicture) firstPicture = p->time;
+      if (!flashSeen && qGray(p->image.pixel(160, 240)) > 128) flashSeen = p->time;
+    }
+    for (const AudioSampleBuffer& b : sound) {
+      const auto* s = reinterpret_cast<const int16_t*>(b.data.constData());
+      for (int i = 0; i < b.frameCount && !clapHeard; ++i)
+        if (std::abs(int(s[i * b.format.channels])) > 4000)
+          clapHeard = b.presentationTimeUs / 1e6 + double(i) / b.format.sampleRate;
+    }
+    ASSERT_TRUE(firstPicture && flashSeen && clapHeard && !sound.empty());
+    EXPECT_NEAR(*firstPicture, 0.0, 0.001);
+    EXPECT_NEAR(*flashSeen, double(TestMovie::kFlashPicture) / TestMovie::kRate, 0.001);
+    EXPECT_NEAR(*clapHeard, *flashSeen, 0.01) << "heard when seen";
+    EXPECT_NEAR(sound.front().presentationTimeUs / 1e6, 0.0, 0.001) << "the sound starts with the picture";
+    left[0]->discard();
+  }
 }
 
 // A new recording's folder is claimed at once, never offered to another start, and

@@ -60,33 +60,79 @@ inline bool write(const QString& path, int pictures, bool withSound, QSize size 
   return writer.finishWriting(&error);
 }
 
-// What a recording of `pictures` pictures of the live view's size leaves when its
-// program is killed: the movie at `moviePath` without its index, and its journal at
-// `journalPath` as it stood on disk. Written beside them, then copied.
-inline bool writeCutOff(const QString& moviePath, const QString& journalPath, int pictures) {
+// The pictures of a recording on a phone: the live view's size.
+inline MovieWriter::VideoSettings liveViewVideo() {
+  MovieWriter::VideoSettings video;
+  video.width = 320;
+  video.height = 480;
+  video.averageBitRate = 622080;
+  video.maxKeyFrameInterval = 30;
+  return video;
+}
+
+// A recording of the live view's size. Colours: picture k a colour of its own, no
+// sound. FlashAndClap: the picture turns from black to white and the sound claps,
+// after silence, at the same moment, at picture kFlashPicture (1 s in).
+enum class Content { Colours, FlashAndClap };
+constexpr int kFlashPicture = 15;
+
+// Writes `pictures` pictures. Finished: the movie at `moviePath`, no journal. Not
+// finished: what its program leaves when killed, the movie at `moviePath` without
+// its index and its journal at `journalPath` as it stood on disk. Written beside
+// them, then copied.
+inline bool writeRecording(const QString& moviePath, const QString& journalPath, int pictures, Content content,
+                           bool finish) {
   const QString writing = moviePath + QStringLiteral(".writing");
   const QString writingJournal = journalPath + QStringLiteral(".writing");
-  bool copied = false;
+  const bool withSound = content == Content::FlashAndClap;
+  bool done = false;
   {
     MovieWriter writer;
     QString error;
+    const AudioFormatDescription mono{44100, 1, 0, AV_SAMPLE_FMT_S16};
     MovieWriter::VideoSettings video;
     video.width = 320;
     video.height = 480;
     video.averageBitRate = 622080;
     video.maxKeyFrameInterval = 30;
-    if (!writer.open(writing, &error) || !writer.addVideoInput(video, &error)) return false;
+    MovieWriter::AudioSettings audio;
+    audio.sampleRate = 44100;
+    audio.channels = 1;
+    audio.bitRate = 64000;
+    if (!writer.open(writing, &error) || !writer.addVideoInput(video, &error) ||
+        (withSound && !writer.addAudioInput(audio, mono, &error)))
+      return false;
     writer.setJournalPath(writingJournal);
     if (!writer.startWriting(&error)) return false;
     writer.startSessionAtSourceTime(0);
     for (int k = 0; k < pictures; ++k) {
+      const bool flash = k >= kFlashPicture;
       QImage picture(320, 480, QImage::Format_RGB32);
-      picture.fill(qRgb(40 + 2 * k % 200, 120, 200));
+      if (withSound)
+        picture.fill(flash ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+      else
+        picture.fill(qRgb(40 + 2 * k % 200, 120, 200));
       if (!writer.appendPicture(picture, k * 1000000LL / kRate, &error)) return false;
+      if (!withSound) continue;
+      AudioSampleBuffer sound;
+      sound.format = mono;
+      sound.presentationTimeUs = k * 1000000LL / kRate;
+      sound.frameCount = 44100 / kRate;
+      sound.data.fill(0, sound.frameCount * 2);
+      auto* s = reinterpret_cast<int16_t*>(sound.data.data());
+      for (int i = 0; flash && i < sound.frameCount; ++i)
+        s[i] = int16_t(12000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+      if (!writer.appendSound(sound, &error)) return false;
     }
-    copied = QFile::copy(writing, moviePath) && QFile::copy(writingJournal, journalPath);
+    done = finish ? writer.finishWriting(&error) && QFile::copy(writing, moviePath)
+                  : QFile::copy(writing, moviePath) && QFile::copy(writingJournal, journalPath);
   }
-  return QFile::remove(writing) && QFile::remove(writingJournal) && copied;
+  QFile::remove(writingJournal);
+  return QFile::remove(writing) && done;
+}
+
+inline bool writeCutOff(const QString& moviePath, const QString& journalPath, int pictures) {
+  return writeRecording(moviePath, journalPath, pictures, Content::Colours, false);
 }
 
 }  // namespace TestMovie
