@@ -18,6 +18,8 @@ namespace {
 // A folder being made: found only by the copy that made it, which renames it once it
 // holds the claim, so that no other copy takes a new folder for a leftover.
 const QString kNewPrefix = QStringLiteral(".new-");
+// The start of a folder's name: when its recording began, local time.
+const QString kTimeFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 
 bool isWholeMovie(const QString& path) { return QuickTimeRecovery::inspect(path).isWhole(); }
 }  // namespace
@@ -44,7 +46,7 @@ std::unique_ptr<RecordedMovie> RecordedMovie::create(QString* error) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     // Named by time, so that leftovers are found in the order they were recorded.
     const QString name = QStringLiteral("%1-%2-%3")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")))
+                             .arg(QDateTime::currentDateTime().toString(kTimeFormat))
                              .arg(::getpid())
                              .arg(counter++);
     if (!dir.mkdir(kNewPrefix + name)) {
@@ -129,8 +131,12 @@ bool RecordedMovie::recoverFromJournal(QString* error) {
   return true;
 }
 
+QDateTime RecordedMovie::recordedAt() const {
+  return QDateTime::fromString(QDir(folder_).dirName().left(kTimeFormat.size()), kTimeFormat);
+}
+
 AlbumSaveResult RecordedMovie::saveToAlbum() {
-  AlbumSaveResult saved = PhotoAlbum::shared().saveFile(moviePath(), QLatin1String(kAlbumName));
+  AlbumSaveResult saved = PhotoAlbum::shared().saveFile(moviePath(), QLatin1String(kAlbumName), recordedAt());
   if (saved.ok) {
     savedPath_ = saved.path;
     discard();

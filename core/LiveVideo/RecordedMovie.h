@@ -9,6 +9,7 @@
 // thread where a movie is copied. One thread at a time.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -40,13 +41,17 @@ class RecordedMovie {
   QString journalPath() const;
   // Left by a recording that never finished; its movie holds what was written whole.
   bool wasCutOff() const { return cutOff_; }
+  // When the recording began (its folder is named by it); invalid for a folder
+  // named otherwise.
+  QDateTime recordedAt() const;
   // The album file, once saveToAlbum() has put it there.
   QString savedPath() const { return savedPath_; }
 
   // After a recording that did not finish: the journal, cut to its whole fragments,
   // becomes the movie. False, with the reason, when nothing of it can be played.
   bool recoverFromJournal(QString* error = nullptr);
-  // Copies the movie into the album "Tarvek Video"; once it is there, the folder goes.
+  // Copies the movie into the album "Tarvek Video", named by when it was recorded,
+  // however much later it is saved; once it is there, the folder goes.
   AlbumSaveResult saveToAlbum();
   // Removes the folder: for a recording that holds nothing.
   void discard();

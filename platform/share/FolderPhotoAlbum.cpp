@@ -77,8 +77,8 @@ bool FolderPhotoAlbum::isAcceptableAlbumName(const QString& album) {
          !name.contains('\\') && !name.contains(QChar(0));
 }
 
-QString FolderPhotoAlbum::baseName() const {
-  const QDateTime now = fixedNow_.isValid() ? fixedNow_ : QDateTime::currentDateTime();
+QString FolderPhotoAlbum::baseName(const QDateTime& at) const {
+  const QDateTime now = at.isValid() ? at : fixedNow_.isValid() ? fixedNow_ : QDateTime::currentDateTime();
   return "Tarvek " + now.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
@@ -117,7 +117,7 @@ AlbumSaveResult FolderPhotoAlbum::saveImage(const QImage& image, const QString& 
   return writeUnderFreshName(folder, baseName(), QStringLiteral("jpg"), [&jpeg](int fd) { return writeAll(fd, jpeg); });
 }
 
-AlbumSaveResult FolderPhotoAlbum::saveFile(const QString& sourcePath, const QString& album) {
+AlbumSaveResult FolderPhotoAlbum::saveFile(const QString& sourcePath, const QString& album, const QDateTime& madeAt) {
   QFile in(sourcePath);
   if (!QFileInfo(sourcePath).isFile() || !in.open(QIODevice::ReadOnly))
     return failure(FileError(ENOENT, QStringLiteral("cannot read %1").arg(sourcePath)));
@@ -128,7 +128,7 @@ AlbumSaveResult FolderPhotoAlbum::saveFile(const QString& sourcePath, const QStr
   QString extension = QFileInfo(sourcePath).suffix();
   for (QChar c : extension)
     if (c.unicode() >= 128 || !c.isLetterOrNumber()) extension.clear();
-  return writeUnderFreshName(folder, baseName(), extension, [&in](int fd) {
+  return writeUnderFreshName(folder, baseName(madeAt), extension, [&in](int fd) {
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
       const FileError written = writeAll(fd, chunk);

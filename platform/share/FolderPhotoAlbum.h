@@ -21,7 +21,8 @@ class FolderPhotoAlbum : public PhotoAlbum {
 
   QString root() const { return root_; }
   AlbumSaveResult saveImage(const QImage& image, const QString& album = QString()) override;
-  AlbumSaveResult saveFile(const QString& sourcePath, const QString& album = QString()) override;
+  AlbumSaveResult saveFile(const QString& sourcePath, const QString& album = QString(),
+                           const QDateTime& madeAt = QDateTime()) override;
 
   static QString defaultRoot();
   static bool isAcceptableAlbumName(const QString& album);
@@ -29,8 +30,8 @@ class FolderPhotoAlbum : public PhotoAlbum {
   void setNowForTesting(const QDateTime& now) { fixedNow_ = now; }
 
  private:
-  // "Tarvek " and the date and time, the start of every file name.
-  QString baseName() const;
+  // "Tarvek " and the date and time (`at`, else now), the start of every file name.
+  QString baseName(const QDateTime& at = QDateTime()) const;
 
   QString root_;
   QDateTime fixedNow_;

@@ -3,6 +3,7 @@
 // temporary folder or a fake. A save never replaces an existing file.
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -20,8 +21,10 @@ class PhotoAlbum {
   // Saves the picture as a JPEG into the saved-photos album, or into the album of
   // that name when `album` is not empty.
   virtual AlbumSaveResult saveImage(const QImage& image, const QString& album = QString()) = 0;
-  // Copies a file (a movie) into the album, keeping its extension.
-  virtual AlbumSaveResult saveFile(const QString& sourcePath, const QString& album = QString()) = 0;
+  // Copies a file (a movie) into the album, keeping its extension; named by `madeAt`
+  // (when it was recorded) when valid, else by the time of the save.
+  virtual AlbumSaveResult saveFile(const QString& sourcePath, const QString& album = QString(),
+                                   const QDateTime& madeAt = QDateTime()) = 0;
 
   // The user's pictures folder unless a test installed another album (kept alive by
   // the caller while current); nullptr restores the default.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <optional>
@@ -171,6 +172,21 @@ TEST_F(RecordedMovieTest, AMovieMadeFromItsJournalStartsPictureAndSoundTogetherA
   }
 }
 
+// A movie the album took only at a later start is named by when it was recorded,
+// not by the day it was saved.
+TEST_F(RecordedMovieTest, AMovieSavedLaterIsNamedByWhenItWasRecorded) {
+  const QDir f(folder("20260101-100503-250-100-0"));
+  ASSERT_TRUE(QDir().mkpath(f.path()));
+  ASSERT_TRUE(TestMovie::write(f.filePath(RecordedMovie::kMovieFileName), 6, false));
+  album_.setNowForTesting(QDateTime(QDate(2026, 3, 5), QTime(18, 30)));
+  std::vector<std::unique_ptr<RecordedMovie>> left = RecordedMovie::claimLeftovers();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->recordedAt(), QDateTime(QDate(2026, 1, 1), QTime(10, 5, 3, 250)));
+  const AlbumSaveResult saved = left[0]->saveToAlbum();
+  ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+  EXPECT_EQ(QFileInfo(saved.path).fileName().toStdString(), "Tarvek 2026-01-01 10.05.03.MOV");
+}
+
 // A new recording's folder is claimed at once, never offered to another start, and
 // goes once the album has its movie; one the album refuses stays.
 TEST_F(RecordedMovieTest, ARecordingsFolderIsItsOwnUntilTheAlbumHasIt) {
@@ -194,7 +210,7 @@ TEST_F(RecordedMovieTest, ARecordingsFolderIsItsOwnUntilTheAlbumHasIt) {
   class Refusing : public PhotoAlbum {
    public:
     AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "no", "No."}; }
-    AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "no", "No."}; }
+    AlbumSaveResult saveFile(const QString&, const QString&, const QDateTime&) override { return {false, {}, "no", "No."}; }
   } refusing;
   PhotoAlbum::setShared(&refusing);
   EXPECT_FALSE(second->saveToAlbum().ok);

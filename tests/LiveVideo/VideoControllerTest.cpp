@@ -109,7 +109,7 @@ class LiveScreenDouble : public VideoControllerDelegate {
 class RefusingAlbum : public PhotoAlbum {
  public:
   AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "EACCES on the album folder", "Tarvek may not write there."}; }
-  AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "EACCES on the album folder", "Tarvek may not write there."}; }
+  AlbumSaveResult saveFile(const QString&, const QString&, const QDateTime&) override { return {false, {}, "EACCES on the album folder", "Tarvek may not write there."}; }
 };
 
 class VideoControllerTest : public ::testing::Test {

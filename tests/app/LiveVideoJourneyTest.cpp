@@ -341,7 +341,7 @@ TEST_F(LiveVideoJourney, ACutOffRecordingIsSavedAndARefusedMovieOfferedUntilSave
   class : public PhotoAlbum {
    public:
     AlbumSaveResult saveImage(const QImage&, const QString&) override { return {false, {}, "ENOSPC writing the movie", "The disk is full."}; }
-    AlbumSaveResult saveFile(const QString&, const QString&) override { return {false, {}, "ENOSPC writing the movie", "The disk is full."}; }
+    AlbumSaveResult saveFile(const QString&, const QString&, const QDateTime&) override { return {false, {}, "ENOSPC writing the movie", "The disk is full."}; }
   } refusing;
   PhotoAlbum::setShared(&refusing);
   launch();
