@@ -92,7 +92,7 @@ bool VideoController::setupSessionVideo() {
   }
   if (!session->addMicrophoneInput(MicrophoneDevices::candidates(), &error)) {
     Log::write(QStringLiteral("live video: no microphone, movies will have no sound (%1)").arg(error));
-    captureDidFail(kNoMicrophoneError, text("live no microphone reason").arg(error));
+    captureDidFail(kNoMicrophoneError, text("live no microphone reason"));
   }
   session->setVideoOutput([this](const VideoSampleBuffer& frame) { captureOutput(frame); });
   session->setAudioOutput([this](const AudioSampleBuffer& sound) { captureOutput(sound); });

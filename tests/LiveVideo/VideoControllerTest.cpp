@@ -505,7 +505,7 @@ TEST_F(VideoControllerTest, RecordsTheDeformedFaceWithSound) {
 }
 
 // A camera that cannot be opened, or none at all, is told as "no camera"; a missing
-// microphone as recording without sound.
+// microphone, or one that does not open, as recording without sound, in plain words.
 TEST_F(VideoControllerTest, AMissingCameraOrMicrophoneIsTold) {
   struct Case {
     const char* what;
@@ -515,10 +515,12 @@ TEST_F(VideoControllerTest, AMissingCameraOrMicrophoneIsTold) {
     bool capturing;
   };
   const CameraSource broken{"lavfi", "no_such_source", "broken", CameraSource::kFront};
+  const MicrophoneSource deaf{"alsa", "no_such_card", "deaf"};
   const Case cases[] = {
       {"no camera listed", {}, {kSine}, {VideoController::kNoCameraError}, false},
       {"a camera that does not open", {broken}, {kSine}, {VideoController::kNoCameraError}, false},
       {"no microphone", {portraitCamera()}, {}, {VideoController::kNoMicrophoneError}, true},
+      {"a microphone that does not open", {portraitCamera()}, {deaf}, {VideoController::kNoMicrophoneError}, true},
       {"camera and microphone", {portraitCamera()}, {kSine}, {}, true},
   };
   for (const Case& c : cases) {
@@ -536,6 +538,9 @@ TEST_F(VideoControllerTest, AMissingCameraOrMicrophoneIsTold) {
       told.push_back(e.code);
       EXPECT_FALSE(e.localizedDescription.isEmpty());
       EXPECT_FALSE(e.localizedFailureReason.isEmpty());
+      // In plain words: the device's own error text is for the log.
+      if (e.code == VideoController::kNoMicrophoneError)
+        EXPECT_EQ(e.localizedFailureReason, LocalizedTexts::text("live no microphone reason"));
     }
     EXPECT_EQ(told, c.told);
     controller_.reset();
