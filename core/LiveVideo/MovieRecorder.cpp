@@ -342,8 +342,10 @@ void MovieRecorder::transitionToStatus(Status newStatus, const std::optional<Err
     // receiver may copy, cut or remove them.
     writingQueue_->async([self = shared_from_this(), report] {
       self->teardownAssetWriterAndInputs();
-      if (report) report();
+      // Posted and marked in one step: whoever hears the outcome finds the recorder
+      // done (waitUntilDone), however late this thread runs.
       std::lock_guard<std::recursive_mutex> guard(self->lock_);
+      if (report) report();
       self->outcomePosted_ = true;
       self->statusChanged_.notify_all();
     });

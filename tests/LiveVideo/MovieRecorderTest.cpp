@@ -243,7 +243,7 @@ TEST(MovieRecorderTest, AFailureMidRecordingIsReportedAndLaterPicturesAreDropped
   EXPECT_EQ(events.events(), (std::vector<std::string>{"prepared", "failed"}));
 }
 
-// Misuse raises fixed texts, each in the state where the Part forbids it.
+// Misuse raises fixed texts, each in a state where the recorder refuses it.
 TEST(MovieRecorderTest, RaisesOnMisuse) {
   QTemporaryDir dir;
   struct Case {

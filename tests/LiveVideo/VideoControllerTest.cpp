@@ -474,6 +474,9 @@ TEST_F(VideoControllerTest, RecordsTheDeformedFaceWithSound) {
     plain.displayVideo(camera.readSampleBuffer());
     return plain.snapshot();
   }();
+  // The movie has a sound track only when the microphone's first sound came before
+  // the start, which a loaded machine can delay past the first pictures.
+  ASSERT_TRUE(spinUntil([&] { return controller_->audioFormatDescription().has_value(); }));
   QElapsedTimer recording;
   recording.start();
   controller_->startRecord();
