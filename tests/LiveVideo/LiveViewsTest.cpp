@@ -1,6 +1,7 @@
 // The live screen's small views: the record button's places, slide and blink on
 // virtual time and a real click on it; the message bubble's places; the recording
-// time labels. TARVEK_RENDER_DIR set: renders the views to PNG for a look.
+// time labels; and the views as drawn on each device (TARVEK_RENDER_DIR set: saved
+// to PNG for a look).
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -11,8 +12,10 @@
 #include "core/LiveVideo/TimerView.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/ResourceLoader.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "screens/MarkersTestClock.h"
+#include "tests/LiveVideo/DrawnScreenChecks.h"
 
 namespace {
 
@@ -179,26 +182,70 @@ TEST_F(LiveViewsTest, EveryBubbleTextKeepsClearOfTheCardsEdges) {
   }
 }
 
-TEST_F(LiveViewsTest, RenderLiveViews) {
-  const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
+// The views as the live screen shows them, on each device: the guide's bubble with
+// each of its texts, then, while recording, the blinking button and the timer at the
+// screen's place for it. Each lies inside the window and apart, its words unclipped,
+// its pictures and colours drawn where they belong.
+TEST_F(LiveViewsTest, DrawsTheViewsInsideTheWindowOnEachDevice) {
+  using namespace DrawnLayout;
+  using DrawnScreen::drawn;
+  const QColor backdrop(40, 60, 80);
+  const QColor brown(83, 55, 11);
   for (const char* profile : {"phone", "phone-tall", "tablet-1x"}) {
+    SCOPED_TRACE(profile);
     useProfile(profile);
+    const SizeF size = DeviceProfile::current().screenBounds;
     View* screen = showScreen();
+
     auto* message = new LiveMessageView;
-    message->setText(QStringLiteral("Hold the phone in front of your face"));
     screen->addSubview(message);
     message->showAnimated(false);
+    const QList<ImageView*> cards = message->findChildren<ImageView*>();
+    ASSERT_EQ(cards.size(), 1);
+    for (const char* key : {"live video instruction 1", "live video instruction 2", "saved camera roll"}) {
+      SCOPED_TRACE(key);
+      message->setText(LocalizedTexts::text(QString::fromLatin1(key)));
+      const QImage shot = drawn(*window_);
+      const float scale = float(shot.devicePixelRatio());
+      expectInsideWindow({message});
+      expectTextFits(message->label());
+      const QImage card = cards[0]->image().bitmap();
+      const QRect cardPlace = placeOf(cards[0]);
+      EXPECT_GT(shareOf(shot, scale, QRect(cardPlace.center(), QSize(2, 2)),
+                        card.pixelColor(card.width() / 2, card.height() / 2)),
+                0.9)
+          << "the bubble's card";
+      EXPECT_GT(shareOf(shot, scale, placeOf(message->label()), brown, 40), 0.0) << "the words in their brown";
+      DrawnScreen::saveIfAsked(shot, QStringLiteral("live-views-bubble-%1-%2").arg(profile).arg(QString::fromLatin1(key).right(1)));
+    }
+    message->hideAnimated(false);
+
     auto* button = new RecordButton;
     screen->addSubview(button);
     button->showAnimated(false);
     button->startRecord();
     auto* timer = new TimerView;
     timer->setTime(75.4);
-    timer->setCenter(PointF(60, 25));
+    timer->setCenter(DeviceProfile::current().isTablet() ? PointF(size.width - 50, 25)
+                                                         : PointF(size.width * 0.25f - 15, size.height - 45));
     screen->addSubview(timer);
-    EXPECT_TRUE(window_->savePng(dir + "/live-views-" + QString::fromLatin1(profile) + ".png"));
+    timer->show();
+    const QImage shot = drawn(*window_);
+    const float scale = float(shot.devicePixelRatio());
+    expectInsideWindow({button, timer});
+    expectApart({button, timer});
+    expectTextFits(timer->timeLabel());
+    EXPECT_EQ(button->image(ControlState::Normal).bitmap().cacheKey(), button->imageOn().bitmap().cacheKey());
+    EXPECT_GT(DrawnScreen::shareDrawn(shot, button), 0.9) << "the lit button";
+    const QRect badge = placeOf(timer);
+    EXPECT_GT(shareOf(shot, scale, QRect(badge.topLeft() + QPoint(2, 12), QSize(4, 6)), QColor(16, 24, 32), 6), 0.9)
+        << "the timer's badge: black at 0.6 over the picture";
+    EXPECT_GT(shareLighterThan(shot, scale, placeOf(timer->timeLabel()), 225), 0.0) << "the time in white";
+    EXPECT_GT(shareOf(shot, scale, QRect(int(size.width / 2), int(size.height / 3), 8, 8), backdrop, 6), 0.99)
+        << "nothing else drawn";
+    DrawnScreen::saveIfAsked(shot, QStringLiteral("live-views-recording-%1").arg(profile));
     button->stopRecord();
+    window_.reset();
   }
 }
 
