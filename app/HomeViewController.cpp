@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 #include "platform/ResourceLoader.h"
 #include "platform/camera/CameraDevices.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/FailureAlert.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -90,10 +90,13 @@ void HomeViewController::startLiveVideo(View*) {
     navigationController()->pushViewController(std::move(live), true);
     return;
   }
-  const char* message = camera ? "live video problem message" : "live video no camera message";
-  auto* alert = new AlertView(QString(), LocalizedTexts::text(QString::fromLatin1(message)), nullptr,
-                              LocalizedTexts::text(QStringLiteral("dismiss")));
-  alert->show();
+  if (!camera) {
+    FailureAlert::show(LocalizedTexts::text(QStringLiteral("no camera title")),
+                       LocalizedTexts::text(QStringLiteral("no camera message")));
+    return;
+  }
+  FailureAlert::show(QString(), LocalizedTexts::text(QStringLiteral("live video problem message")), nullptr,
+                     LocalizedTexts::text(QStringLiteral("dismiss")));
 }
 
 std::shared_ptr<ViewController> HomeViewController::makePhotoSourceScreen() {

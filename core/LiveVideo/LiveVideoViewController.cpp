@@ -176,6 +176,10 @@ void LiveVideoViewController::viewDidAppear(bool) {
     playerImageView_->hide();
     videoView_->addSubview(playerImageView_);
   }
+  if (!openGLController_->canDraw()) {
+    cannotRun(text("live renderer failed title"), text("live renderer failed reason"));
+    return;
+  }
   videoController_->setupAndStartCaptureSession();
 }
 
@@ -380,7 +384,9 @@ void LiveVideoViewController::returnToLive() {
 
 void LiveVideoViewController::toogleRecording() {
   if (!isRecording_ && videoController_->status() != VideoController::kIdle) {
-    // The last recording is still being finished: a new one waits for it.
+    // The last recording is still being finished. The button is off from the stop
+    // until the controller is idle again (the player, or the guide after a failure),
+    // so no press reaches here then; one that did would start nothing.
     Log::write(QStringLiteral("live video: the previous recording is not finished yet"));
     return;
   }
@@ -491,11 +497,31 @@ void LiveVideoViewController::displayPlayerWithMessage(const std::optional<QStri
 }
 
 void LiveVideoViewController::captureDidFailWithError(const ErrorInfo& error) {
+  if (error.code == VideoController::kNoCameraError) {
+    cannotRun(error.localizedDescription, error.localizedFailureReason);
+    return;
+  }
   if (error.code == VideoController::kNoMicrophoneError) {
     if (toldNoMicrophone_) return;
     toldNoMicrophone_ = true;
   }
   FailureAlert::show(error.localizedDescription, error.localizedFailureReason);
+}
+
+void LiveVideoViewController::cannotRun(const QString& title, const QString& reason) {
+  videoController_->stopAll();
+  // Neither the guide nor its bubble: they would ask for a face no camera can see.
+  overlay_->hide();
+  overlayLabelHolder_->hide();
+  message_->hideAnimated(false);
+  if (cannotRunAlert_) return;
+  cannotRunAlert_ = FailureAlert::show(title, reason, this);
+}
+
+void LiveVideoViewController::alertViewDidDismissWithButtonIndex(AlertView* alertView, int) {
+  if (alertView != cannotRunAlert_) return;
+  cannotRunAlert_ = nullptr;
+  if (NavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
 void LiveVideoViewController::saveMovieAgain() {

@@ -26,11 +26,16 @@
 #include "core/LiveVideo/TimerView.h"
 #include "core/LiveVideo/VideoController.h"
 #include "core/LiveVideo/VideoControllerDelegate.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/ImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
-class LiveVideoViewController : public ViewController, public VideoControllerDelegate, public LiveTrackingDelegate {
+class LiveVideoViewController : public ViewController,
+                                public VideoControllerDelegate,
+                                public LiveTrackingDelegate,
+                                public AlertViewDelegate {
   Q_OBJECT
 
  public:
@@ -105,6 +110,9 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   void captureDidFailWithError(const ErrorInfo& error) override;
   void movieSaveDidFinish(const std::optional<ErrorInfo>& error) override;
 
+  // AlertViewDelegate: the alert of a screen that cannot run leads back.
+  void alertViewDidDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
+
   // The screen changes of the states.
   void startIdleAnimated(bool animated) override;
   void startStabilizing() override;
@@ -138,6 +146,9 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   // button works again, the back button is back, the camera runs.
   void returnToLive();
   void setOverlayImage(const char* phoneName, const char* tabletName);
+  // Live video cannot run here (no camera, no renderer): the capture stops, an alert
+  // says why, and its OK leads back to the screen before.
+  void cannotRun(const QString& title, const QString& reason);
 
   VideoControllerMaker videoControllerMaker_;
   // The renderer outlives the capture controller, which draws with it.
@@ -161,6 +172,7 @@ class LiveVideoViewController : public ViewController, public VideoControllerDel
   QPointer<ImageButton> playButton_;
   QPointer<ImageButton> saveAgainButton_;
   QPointer<ImageView> playerImageView_;
+  QPointer<AlertView> cannotRunAlert_;
 
   int tickTimer_ = 0;
   // Bumped by every validation, so that a blink cut short never ends a later one.

@@ -56,6 +56,10 @@ void OpenGLController::setup() {
   }
 }
 
+bool OpenGLController::canDraw() const {
+  return context_ && context_->isValid() && program_ != 0 && videoTextureCache_;
+}
+
 void OpenGLController::setupGL() {
   GLES2Context::Current current(*context_);
   if (!current.ok()) return;
@@ -69,14 +73,21 @@ bool OpenGLController::loadShaders() {
   GLuint vertexShader = 0, fragmentShader = 0;
   program_ = glCreateProgram();
   const QString vertexPath = ResourceLoader::pathForResource(QStringLiteral("Shader"), QStringLiteral("vsh"));
+  // A program without its shaders draws nothing: it is not kept.
+  const auto dropProgram = [this] {
+    glDeleteProgram(program_);
+    program_ = 0;
+  };
   if (!compileShader(&vertexShader, GL_VERTEX_SHADER, vertexPath)) {
     Log::write(QStringLiteral("Failed to compile vertex shader"));
+    dropProgram();
     return false;
   }
   const QString fragmentPath = ResourceLoader::pathForResource(QStringLiteral("Shader"), QStringLiteral("fsh"));
   if (!compileShader(&fragmentShader, GL_FRAGMENT_SHADER, fragmentPath)) {
     Log::write(QStringLiteral("Failed to compile fragment shader"));
     glDeleteShader(vertexShader);
+    dropProgram();
     return false;
   }
   glAttachShader(program_, vertexShader);
@@ -87,8 +98,7 @@ bool OpenGLController::loadShaders() {
     Log::writef("Failed to link program: %d", int(program_));
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);
-    glDeleteProgram(program_);
-    program_ = 0;
+    dropProgram();
     return false;
   }
   samplerY_ = glGetUniformLocation(program_, "SamplerY");

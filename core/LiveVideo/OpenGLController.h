@@ -41,6 +41,9 @@ class OpenGLController {
   bool compileShader(GLuint* shader, GLenum type, const QString& file);
   bool linkProgram(GLuint program);
 
+  // Whether setup() made all that drawing needs: the context, the shaders, the
+  // texture cache. Without it every frame is lost and the view stays black.
+  bool canDraw() const;
   // Draws the frame and reads it back into latestFrame() and the view.
   void displayVideo(const VideoSampleBuffer& frame);
 

@@ -71,7 +71,7 @@ bool VideoController::setupSessionVideo() {
   const QList<CameraSource> cameras = CameraDevices::list();
   if (cameras.isEmpty()) {
     Log::write(QStringLiteral("KO : Aucune camera trouvées sur le device utilise !"));
-    captureDidFail(kNoCameraError, text("live no camera reason"));
+    captureDidFail(kNoCameraError, text("no camera message"));
     return false;
   }
   std::optional<CameraSource> camera = videoDeviceWithPosition(frontCamera_ ? kPositionFront : kPositionBack);
@@ -87,7 +87,7 @@ bool VideoController::setupSessionVideo() {
   const QSize preset = DeviceProfile::current().processorCount == 1 ? QSize(352, 288) : QSize(640, 480);
   if (!session->addCameraInput(*camera, preset, kFrameRate, &error)) {
     Log::write(QStringLiteral("live video: %1").arg(error));
-    captureDidFail(kNoCameraError, error);
+    captureDidFail(kNoCameraError, text("camera unavailable message"));
     return false;
   }
   if (!session->addMicrophoneInput(MicrophoneDevices::candidates(), &error)) {
@@ -117,7 +117,7 @@ bool VideoController::setupSessionVideo() {
 }
 
 void VideoController::captureDidFail(int code, const QString& reason) {
-  const char* title = code == kNoCameraError            ? "live no camera title"
+  const char* title = code == kNoCameraError            ? "no camera title"
                       : code == kCameraStoppedError     ? "live camera stopped title"
                                                         : "live no sound title";
   const ErrorInfo error{QStringLiteral("Capture"), code, text(title), reason};

@@ -11,7 +11,7 @@
 #include "platform/Geometry.h"
 #include "platform/ui/DelegateTarget.h"
 
-class VideoControllerDelegate : public DelegateTarget {
+class VideoControllerDelegate : public virtual DelegateTarget {
  public:
   // The faces found on one analysed camera frame, also when there is none: points
   // and bounds in the frame's buffer pixels with the origin at the bottom left

@@ -10,6 +10,7 @@
 #include "platform/ResourceLoader.h"
 #include "platform/camera/CameraDevices.h"
 #include "platform/camera/CameraStream.h"
+#include "platform/ui/FailureAlert.h"
 
 namespace {
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
@@ -167,7 +168,10 @@ void CustomImagePickerController::startCamera() {
   stopCamera();
   const std::optional<CameraSource> source = CameraDevices::sourceForDevice(cameraDevice_);
   if (!source) {
-    showStatus(localized("camera unavailable message"));
+    // Said as the home and live screens say it; the words stay in place behind, with
+    // Cancel as the way out.
+    showStatus(localized("no camera message"));
+    FailureAlert::show(localized("no camera title"), localized("no camera message"));
     return;
   }
   stream_ = std::make_unique<CameraStream>();

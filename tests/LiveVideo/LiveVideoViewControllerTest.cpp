@@ -21,6 +21,7 @@
 #include "platform/ui/RealInput.h"
 #include "platform/ui/ScreenTestSupport.h"
 #include "screens/MarkersTestClock.h"
+#include "tests/LiveVideo/DrawnScreenChecks.h"
 #include "tests/LiveVideo/LiveFaceScript.h"
 #include "tests/platform/media/TestMovie.h"
 
@@ -179,12 +180,7 @@ class LiveScreenTest : public ScreenTest {
            live_->overlay()->image().bitmap().cacheKey() ==
                ResourceLoader::imageNamed(QString::fromLatin1(picture)).bitmap().cacheKey();
   }
-  void render(const char* name) {
-    const QString dir = qEnvironmentVariable("TARVEK_RENDER_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    window_->savePng(QDir(dir).filePath(QString::fromLatin1(name) + ".png"));
-  }
+  void render(const char* name) { DrawnScreen::saveIfAsked(window_->renderImage(), QString::fromLatin1(name)); }
 
   MarkersTestClock clock_;
   QTemporaryDir dir_;
@@ -289,6 +285,10 @@ TEST_F(LiveScreenTest, RecordsStopsAndGoesBackFromThePlayer) {
   EXPECT_EQ(capture_->calls, (QStringList{"startRecord", "stopRecord"}));
   capture_->willStop();
   EXPECT_FALSE(live_->recordButton()->isBlinking());
+  // While the movie is finished the button starts nothing: it is off until the player.
+  EXPECT_FALSE(live_->recordButton()->isEnabled());
+  RealInput::click(live_->recordButton());
+  EXPECT_EQ(capture_->calls, (QStringList{"startRecord", "stopRecord", "freeze"}));
   EXPECT_TRUE(live_->playerImageView()->isVisible()) << "the last picture stays";
   EXPECT_EQ(live_->playerImageView()->image().bitmap().pixel(10, 10), qRgb(30, 140, 90));
   capture_->didStop();
@@ -323,8 +323,9 @@ TEST_F(LiveScreenTest, RecordsStopsAndGoesBackFromThePlayer) {
 
 // What the capture controller says of its camera and microphone reaches the person
 // as an alert with its reason, OK closing it: every time for the camera, once per
-// visit for a missing microphone. A camera that stops mid-recording ends it in the
-// player (the controller stops it).
+// visit for a missing microphone. Without a camera the screen stops capturing and
+// OK leads back home. A camera that stops mid-recording ends it in the player (the
+// controller stops it).
 TEST_F(LiveScreenTest, ACameraOrMicrophoneThatFailsIsSaid) {
   struct Case {
     const char* what;
@@ -332,7 +333,7 @@ TEST_F(LiveScreenTest, ACameraOrMicrophoneThatFailsIsSaid) {
     bool recording;
     bool toldAgain;
   };
-  for (const Case c : {Case{"no camera", VideoController::kNoCameraError, false, true},
+  for (const Case c : {Case{"no camera", VideoController::kNoCameraError, false, false},
                        Case{"no microphone", VideoController::kNoMicrophoneError, false, false},
                        Case{"the microphone stopped", VideoController::kMicrophoneStoppedError, true, true},
                        Case{"the camera stopped", VideoController::kCameraStoppedError, true, true}}) {
@@ -348,6 +349,14 @@ TEST_F(LiveScreenTest, ACameraOrMicrophoneThatFailsIsSaid) {
     clock_.advance(ButtonPanel::kFadeDuration + 0.05);
     render((std::string("live-10-") + c.what).c_str());
     dismissAlert("the device", "its reason");
+    if (c.code == VideoController::kNoCameraError) {
+      EXPECT_TRUE(capture_->calls.contains("stop capture"));
+      EXPECT_NE(nav_->topViewController(), live_.get()) << "back home";
+      EXPECT_EQ(nav_->viewControllers().size(), 1u);
+      window_.reset();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      continue;
+    }
     if (c.recording) {
       EXPECT_EQ(live_->status(), LiveTrackingStateMachine::kRecording) << "the controller decides";
       EXPECT_TRUE(RealInput::wholeWithinReach(live_->recordButton()));
@@ -587,16 +596,54 @@ TEST_F(LiveScreenTest, TheSwitchButtonFlipsTheCameraWhereThereAreTwo) {
   EXPECT_EQ(live_->stabilizeMarkerLeftEye()->center(), PointF(105, 200));
 }
 
-// The guide on the other devices, for a look: TARVEK_RENDER_DIR=dir.
-TEST_F(LiveScreenTest, RenderTheGuideOnEachDevice) {
-  if (qEnvironmentVariableIsEmpty("TARVEK_RENDER_DIR")) GTEST_SKIP() << "set TARVEK_RENDER_DIR to render";
-  for (const char* profile : {"phone-tall", "tablet"}) {
+// The guide as the screen draws it on each device, searching and then stabilizing:
+// the buttons, the guide's words and the bubble inside the window, apart and
+// unclipped; the guide's oval, the buttons and the bubble's words drawn where they
+// belong (TARVEK_RENDER_DIR set: saved to PNG for a look).
+TEST_F(LiveScreenTest, DrawsTheGuideInsideTheWindowOnEachDevice) {
+  using namespace DrawnLayout;
+  for (const char* profile : {"phone", "phone-tall", "tablet"}) {
+    SCOPED_TRACE(profile);
     useProfile(profile);
+    twoCameras_ = true;
     openLiveScreen();
     clock_.advance(1.0);
-    render((std::string("live-guide-") + profile).c_str());
-    live_->startStabilizing();
-    render((std::string("live-stabilizing-") + profile).c_str());
+    const bool tablet = DeviceProfile::current().isTablet();
+    for (const bool stabilizing : {false, true}) {
+      SCOPED_TRACE(stabilizing ? "stabilizing" : "searching");
+      if (stabilizing) live_->startStabilizing();
+      const QImage shot = DrawnScreen::drawn(*window_);
+      const float scale = float(shot.devicePixelRatio());
+      std::vector<QWidget*> shown = {live_->backButton(), live_->switchButton(), live_->message()};
+      if (live_->torchButton()->isVisible()) shown.push_back(live_->torchButton());
+      if (!stabilizing) shown.push_back(live_->overlayLabelHolder());
+      EXPECT_EQ(live_->overlayLabelHolder()->isVisible(), !stabilizing);
+      expectInsideWindow(shown);
+      expectApart(shown);
+      if (!stabilizing) expectTextFits(live_->overlayLabel());
+      expectTextFits(live_->message()->label());
+
+      EXPECT_TRUE(overlayShows(stabilizing ? (tablet ? "live-overlay-ipad-in@2x.png" : "live-overlay-in@2x.png")
+                                           : (tablet ? "live-overlay-ipad-out@2x.png" : "live-overlay-out@2x.png")));
+      // The oval, in its picture's brightest colour, drawn between the buttons.
+      const QImage oval = live_->overlay()->image().bitmap().convertToFormat(QImage::Format_ARGB32);
+      QColor brightest(Qt::black);
+      for (int y = 0; y < oval.height(); ++y)
+        for (int x = 0; x < oval.width(); ++x) {
+          const QColor c = oval.pixelColor(x, y);
+          if (c.alpha() == 255 && c.lightness() > brightest.lightness()) brightest = c;
+        }
+      const QRect middle = placeOf(live_->overlay()).adjusted(0, 60, 0, -100);
+      EXPECT_GT(shareOf(shot, scale, middle, brightest, 30), 0.0) << "the guide's oval";
+      for (ImageButton* button : {live_->backButton(), live_->switchButton()})
+        EXPECT_GT(DrawnScreen::shareDrawn(shot, button), 0.9) << "a button's picture";
+      EXPECT_GT(shareOf(shot, scale, placeOf(live_->message()->label()), QColor(83, 55, 11), 40), 0.0)
+          << "the bubble's words in their brown";
+      if (!stabilizing)
+        EXPECT_GT(shareOf(shot, scale, placeOf(live_->overlayLabel()), QColor(128, 128, 128), 30), 0.0)
+            << "the guide's words, white at half strength";
+      DrawnScreen::saveIfAsked(shot, QStringLiteral("live-%1-%2").arg(stabilizing ? "stabilizing" : "guide", profile));
+    }
     live_.reset();
     window_.reset();
   }

@@ -225,20 +225,23 @@ INSTANTIATE_TEST_SUITE_P(Devices, HomeLiveVideoTest,
                          namedBy([](const LiveCase& c) { return std::string(c.why); }));
 
 // When the live screen cannot run (face detection does not work here), or the camera
-// has gone since the home screen was built, the button says why.
+// has gone since the home screen was built, the button says why; a missing camera in
+// the words every screen uses for it.
 TEST_F(HomeTest, LiveVideoThatCannotRunExplainsWhy) {
   struct Case {
     const char* what;
     bool cameraStays;
+    const char* title;  // nullptr: none
     const char* message;
+    const char* button;
   };
   // The real texts, so that the two messages can be told apart.
   ASSERT_TRUE(LocalizedTexts::loadFile(QStringLiteral(TARVEK_RESOURCES_DIR "/texts/en.json")));
   struct ResetTexts {
     ~ResetTexts() { LocalizedTexts::reset(); }
   } resetTexts;
-  for (const Case c : {Case{"no face detection", true, "live video problem message"},
-                       Case{"camera unplugged", false, "live video no camera message"}}) {
+  for (const Case c : {Case{"no face detection", true, nullptr, "live video problem message", "dismiss"},
+                       Case{"camera unplugged", false, "no camera title", "no camera message", "ok"}}) {
     SCOPED_TRACE(c.what);
     withCamera();
     HomeViewController::setLiveVideoScreenMaker([] { return nullptr; });
@@ -248,10 +251,10 @@ TEST_F(HomeTest, LiveVideoThatCannotRunExplainsWhy) {
     HomeViewController::setLiveVideoScreenMaker({});
     auto alerts = window_->findChildren<AlertView*>();
     ASSERT_EQ(alerts.size(), 1);
-    EXPECT_TRUE(alerts[0]->title().isEmpty());
+    EXPECT_EQ(alerts[0]->title(), c.title ? LocalizedTexts::text(c.title) : QString());
     EXPECT_FALSE(alerts[0]->message().isEmpty());
     EXPECT_EQ(alerts[0]->message(), LocalizedTexts::text(c.message));
-    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), LocalizedTexts::text("dismiss"));
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), LocalizedTexts::text(c.button));
     EXPECT_EQ(nav_->topViewController(), home_);
     window_.reset();
   }

@@ -6,6 +6,7 @@
 // as real detections keep up with it; the recording itself runs in real time.
 // Screens are saved to $TARVEK_SCREENSHOT_DIR when set.
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/HomeViewController.h"
@@ -20,6 +21,7 @@
 #include "platform/LibraryFolder.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/ResourceLoader.h"
 #include "platform/ServeUntil.h"
 #include "platform/UserDefaults.h"
 #include "platform/camera/CameraDevices.h"
@@ -257,19 +259,48 @@ TEST_F(LiveVideoJourney, GuidedToTheFaceRecordedAndPlayedBack) {
 
 namespace {
 
-// A camera that is listed but does not open: the live screen says so at once, and
-// the way home stays open.
-TEST_F(LiveVideoJourney, ACameraThatDoesNotOpenIsSaid) {
-  CameraDevices::setListForTesting(QList<CameraSource>{{"lavfi", "no_such_source", "broken", CameraSource::kFront}});
-  openLiveScreen();
-  QString title, message;
-  answerAlert(&title, &message);
-  EXPECT_EQ(title, LocalizedTexts::text("live no camera title"));
-  EXPECT_TRUE(message.contains("cannot be opened")) << message.toStdString();
-  shoot("no-camera");
-  click(live_->backButton());
-  step(0.6);
-  EXPECT_NE(dynamic_cast<HomeViewController*>(nav()->topViewController()), nullptr);
+// Live video that cannot run here: a camera that is listed but does not open, or a
+// renderer that cannot start (its shaders missing from the installation). The live
+// screen says why at once, in plain words, without the guide asking for a face; its
+// OK leads back home.
+TEST_F(LiveVideoJourney, LiveVideoThatCannotRunSaysWhyAndLeadsHome) {
+  struct Case {
+    const char* what;
+    bool brokenCamera;
+    const char* title;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a camera that does not open", true, "no camera title", "camera unavailable message"},
+      {"a renderer that cannot start", false, "live renderer failed title", "live renderer failed reason"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir resources;
+    if (c.brokenCamera) {
+      CameraDevices::setListForTesting(QList<CameraSource>{{"lavfi", "no_such_source", "broken", CameraSource::kFront}});
+    } else {
+      // The installation's resources, all but the fragment shader.
+      const QDir installed(ResourceLoader::root());
+      for (const QString& name : installed.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (name != "Shader.fsh") ASSERT_TRUE(QFile::link(installed.filePath(name), resources.filePath(name)));
+      ResourceLoader::setRoot(resources.path());
+    }
+    openLiveScreen();
+    step(0.6);
+    EXPECT_FALSE(live_->overlay()->isVisible()) << "no guide asks for a face";
+    QString title, message;
+    answerAlert(&title, &message);
+    EXPECT_EQ(title, LocalizedTexts::text(c.title));
+    EXPECT_EQ(message, LocalizedTexts::text(c.reason));
+    step(0.6);
+    EXPECT_NE(dynamic_cast<HomeViewController*>(nav()->topViewController()), nullptr) << "OK leads home";
+    shoot(c.brokenCamera ? "no-camera-home" : "no-renderer-home");
+    ResourceLoader::setRoot(QString());
+    CameraDevices::setListForTesting(QList<CameraSource>{LiveStandIns::portraitCamera()});
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // The disk fills during a recording (the files cannot grow past 400 KB): the screen

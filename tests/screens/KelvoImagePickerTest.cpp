@@ -321,6 +321,25 @@ TEST_F(KelvoImagePickerTest, CameraStartsFrontThenRemembersTheLastDevice) {
   EXPECT_EQ(again->cameraDevice(), CameraSource::kRear);
 }
 
+// A camera unplugged between the press and the camera view is said in the words
+// every screen uses for a missing camera, and stays said in place.
+TEST_F(KelvoImagePickerTest, ACameraGoneBeforeItsViewIsSaidAsNoCamera) {
+  CameraDevices::setListForTesting(QList<CameraSource>{
+      {QStringLiteral("lavfi"), QStringLiteral("testsrc=size=320x240:rate=30"), QStringLiteral("front"), CameraSource::kFront}});
+  start();
+  ASSERT_TRUE(picker_->launchImagePickerWith(KelvoImagePicker::kSourceCamera, nullptr));
+  CameraDevices::setListForTesting(QList<CameraSource>());
+  clock_.advance(0.0);
+  clock_.advance(ViewController::kTransitionDuration + 0.05);
+  AlertView* alert = shownAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), LocalizedTexts::text("no camera title"));
+  EXPECT_EQ(alert->message(), LocalizedTexts::text("no camera message"));
+  auto* camera = dynamic_cast<CustomImagePickerController*>(modal());
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->statusLabel()->text(), LocalizedTexts::text("no camera message"));
+}
+
 TEST_F(KelvoImagePickerTest, ResettingTheSessionForgetsThePhotoCopy) {
   const QString path = PrivateTempFolder::filePath("original.jpg");
   QFile file(path);
