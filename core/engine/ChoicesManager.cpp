@@ -28,4 +28,5 @@ void ChoicesManager::reset() {
   s_.photoName = QString();
   s_.effectVersion = QString();
   s_.effectVersion2 = QString();
+  s_.resultNotice = QString();
 }

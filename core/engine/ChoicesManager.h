@@ -57,6 +57,8 @@ class ChoicesManager {
   void setEffectVersion(const QString& v) { s_.effectVersion = v; }
   const QString& effectVersion2() const { return s_.effectVersion2; }
   void setEffectVersion2(const QString& v) { s_.effectVersion2 = v; }
+  const QString& resultNotice() const { return s_.resultNotice; }
+  void setResultNotice(const QString& v) { s_.resultNotice = v; }
 
   bool noFaceDetected() const { return s_.noFaceDetected; }
   void setNoFaceDetected(bool v) { s_.noFaceDetected = v; }

@@ -20,6 +20,7 @@ struct ChoicesSnapshot {
   QString photoName;       // null string: not saved
   QString effectVersion;   // null string: none
   QString effectVersion2;  // null string: none
+  QString resultNotice;    // what the result in oldImage left out (KelvoTransformation::notice); empty: nothing
   bool noFaceDetected = false;
   bool isImageBank = false;
   bool haveMetadata = false;

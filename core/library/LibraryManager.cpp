@@ -340,6 +340,11 @@ QString LibraryManager::getMetadataPathForName(const QString& name) const {
   return metadataPath(d, name);
 }
 
+QString LibraryManager::getNoticeForName(const QString& name, int filter) const {
+  const std::optional<QVariantMap> metadata = getMetadataForName(name);
+  return metadata ? LibraryMetadata::notice(*metadata, filter) : QString();
+}
+
 QString LibraryManager::getCachesPathForImageName(const QString& name, int filter) const {
   if (refused(name, "getCachesPathForImageName")) return {};
   return filterCachePath(setup().caches, name, filter);
@@ -576,6 +581,7 @@ LibraryResult LibraryManager::removeCachedFiltersForName(const QString& name) {
 void LibraryManager::keepCurrentChoiceManagerMarkers(Completion done) {
   ChoicesSnapshot snapshot = ChoicesManager::sharedManager().snapshot();
   snapshot.filterId = 0;
+  snapshot.resultNotice.clear();  // the stored result is the main effect's, whole
   const Setup s = setup();
   queue_.async([this, snapshot, s, done] { reportTo(done, keepMarkers(s, snapshot)); });
 }

@@ -105,6 +105,9 @@ class LibraryManager {
   QString getMetadataPathForName(const QString& name) const;
   // C/KelvoFilters/<name>-<filter>.png, creating the folder; empty for a refused name.
   QString getCachesPathForImageName(const QString& name, int filter) const;
+  // What the entry's result of that filter (stored or cached) left out, as its metadata
+  // keeps it (LibraryMetadata::notice); empty for none, a refused name or no metadata.
+  QString getNoticeForName(const QString& name, int filter) const;
 
   // Saves the session as a new entry (with its metadata when withInfos). The session's
   // haveMetadata becomes withInfos and its filterId 0 at once; the completion gets

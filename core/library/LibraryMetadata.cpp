@@ -35,6 +35,7 @@ constexpr MarkerKey kMarkers[] = {
 const QString kFilterId = QStringLiteral("filterId");
 const QString kEffectVersion = QStringLiteral("effectVersion");
 const QString kEffectVersion2 = QStringLiteral("effectVersion2");
+const QString kFilterNotices = QStringLiteral("filterNotices");
 
 QString keyX(const MarkerKey& m) { return QLatin1String(m.key) + QLatin1Char('X'); }
 QString keyY(const MarkerKey& m) { return QLatin1String(m.key) + QLatin1Char('Y'); }
@@ -74,6 +75,11 @@ void LibraryMetadata::updateFromSession(QVariantMap& metadata, const ChoicesSnap
   metadata.insert(kFilterId, session.filterId);
   if (!session.effectVersion.isNull()) metadata.insert(kEffectVersion, session.effectVersion);
   if (!session.effectVersion2.isNull()) metadata.insert(kEffectVersion2, session.effectVersion2);
+  QVariantMap notices = metadata.value(kFilterNotices).toMap();
+  if (session.resultNotice.isEmpty()) notices.remove(QString::number(session.filterId));
+  else notices.insert(QString::number(session.filterId), session.resultNotice);
+  if (notices.isEmpty()) metadata.remove(kFilterNotices);
+  else metadata.insert(kFilterNotices, notices);
   const auto stored = [](float v) { return QVariant::fromValue(std::isfinite(v) ? v : 0.0f); };
   for (const MarkerKey& m : kMarkers) {
     const PointF p = session.*m.field;
@@ -110,10 +116,16 @@ void LibraryMetadata::applyToSession(const QVariantMap& metadata, ChoicesManager
   session.setFilterId(filterId(metadata));
   session.setEffectVersion(string(metadata.value(kEffectVersion)));
   session.setEffectVersion2(string(metadata.value(kEffectVersion2)));
+  session.setResultNotice(notice(metadata, filterId(metadata)));
   session.setHaveMetadata(true);
 }
 
 int LibraryMetadata::filterId(const QVariantMap& metadata) { return integer(metadata.value(kFilterId)); }
+
+QString LibraryMetadata::notice(const QVariantMap& metadata, int filter) {
+  const QString kept = string(metadata.value(kFilterNotices).toMap().value(QString::number(filter)));
+  return kept.isNull() ? QString() : kept;
+}
 
 float LibraryMetadata::number(const QVariant& value) {
   // Beyond the float range a coordinate is garbage, not a position.

@@ -213,6 +213,9 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
   animationDelay_ = remaining > 0.0 ? static_cast<float>(remaining) : 0.0f;  // false for NaN
 
   const Image result = transformation->getImage();
+  // The notice goes with the result into the library, so that the result says it
+  // again when it is shown from there.
+  if (!result.isNull()) choices.setResultNotice(transformation->notice());
   if (result.isNull()) {
     effectGaveNoPicture(transformation);
   } else if (transformation->useOption()) {
@@ -234,13 +237,15 @@ void KelvoResultViewController::kelvoTransformationDidFinish(KelvoTransformation
   lowerCurtain();
   // A result made without part of what was asked (a hat kept the scalp off) says so
   // as it shows: once the curtain has gone, or at once over the filter strip.
-  const QString notice = transformation->notice();
-  if (!result.isNull() && !notice.isEmpty()) {
-    performAfterDelay(behindCurtain ? animationDelay_ + kCurtainSlide : 0.0, [notice] {
-      FailureAlert::show(LocalizedTexts::text(notice + QStringLiteral(" title")),
-                         LocalizedTexts::text(notice + QStringLiteral(" text")));
-    });
-  }
+  if (!result.isNull()) sayNotice(transformation->notice(), behindCurtain);
+}
+
+void KelvoResultViewController::sayNotice(const QString& notice, bool behindCurtain) {
+  const QString title = notice.isEmpty() ? QString() : LocalizedTexts::text(notice + QStringLiteral(" title"));
+  if (title.isEmpty()) return;
+  const QString text = LocalizedTexts::text(notice + QStringLiteral(" text"));
+  performAfterDelay(behindCurtain ? animationDelay_ + kCurtainSlide : 0.0,
+                    [title, text] { FailureAlert::show(title, text); });
 }
 
 void KelvoResultViewController::effectGaveNoPicture(KelvoTransformation* transformation) {
@@ -513,6 +518,7 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
   if (filterId == choices.filterId() && preview_ && sameImage(preview_->image(), choices.originalImage())) {
     displayImage(choices.oldImage(), kFilterFlashDelay, true);
     hideBarsAnimated(true, kFilterHideBarsDelay);
+    sayNotice(choices.resultNotice(), false);
     return;
   }
   if (filterId == choices.filterId() && !shouldDoFilter_) return;
@@ -532,11 +538,15 @@ void KelvoResultViewController::didSelectFilterWithId(int filterId) {
   if (!cachePath.isEmpty() && QFileInfo::exists(cachePath)) {
     const ImageLoadResult cached = ImageLoader::load(cachePath);
     if (cached.ok()) {
+      // The cached result says again what it left out, as it did when it was made.
+      choices.setResultNotice(LibraryManager::sharedManager().getNoticeForName(photoName(), filterId));
       displayImage(cached.image, kFilterFlashDelay, true);
       saveFilteredAsynchroniously();
       hideBarsAnimated(true, kFilterHideBarsDelay);
       // No effect runs: nothing else would lift a curtain that is up.
+      const bool behindCurtain = rideau_ != nullptr;
       lowerCurtain();
+      sayNotice(choices.resultNotice(), behindCurtain);
       return;
     }
     // A damaged cache file only means the filter is computed again.

@@ -222,6 +222,10 @@ class KelvoResultViewController : public ViewController,
   void effectGaveNoPicture(KelvoTransformation* transformation);
   void setStartOverEnabled(bool enabled);
   float screenHeight() const;
+  // Says in an alert what the result on show left out (a notice of the string table,
+  // such as a hat that kept the head from being made bald), once it shows: after the
+  // curtain when one is up, else at once. Nothing for an empty or unknown notice.
+  void sayNotice(const QString& notice, bool behindCurtain);
 
   bool shouldDoProcess_ = false;
   bool shouldDoFilter_ = false;

@@ -91,4 +91,59 @@ TEST_F(LibraryTest, UpdatingTruncatedMetadataRewritesItWhole) {
   EXPECT_EQ(session().eyeLPos(), PointF(10.5f, 20.25f));
 }
 
+// What a filter's result left out (a hat kept the head from being made bald) stays
+// with that filter's result while it is the entry's own and once it is cached, so
+// that the result can say it again when it is shown from the library. New markers
+// make the filters' results anew: their notices go with the cached pictures.
+TEST_F(LibraryTest, AFiltersNoticeStaysWithItsResultAndItsCache) {
+  prepareSession();
+  const LibraryResult saved = save();
+  ASSERT_TRUE(saved.ok());
+  session().setPhotoName(saved.name);
+  const auto storeFilter = [&](int filterId, const char* notice) {
+    session().setFilterId(filterId);
+    session().setResultNotice(QString::fromLatin1(notice));
+    session().setOldImage(solid(filterId == 5 ? Qt::green : Qt::yellow));
+    return update(true).ok();
+  };
+  const auto loadedNotice = [&] {
+    session().setResultNotice(QStringLiteral("before"));
+    EXPECT_TRUE(store().loadCurrentChoiceManagerWithName(saved.name));
+    return session().resultNotice();
+  };
+
+  ASSERT_TRUE(storeFilter(5, "bald hat"));
+  EXPECT_EQ(store().getNoticeForName(saved.name, 5), "bald hat");
+  EXPECT_EQ(loadedNotice(), "bald hat");
+  // Another filter: its result is whole, and the cached one keeps its notice.
+  ASSERT_TRUE(storeFilter(1, ""));
+  EXPECT_TRUE(QFileInfo::exists(cachePath(saved.name, 5)));
+  EXPECT_EQ(store().getNoticeForName(saved.name, 5), "bald hat");
+  EXPECT_EQ(store().getNoticeForName(saved.name, 1), "");
+  EXPECT_EQ(loadedNotice(), "");
+  // The same filter made whole (the hat gone) forgets it.
+  ASSERT_TRUE(storeFilter(5, ""));
+  EXPECT_EQ(store().getNoticeForName(saved.name, 5), "");
+  ASSERT_TRUE(storeFilter(5, "bald hat"));
+
+  std::optional<LibraryResult> kept;
+  store().keepCurrentChoiceManagerMarkers([&](const LibraryResult& r) { kept = r; });
+  ASSERT_TRUE(finish(kept).ok());
+  EXPECT_EQ(store().getNoticeForName(saved.name, 5), "");
+  ASSERT_TRUE(store().getMetadataForName(saved.name).has_value());
+  EXPECT_FALSE(store().getMetadataForName(saved.name)->contains("filterNotices"));
+
+  // Notices of other shapes than a dictionary of strings are none.
+  for (const char* body : {"<key>filterId</key><integer>5</integer><key>filterNotices</key><string>bald hat</string>",
+                           "<key>filterId</key><integer>5</integer><key>filterNotices</key><dict><key>5</key>"
+                           "<integer>3</integer></dict>",
+                           "<key>filterId</key><integer>5</integer><key>filterNotices</key><array/>"}) {
+    SCOPED_TRACE(body);
+    writeFile(path("metadata/" + saved.name + ".plist"), QByteArray(kHead) + "<dict>" + body + "</dict></plist>");
+    EXPECT_EQ(store().getNoticeForName(saved.name, 5), "");
+    EXPECT_EQ(loadedNotice(), "");
+  }
+  EXPECT_EQ(store().getNoticeForName(QStringLiteral("../escape"), 5), "");
+}
+
 }  // namespace
