@@ -19,13 +19,24 @@ class LocalizedTextsTest : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-TEST_F(LocalizedTextsTest, ReadsTheResourcesTableAndGivesEmptyForUnknownKeys) {
+// An unknown key gives the empty string and says so in the log, once per key.
+TEST_F(LocalizedTextsTest, ReadsTheResourcesTableAndLogsUnknownKeys) {
   ResourceLoader::setRoot(QString());
   LocalizedTexts::reset();
+  LogCapture log;
   EXPECT_EQ(LocalizedTexts::text("dismiss"), QString("Dismiss"));
-  EXPECT_FALSE(LocalizedTexts::text("no face title").isEmpty());
-  EXPECT_TRUE(LocalizedTexts::text("no such key").isEmpty());
-  EXPECT_TRUE(LocalizedTexts::text("").isEmpty());
+  EXPECT_TRUE(LocalizedTexts::hasText("no face title"));
+  EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("|").toStdString();
+  for (const char* key : {"no such key", "", "no such key"}) EXPECT_TRUE(LocalizedTexts::text(key).isEmpty()) << key;
+  EXPECT_EQ(log.lines(), QStringList({"LocalizedTexts: no text for the key \"no such key\"",
+                                      "LocalizedTexts: no text for the key \"\""}));
+  EXPECT_FALSE(LocalizedTexts::hasText("no such key"));
+}
+
+TEST_F(LocalizedTextsTest, FormatsFillTheirNumberedPlaces) {
+  EXPECT_TRUE(LocalizedTexts::loadFile(table(R"({"one": "Get %1 now", "twice": "%1 and %1"})")));
+  EXPECT_EQ(LocalizedTexts::format("one", "Selvik"), QString("Get Selvik now"));
+  EXPECT_EQ(LocalizedTexts::format("twice", "%2"), QString("%2 and %2"));
 }
 
 TEST_F(LocalizedTextsTest, KeepsStringEntriesAndSkipsOthers) {
