@@ -1,5 +1,9 @@
 #include "app/MarksViewController.h"
 
 MarksViewController::MarksViewController(const QString& nibName) : KelvoMarksViewController(nibName) {
-  setMarkersType({QStringLiteral("eyes"), QStringLiteral("mouth"), QStringLiteral("chin")});
+  setMarkersType(defaultMarkersType());
+}
+
+QStringList MarksViewController::defaultMarkersType() {
+  return {QStringLiteral("eyes"), QStringLiteral("mouth"), QStringLiteral("chin")};
 }

@@ -10,4 +10,7 @@ class MarksViewController : public KelvoMarksViewController {
 
  public:
   explicit MarksViewController(const QString& nibName = interfaceName(QStringLiteral("MarksViewController")));
+
+  // Eyes, mouth and chin: what the main effect needs (tarvek-render places these too).
+  static QStringList defaultMarkersType();
 };

@@ -19,7 +19,9 @@ namespace {
 // Bytes a decode that can be stopped gives libjpeg at a time.
 constexpr qint64 kStoppableJpegRead = 128;
 
-PhotoFile::OpenResult refused(const QString& message) { return {std::nullopt, message}; }
+PhotoFile::OpenResult refused(PhotoFile::Problem problem, const QString& message) {
+  return {std::nullopt, message, problem};
+}
 
 // Qt reports the EXIF orientation as the transformation that makes the stored
 // bitmap upright; map it back to the file's value.
@@ -68,25 +70,26 @@ void ensureAllocationLimit() {
 }  // namespace
 
 PhotoFile::OpenResult PhotoFile::open(const QString& path) {
-  using Problem = RegularFileRead::Problem;
+  using Read = RegularFileRead::Problem;
   // Only a regular file is read: a FIFO or device in its place is refused at once.
   const RegularFileRead file = RegularFile::read(path, kMaxFileBytes);
   switch (file.problem) {
-    case Problem::None: return fromData(file.data, path);
-    case Problem::Missing: return refused(QStringLiteral("Picture file not found: %1").arg(path));
-    case Problem::NotRegular:
-    case Problem::Link:
-    case Problem::NotOwned:
-    case Problem::NotPrivate: return refused(QStringLiteral("Not a picture file: %1").arg(path));
-    case Problem::TooLarge: return refused(QStringLiteral("Picture file too large (%1 bytes): %2").arg(file.size).arg(path));
-    case Problem::Unreadable: break;
+    case Read::None: return fromData(file.data, path);
+    case Read::Missing: return refused(Problem::Missing, QStringLiteral("Picture file not found: %1").arg(path));
+    case Read::NotRegular:
+    case Read::Link:
+    case Read::NotOwned:
+    case Read::NotPrivate: return refused(Problem::NotAFile, QStringLiteral("Not a picture file: %1").arg(path));
+    case Read::TooLarge:
+      return refused(Problem::TooLarge, QStringLiteral("Picture file too large (%1 bytes): %2").arg(file.size).arg(path));
+    case Read::Unreadable: break;
   }
-  return refused(QStringLiteral("Cannot read picture file: %1").arg(file.error));
+  return refused(Problem::Unreadable, QStringLiteral("Cannot read picture file: %1").arg(file.error));
 }
 
 PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString& nameForMessages) {
   const QString& name = nameForMessages;
-  if (data.isEmpty()) return refused(QStringLiteral("Picture file is empty: %1").arg(name));
+  if (data.isEmpty()) return refused(Problem::NotAPicture, QStringLiteral("Picture file is empty: %1").arg(name));
   ensureAllocationLimit();
 
   QByteArray format;
@@ -96,16 +99,16 @@ PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString&
     probe.open(QIODevice::ReadOnly);
     format = QImageReader::imageFormat(&probe);
   }
-  if (format != "png" && format != "jpeg") return refused(QStringLiteral("Not a PNG or JPEG picture: %1").arg(name));
+  if (format != "png" && format != "jpeg") return refused(Problem::NotAPicture, QStringLiteral("Not a PNG or JPEG picture: %1").arg(name));
 
   // Before a reader looks past the signature: it reads the chunks before the picture
   // data to tell the size. A file shorter than its chunks say is cut short.
   if (format == "png" && !PictureStructure::pngChunksFit(data))
-    return refused(QStringLiteral("Picture file is cut short: %1").arg(name));
+    return refused(Problem::Damaged, QStringLiteral("Picture file is cut short: %1").arg(name));
   if (format == "jpeg") {
     const int scans = PictureStructure::jpegScanCount(data);
     if (scans > kMaxScans)
-      return refused(QStringLiteral("Picture file has too many scans (%1, at most %2): %3").arg(scans).arg(kMaxScans).arg(name));
+      return refused(Problem::Damaged, QStringLiteral("Picture file has too many scans (%1, at most %2): %3").arg(scans).arg(kMaxScans).arg(name));
   }
   const QByteArray decoded = PictureStructure::withoutBulkyMetadata(data, format);
 
@@ -116,11 +119,11 @@ PhotoFile::OpenResult PhotoFile::fromData(const QByteArray& data, const QString&
   reader.setAutoTransform(false);
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty())
-    return refused(QStringLiteral("Damaged picture file (no valid size): %1").arg(name));
+    return refused(Problem::Damaged, QStringLiteral("Damaged picture file (no valid size): %1").arg(name));
   if (static_cast<qint64>(size.width()) * size.height() > kMaxPixels)
     return refused(
-        QStringLiteral("Picture too large (%1 x %2 pixels): %3").arg(size.width()).arg(size.height()).arg(name));
-  if (!isComplete(data, format)) return refused(QStringLiteral("Picture file is cut short: %1").arg(name));
+        Problem::TooLarge, QStringLiteral("Picture too large (%1 x %2 pixels): %3").arg(size.width()).arg(size.height()).arg(name));
+  if (!isComplete(data, format)) return refused(Problem::Damaged, QStringLiteral("Picture file is cut short: %1").arg(name));
 
   PhotoFile photo;
   photo.data_ = data;

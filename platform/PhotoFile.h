@@ -25,6 +25,10 @@ class PhotoFile {
  public:
   struct OpenResult;
 
+  // Why a file cannot be used, for the words a person is told; the error text, with
+  // the path and the figures, is for the log and the command line.
+  enum class Problem { None, Missing, NotAFile, Unreadable, TooLarge, NotAPicture, Damaged };
+
   // Largest picture accepted, in pixels (about 100 megapixels).
   static constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
   // Largest file read into memory; a picture within kMaxPixels stays well below it.
@@ -84,5 +88,6 @@ class PhotoFile {
 struct PhotoFile::OpenResult {
   std::optional<PhotoFile> file;
   QString error;  // empty on success
+  Problem problem = Problem::None;
   bool ok() const { return file.has_value(); }
 };

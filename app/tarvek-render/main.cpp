@@ -21,15 +21,16 @@
 
 #include "app/EffectRegistry.h"
 #include "app/EffectRunner.h"
+#include "app/MarksViewController.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetectionWaiter.h"
 #include "core/engine/FaceDetector.h"
 #include "core/engine/FaceMarkersCheck.h"
-#include "core/engine/ImageUtils.h"
-#include "core/engine/VectorUtils.h"
 #include "core/engine/KelvoTransformation.h"
+#include "core/engine/PickedPhoto.h"
 #include "core/library/PngEncoder.h"
 #include "core/screens/MarkerPlacement.h"
+#include "core/screens/PhotoRoad.h"
 #include "platform/DeviceProfile.h"
 #include "platform/DlibFaceFinder.h"
 #include "platform/PhotoFile.h"
@@ -41,9 +42,6 @@
 
 namespace {
 enum Exit { kOk = 0, kBadPhoto = 1, kUsage = 2, kFailed = 3 };
-
-// Marker pictures are measured when present; this stands in for a missing one.
-constexpr SizeF kPointerSizeFallback{44.0f, 44.0f};
 
 void say(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
@@ -80,11 +78,6 @@ class Step {
   QElapsedTimer timer_;
   std::optional<LogCapture> log_;
 };
-
-SizeF pointerSize(const char* name) {
-  const Image picture = ResourceLoader::imageNamed(QString::fromLatin1(name));
-  return picture.isNull() ? kPointerSizeFallback : picture.size();
-}
 
 // Comma-separated finite numbers, as many as one of `counts`; empty otherwise.
 std::vector<float> parseNumbers(const QString& text, std::initializer_list<int> counts) {
@@ -131,7 +124,7 @@ QString markersProblem(const std::vector<PointF>& given, const FaceMarkers& mark
   // Markers that cannot describe a face (swapped eyes, a mouth above them...) would
   // warp the photo inside out or blow a few pixels up to the whole frame.
   const FaceMarkersCheck::Result face = FaceMarkersCheck::check(markers.eyeL, markers.eyeR, markers.mouth, markers.chin);
-  if (!face.ok()) return QStringLiteral("--markers: %1").arg(face.reason);
+  if (!face.ok()) return QStringLiteral("--markers: %1").arg(face.detail);
   return {};
 }
 
@@ -158,19 +151,22 @@ std::optional<std::pair<PointF, PointF>> parsePair(const QString& text) {
 // default around the session's eyes; points already placed stay.
 void placeEarsAndEyebrows(const std::optional<std::pair<PointF, PointF>>& outlineEars) {
   ChoicesManager& choices = ChoicesManager::sharedManager();
-  MarkerPlacementInput in;
-  in.markersType = {QStringLiteral("ears"), QStringLiteral("eyebrows")};
-  in.eyeLPos = choices.eyeLPos();
-  in.eyeRPos = choices.eyeRPos();
-  in.imageScale = 1.0f;  // so the screen points come out in photo pixels
-  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(in);
-  const auto keepOr = [](PointF current, const std::optional<PointF>& p) {
-    return current.isZero() && p && p->isFinite() ? *p : current;
+  const ChoicesSnapshot before = choices.snapshot();
+  // At scale 1 the screen points come out in photo pixels.
+  MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(
+      PhotoRoad::placementInput(before, {QStringLiteral("ears"), QStringLiteral("eyebrows")}, 1.0f));
+  if (outlineEars) {
+    placed.earL = outlineEars->first;
+    placed.earR = outlineEars->second;
+  }
+  const auto keep = [](PointF current, std::optional<PointF>& p) {
+    if (!current.isZero() || !p || !p->isFinite()) p = current;
   };
-  choices.setEarLPos(keepOr(choices.earLPos(), outlineEars ? outlineEars->first : placed.earL));
-  choices.setEarRPos(keepOr(choices.earRPos(), outlineEars ? outlineEars->second : placed.earR));
-  choices.setEyebrowLPos(keepOr(choices.eyebrowLPos(), placed.eyebrowL));
-  choices.setEyebrowRPos(keepOr(choices.eyebrowRPos(), placed.eyebrowR));
+  keep(before.earLPos, placed.earL);
+  keep(before.earRPos, placed.earR);
+  keep(before.eyebrowLPos, placed.eyebrowL);
+  keep(before.eyebrowRPos, placed.eyebrowR);
+  PhotoRoad::takeMarkers(placed, 1.0f);
 }
 
 QString pointText(PointF p) { return QStringLiteral("(%1, %2)").arg(p.x, 0, 'f', 1).arg(p.y, 0, 'f', 1); }
@@ -193,12 +189,11 @@ bool writePng(const QImage& image, const QString& path) {
 }
 
 // The working photo around the face nearest the centre, with the session's markers
-// placed as the markers screen places them by default. Null when there is no face.
-// The detector looks at a small copy of the photo and the crop at the part of it
-// that shows: a large photo is never decoded whole.
-Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCopy,
-                                std::optional<std::pair<PointF, PointF>>* outlineEars) {
-  ChoicesManager& choices = ChoicesManager::sharedManager();
+// placed as the markers screen places them by default and validated untouched: the
+// photo road of the screens, step for step. Null when there is no face. The detector
+// looks at a small copy of the photo and the crop at the part of it that shows: a
+// large photo is never decoded whole.
+Image workingPhotoFromDetection(const PickedPhoto& photo, std::optional<std::pair<PointF, PointF>>* outlineEars) {
   Step loading(QStringLiteral("loading the face model"));
   const bool modelLoaded = DlibFaceFinder::shared()->waitUntilLoaded();
   loading.done(modelLoaded ? QStringLiteral("done") : QStringLiteral("failed"));
@@ -208,7 +203,7 @@ Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCo
   {
     auto detector = FaceDetector::create();
     detector->setDelegate(&waiter);
-    detector->detectFacesInImage(detectionCopy, photo.storedSize());
+    photo.detectFaces(*detector);
   }
   const std::optional<FaceDetectorFaces> answer = waiter.wait();
   if (!answer) {
@@ -218,65 +213,28 @@ Image workingPhotoFromDetection(const PhotoFile& photo, const Image& detectionCo
   const FaceDetectorFaces& found = *answer;
   finding.done(QStringLiteral("%1 found").arg(found.faces.size()));
 
-  const RectF face = FaceDetector::getCenteredFaceInFaces(found.faces, photo.shownSize());
-  const FaceDetector::FaceInfo* info = nullptr;
-  for (const FaceDetector::FaceInfo& candidate : found.faceDetector->facesInfos())
-    if (info == nullptr && candidate.bounds == face) info = &candidate;
-  if (info == nullptr) return Image();
-
-  const Image working = FaceDetector::getCroppedImage(photo, face);
-  if (working.isNull()) return Image();
-  choices.setOriginalImage(working);
-  choices.setEyeLPos(info->leftEyePos);
-  choices.setEyeRPos(info->rightEyePos);
-  choices.setMouthPos(info->mouthPos);
-
-  MarkerPlacementInput in;
-  in.markersType = {QStringLiteral("eyes"), QStringLiteral("mouth"), QStringLiteral("chin")};
-  in.faceRect = choices.faceRect();
-  in.eyeLPos = choices.eyeLPos();
-  in.eyeRPos = choices.eyeRPos();
-  in.mouthPos = choices.mouthPos();
-  in.nosePos = choices.nosePos();
-  in.imageScale = DeviceProfile::current().screenBounds.width / ImageUtils::getImagePixelSize(working).width;
-  in.tablet = DeviceProfile::current().isTablet();
-  in.mouthPointerSize = pointerSize("pointer_mouth");
-  in.chinPointerSize = pointerSize("pointer_chin");
-  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(in);
-  // Validation stores every marker in photo pixels.
-  const auto toPixels = [k = in.imageScale](PointF centre) { return PointF(centre.x / k, centre.y / k); };
-  choices.setEyeLPos(toPixels(*placed.eyeL));
-  choices.setEyeRPos(toPixels(*placed.eyeR));
-  choices.setMouthPos(toPixels(*placed.mouth));
-  choices.setChinPos(toPixels(*placed.chin));
+  const std::optional<FaceDetector::FaceInfo> face = PhotoRoad::centredFace(found, photo.shownSize());
+  if (!face) return Image();
+  const FaceDetector::Cropped working = photo.croppedAroundFace(face->bounds);
+  if (working.image.isNull()) return Image();
+  PhotoRoad::takeFoundFace(working, *face);
+  PhotoRoad::takeDefaultMarkers(MarksViewController::defaultMarkersType());
   // The face's outline at the ears, in photo pixels like the markers.
-  const RectF R = in.faceRect;
+  const RectF R = working.faceRect;
   const auto inFace = [&R](PointF f) { return PointF(f.x * R.width() + R.x(), f.y * R.height() + R.y()); };
-  if (!info->leftEarPos.isZero() && !info->rightEarPos.isZero() && !R.isNull())
-    *outlineEars = std::make_pair(inFace(info->leftEarPos), inFace(info->rightEarPos));
-  return working;
+  if (!face->leftEarPos.isZero() && !face->rightEarPos.isZero() && !R.isNull())
+    *outlineEars = std::make_pair(inFace(face->leftEarPos), inFace(face->rightEarPos));
+  return working.image;
 }
 
 // The working photo framed around markers the user gave on the full photo, as the
 // markers screen re-crops a photo in which no face was found.
 Image workingPhotoFromMarkers(const PhotoFile& photo, const FaceMarkers& markers) {
-  ChoicesManager& choices = ChoicesManager::sharedManager();
-  const RectF around = MarkerPlacement::faceRectAroundEyes(markers.eyeL, markers.eyeR);
-  if (around.isNull()) return Image();
-  const Image working = FaceDetector::getCroppedImage(photo, around);
-  if (working.isNull()) return Image();
-  const FaceMarkers moved = MarkerPlacement::markersAfterRecrop(choices.faceRect(), markers);
-  choices.setOriginalImage(working);
-  choices.setNoFaceDetected(true);
-  choices.setEyeLPos(moved.eyeL);
-  choices.setEyeRPos(moved.eyeR);
-  choices.setMouthPos(moved.mouth);
-  choices.setChinPos(moved.chin);
-  choices.setEarLPos(moved.earL);
-  choices.setEarRPos(moved.earR);
-  choices.setEyebrowLPos(moved.eyebrowL);
-  choices.setEyebrowRPos(moved.eyebrowR);
-  return working;
+  const PhotoRoad::Recropped recropped = PhotoRoad::recroppedAroundEyes(photo, markers);
+  if (!recropped.ok()) return Image();
+  PhotoRoad::takeRecropped(recropped, {QStringLiteral("eyes"), QStringLiteral("mouth"), QStringLiteral("chin"),
+                                       QStringLiteral("ears"), QStringLiteral("eyebrows")});
+  return recropped.image;
 }
 
 // The working photo, or why there is none and the exit code that says so.
@@ -291,20 +249,18 @@ struct WorkingPhoto {
 // against the photo first) or around the face found.
 WorkingPhoto makeWorkingPhoto(const QString& photoPath, const std::optional<FaceMarkers>& markers,
                               const std::vector<PointF>& givenMarkers) {
-  const PhotoFile::OpenResult opened = PhotoFile::open(photoPath);
-  if (!opened.ok()) {
-    return {Image(), opened.error.isEmpty() ? QStringLiteral("%1 is not a readable image").arg(photoPath) : opened.error,
-            kBadPhoto};
-  }
-  const PhotoFile& photo = *opened.file;
-  Image detectionCopy;
+  std::optional<PhotoFile> full;
+  PickedPhoto picked;
   if (markers) {
-    const QString problem = markersProblem(givenMarkers, *markers, photo.shownSize());
+    PhotoFile::OpenResult opened = PhotoFile::open(photoPath);
+    if (!opened.ok()) return {Image(), opened.error, kBadPhoto};
+    full = std::move(*opened.file);
+    const QString problem = markersProblem(givenMarkers, *markers, full->shownSize());
     if (!problem.isEmpty()) return {Image(), problem, kUsage};
   } else {
-    const ImageLoadResult copy = photo.decode(QRect(), FaceDetector::detectionCopySize(photo.storedSize()));
-    if (!copy.ok()) return {Image(), copy.error, kBadPhoto};
-    detectionCopy = copy.image;
+    const PickedPhoto::Opened opened = PickedPhoto::open(photoPath);
+    if (!opened.ok()) return {Image(), opened.error, kBadPhoto};
+    picked = opened.photo;
   }
 
   Image working;
@@ -312,8 +268,7 @@ WorkingPhoto makeWorkingPhoto(const QString& photoPath, const std::optional<Face
   std::optional<std::pair<PointF, PointF>> outlineEars;
   {
     LogCapture engineLog;
-    working = markers ? workingPhotoFromMarkers(photo, *markers)
-                      : workingPhotoFromDetection(photo, detectionCopy, &outlineEars);
+    working = markers ? workingPhotoFromMarkers(*full, *markers) : workingPhotoFromDetection(picked, &outlineEars);
     logged = engineLog.lines();
   }
   // The crop logs why the part of the photo it needs cannot be decoded: that reason

@@ -6,6 +6,7 @@
 
 #include "core/engine/FaceMarkers.h"
 #include "core/screens/MarkerPlacement.h"
+#include "core/screens/PhotoRoad.h"
 #include "platform/Image.h"
 #include "TarvekResourcesDir.h"
 
@@ -33,11 +34,11 @@ inline FaceMarkers markers() {
   m.mouth = {325, 430};
   m.chin = {330, 538};
   // The ears and brows (for the baldness filter), where the markers screen puts them.
-  MarkerPlacementInput in;
-  in.markersType = {QStringLiteral("ears"), QStringLiteral("eyebrows")};
-  in.eyeLPos = m.eyeL;
-  in.eyeRPos = m.eyeR;
-  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(in);
+  ChoicesSnapshot session;
+  session.eyeLPos = m.eyeL;
+  session.eyeRPos = m.eyeR;
+  const MarkerPlacementResult placed = MarkerPlacement::defaultPlacement(
+      PhotoRoad::placementInput(session, {QStringLiteral("ears"), QStringLiteral("eyebrows")}, 1.0f));
   m.earL = *placed.earL;
   m.earR = *placed.earR;
   m.eyebrowL = *placed.eyebrowL;

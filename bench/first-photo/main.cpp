@@ -15,20 +15,19 @@
 #include "app/EffectRunner.h"
 #include "app/EngineWarmUp.h"
 #include "app/KelvoAppDelegate.h"
+#include "app/MarksViewController.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetectionWaiter.h"
 #include "core/engine/FaceDetector.h"
+#include "core/engine/ImageUtils.h"
+#include "core/screens/PhotoRoad.h"
 #include "platform/BackgroundThreads.h"
 #include "TarvekResourcesDir.h"
 
 namespace {
 
-PointF inRect(PointF fraction, RectF r) {
-  return PointF(r.x() + fraction.x * r.width(), r.y() + fraction.y * r.height());
-}
-
-// One photo through detection, the working photo and the main effect; false when a
-// step fails.
+// One photo through detection, the working photo and the main effect, as the photo
+// road takes it with the markers left where they start; false when a step fails.
 bool onePhoto(const Image& photo, double* detectionMs, double* effectMs) {
   QElapsedTimer timer;
   timer.start();
@@ -39,19 +38,18 @@ bool onePhoto(const Image& photo, double* detectionMs, double* effectMs) {
     detector->detectFacesInImage(photo);
   }
   const std::optional<FaceDetectorFaces> answer = waiter.wait();
-  if (!answer || answer->faceDetector->facesInfos().empty()) return false;
-  const FaceDetector::FaceInfo& face = answer->faceDetector->facesInfos().front();
-  const Image working = FaceDetector::getCroppedImage(photo, face.bounds);
+  const std::optional<FaceDetector::FaceInfo> face =
+      answer ? PhotoRoad::centredFace(*answer, ImageUtils::getImagePixelSize(photo)) : std::nullopt;
+  if (!face) return false;
+  const FaceDetector::Cropped working = FaceDetector::croppedAroundFace(photo, face->bounds);
+  if (working.image.isNull()) return false;
+  PhotoRoad::takeFoundFace(working, *face);
   *detectionMs = timer.nsecsElapsed() / 1e6;
 
   timer.restart();
-  const RectF r = ChoicesManager::sharedManager().faceRect();
-  FaceMarkers markers;
-  markers.eyeL = inRect(face.leftEyePos, r);
-  markers.eyeR = inRect(face.rightEyePos, r);
-  markers.mouth = inRect(face.mouthPos, r);
-  markers.chin = markers.mouth + (markers.mouth - (markers.eyeL + markers.eyeR) * 0.5f) * 0.6f;
-  const EffectRunner::Result result = EffectRunner::run(working, markers);
+  PhotoRoad::takeDefaultMarkers(MarksViewController::defaultMarkersType());
+  const EffectRunner::Result result =
+      EffectRunner::run(working.image, ChoicesManager::sharedManager().snapshot());
   *effectMs = timer.nsecsElapsed() / 1e6;
   return result.ok();
 }

@@ -4,7 +4,8 @@
 // mouth) warp the picture inside out or blow a few pixels up to the whole frame, so
 // they are refused here, in one place, for every caller: tarvek-render and the
 // markers screen. Points are pixels of one photo, origin top left, y down; (0, 0) is
-// "not placed". The reason is a plain sentence a person can act on.
+// "not placed". The problem tells a screen which words to show; the detail, with the
+// marker and the pixel figures, is for the log and the command line.
 #pragma once
 
 #include <QString>
@@ -23,7 +24,7 @@ class FaceMarkersCheck {
 
   struct Result {
     Problem problem = Problem::None;
-    QString reason;  // empty when the markers can describe a face
+    QString detail;  // empty when the markers can describe a face
     bool ok() const { return problem == Problem::None; }
   };
 

@@ -8,16 +8,16 @@ PickedPhoto::PickedPhoto(Image picture) : picture_(std::move(picture)) {}
 
 PickedPhoto::Opened PickedPhoto::open(const QString& path) {
   PhotoFile::OpenResult opened = PhotoFile::open(path);
-  if (!opened.ok()) return {PickedPhoto(), opened.error};
+  if (!opened.ok()) return {PickedPhoto(), opened.error, opened.problem};
   auto file = std::make_shared<const PhotoFile>(std::move(*opened.file));
   // Decoded straight at the detector's size; a picture that cannot be decoded is
   // refused here, as a whole decode would have refused it.
   const ImageLoadResult copy = file->decode(QRect(), FaceDetector::detectionCopySize(file->storedSize()));
-  if (!copy.ok()) return {PickedPhoto(), copy.error};
+  if (!copy.ok()) return {PickedPhoto(), copy.error, PhotoFile::Problem::Damaged};
   PickedPhoto photo;
   photo.file_ = std::move(file);
   photo.detectionCopy_ = copy.image;
-  return {std::move(photo), QString()};
+  return {std::move(photo), QString(), PhotoFile::Problem::None};
 }
 
 SizeF PickedPhoto::shownSize() const {

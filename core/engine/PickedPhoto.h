@@ -20,8 +20,8 @@ class PickedPhoto {
 
   PickedPhoto() = default;
   explicit PickedPhoto(Image picture);
-  // Reads and checks the file and decodes the copy the face detector looks at; a
-  // readable reason when the file cannot be used.
+  // Reads and checks the file and decodes the copy the face detector looks at; why
+  // not (for the person, and in detail for the log) when the file cannot be used.
   static Opened open(const QString& path);
 
   bool isNull() const { return !file_ && picture_.isNull(); }
@@ -46,6 +46,7 @@ class PickedPhoto {
 
 struct PickedPhoto::Opened {
   PickedPhoto photo;
-  QString error;  // empty on success
+  QString error;  // empty on success; names the file, for the log
+  PhotoFile::Problem problem = PhotoFile::Problem::None;
   bool ok() const { return error.isEmpty() && !photo.isNull(); }
 };

@@ -5,8 +5,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
-#include "core/engine/ChoicesManager.h"
 #include "core/screens/KelvoImagePicker.h"
+#include "core/screens/PhotoRoad.h"
 #include "platform/DeviceProfile.h"
 #include "platform/BackgroundThreads.h"
 #include "platform/LocalizedTexts.h"
@@ -14,6 +14,7 @@
 #include "platform/PhotoFile.h"
 #include "platform/PrivateTempFolder.h"
 #include "platform/ResourceLoader.h"
+#include "platform/ui/FailureAlert.h"
 #include "platform/ui/NavigationController.h"
 
 KelvoFaceChooserViewController::KelvoFaceChooserViewController(const QString& nibName) : ViewController(nibName) {}
@@ -109,7 +110,10 @@ void KelvoFaceChooserViewController::goToFace(ImageButton* sender) {
   BackgroundThreads::startThen(
       alive_,
       [path, bounds = face.bounds] {
-        if (path.isEmpty()) return FaceDetector::Cropped();
+        if (path.isEmpty()) {
+          Log::write(QStringLiteral("KelvoFaceChooserViewController: no private temporary folder"));
+          return FaceDetector::Cropped();
+        }
         const PhotoFile::OpenResult photo = PhotoFile::open(path);
         if (!photo.ok()) {
           Log::writef("KelvoFaceChooserViewController: %s", qPrintable(photo.error));
@@ -119,15 +123,14 @@ void KelvoFaceChooserViewController::goToFace(ImageButton* sender) {
       },
       [this, face](FaceDetector::Cropped cropped) {
         view()->setUserInteractionEnabled(true);
-        if (!cropped.image.isNull()) {
-          ChoicesManager& choices = ChoicesManager::sharedManager();
-          choices.setNoFaceDetected(false);
-          choices.setOriginalImage(cropped.image);
-          choices.setFaceRect(cropped.faceRect);
-          choices.setEyeLPos(face.leftEyePos);
-          choices.setEyeRPos(face.rightEyePos);
-          choices.setMouthPos(face.mouthPos);
+        // Without the face's part the markers would open on another photo: the person
+        // is told and stays, to go back and pick again.
+        if (cropped.image.isNull()) {
+          FailureAlert::show(LocalizedTexts::text(QStringLiteral("photo unreadable title")),
+                             LocalizedTexts::text(QStringLiteral("photo copy unreadable text")));
+          return;
         }
+        PhotoRoad::takeFoundFace(cropped, face);
         std::shared_ptr<ViewController> marks = KelvoImagePicker::screenNamed(
             QStringLiteral("MarksViewController"), interfaceName(QStringLiteral("MarksViewController")));
         if (marks && navigationController()) navigationController()->pushViewController(marks, true);

@@ -2,8 +2,9 @@
 // thumbnail buttons; the tapped face is cut out of the full photo ("original.jpg" in
 // the private temporary folder, decoded only around the face, at the working size, on
 // a background thread while the buttons wait) as the working photo, its eye and mouth
-// points go into the session, and the markers screen follows. Set facesInfos before the view loads.
-// Main thread only.
+// points go into the session, and the markers screen follows; when that copy cannot be
+// read the person is told and stays. Set facesInfos before the view loads. Main
+// thread only.
 #pragma once
 
 #include <QList>

@@ -10,6 +10,7 @@
 #include "core/screens/FaceDetectionView.h"
 #include "core/screens/HousePalette.h"
 #include "core/screens/KelvoFaceChooserViewController.h"
+#include "core/screens/PhotoRoad.h"
 #include "platform/AtomicFile.h"
 #include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
@@ -49,6 +50,20 @@ std::shared_ptr<FaceFinder>& scriptedFinder() {
 
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
 bool onTablet() { return DeviceProfile::current().isTablet(); }
+
+// Why a picked photo cannot be used, in a person's words.
+QString plainWords(PhotoFile::Problem problem) {
+  switch (problem) {
+    case PhotoFile::Problem::Missing: return localized("photo missing text");
+    case PhotoFile::Problem::NotAFile: return localized("photo not a file text");
+    case PhotoFile::Problem::Unreadable: return localized("photo unreadable text");
+    case PhotoFile::Problem::TooLarge: return localized("photo too large text");
+    case PhotoFile::Problem::NotAPicture: return localized("photo not a picture text");
+    case PhotoFile::Problem::None:
+    case PhotoFile::Problem::Damaged: break;
+  }
+  return localized("photo damaged text");
+}
 }  // namespace
 
 void KelvoImagePicker::setScreenMaker(ScreenMaker maker) { screenMaker() = std::move(maker); }
@@ -216,7 +231,7 @@ void KelvoImagePicker::startDetectionOnFile(const QString& path, ViewController*
       [this](PickedPhoto::Opened opened) {
         if (!opened.ok()) {
           Log::writef("KelvoImagePicker: %s", qPrintable(opened.error));
-          photoUnusable(opened.error);
+          photoUnusable(localized("photo unreadable title"), plainWords(opened.problem));
           return;
         }
         startDetectionOn(opened.photo);
@@ -232,7 +247,7 @@ void KelvoImagePicker::startDetectionOn(const PickedPhoto& photo) {
   photo.detectFaces(*detector);
 }
 
-void KelvoImagePicker::photoUnusable(const QString& reason) {
+void KelvoImagePicker::photoUnusable(const QString& title, const QString& reason) {
   if (detectionView_) {
     detectionView_->removeFromSuperview();
     detectionView_->deleteLater();
@@ -240,41 +255,39 @@ void KelvoImagePicker::photoUnusable(const QString& reason) {
   }
   picked_ = PickedPhoto();
   if (picker_) picker_->view()->setUserInteractionEnabled(true);
-  FailureAlert::show(localized("photo unreadable title"), reason);
+  FailureAlert::show(title, reason);
 }
 
 // Each outcome's work on the photo (the crop, the kept copy) runs off the main thread,
 // behind the overlay; the outcome goes on once it is done.
 void KelvoImagePicker::faceDetectorDidFindFaces(const FaceDetectorFaces& faces) {
   if (faces.faces.size() == 1) {
-    const RectF face = FaceDetector::getCenteredFaceInFaces(faces.faces, currentImageSize_);
-    std::optional<FaceDetector::FaceInfo> first;
-    if (faces.faceDetector && !faces.faceDetector->facesInfos().empty()) first = faces.faceDetector->facesInfos().front();
+    const FaceDetector::FaceInfo face = *PhotoRoad::centredFace(faces, currentImageSize_);
     BackgroundThreads::startThen(
-        alive_, [photo = picked_, face] { return photo.croppedAroundFace(face); },
-        [this, first](FaceDetector::Cropped cropped) {
+        alive_, [photo = picked_, bounds = face.bounds] { return photo.croppedAroundFace(bounds); },
+        [this, face](FaceDetector::Cropped cropped) {
           if (cropped.image.isNull()) {
-            photoUnusable(QStringLiteral("The part of the photo around the face cannot be decoded."));
+            photoUnusable(localized("photo unreadable title"), plainWords(PhotoFile::Problem::Damaged));
             return;
           }
-          ChoicesManager& choices = ChoicesManager::sharedManager();
-          choices.setNoFaceDetected(false);
-          choices.setOriginalImage(cropped.image);
-          choices.setFaceRect(cropped.faceRect);
+          PhotoRoad::takeFoundFace(cropped, face);
           picked_ = PickedPhoto();
-          if (first) {
-            choices.setEyeLPos(first->leftEyePos);
-            choices.setEyeRPos(first->rightEyePos);
-            choices.setMouthPos(first->mouthPos);
-          }
           next();
         });
   } else if (faces.faces.size() > 1) {
     const std::vector<FaceDetector::FaceInfo> infos =
         faces.faceDetector ? faces.faceDetector->facesInfos() : std::vector<FaceDetector::FaceInfo>();
+    // The chooser cuts the face tapped out of the kept copy: without it, it could
+    // only go on with another photo.
     BackgroundThreads::startThen(
         alive_, [photo = picked_] { return saveTempOriginalImage(photo); },
-        [this, infos](bool) {
+        [this, infos](FileError failure) {
+          if (!failure.isNull()) {
+            Log::writef("KelvoImagePicker: the photo with several faces is not kept: %s", qPrintable(failure.detail()));
+            photoUnusable(localized("photo not kept title"),
+                          LocalizedTexts::text(QStringLiteral("photo not kept text")).arg(failure.plainWords()));
+            return;
+          }
           picked_ = PickedPhoto();
           showFaceChooser(infos);
         });
@@ -287,7 +300,10 @@ void KelvoImagePicker::faceDetectorDidNotFindFaces() {
   BackgroundThreads::startThen(
       alive_,
       [photo = picked_] {
-        saveTempOriginalImage(photo);
+        // Without the copy the markers screen keeps the centre crop: it does not re-frame the photo.
+        const FileError failure = saveTempOriginalImage(photo);
+        if (!failure.isNull())
+          Log::writef("KelvoImagePicker: the photo without a face is not kept: %s", qPrintable(failure.detail()));
         return photo.croppedWithNoFaces();
       },
       [this](Image working) {
@@ -302,22 +318,17 @@ void KelvoImagePicker::faceDetectorDidNotFindFaces() {
       });
 }
 
-bool KelvoImagePicker::saveTempOriginalImage() { return saveTempOriginalImage(picked_); }
+FileError KelvoImagePicker::saveTempOriginalImage() { return saveTempOriginalImage(picked_); }
 
-bool KelvoImagePicker::saveTempOriginalImage(const PickedPhoto& photo) {
+FileError KelvoImagePicker::saveTempOriginalImage(const PickedPhoto& photo) {
+  if (photo.isNull()) return FileError(0, QStringLiteral("no photo to keep"));
   const QString path = PrivateTempFolder::filePath(kOriginalPhoto);
-  if (path.isEmpty() || photo.isNull()) return false;
+  if (path.isEmpty()) return FileError(0, QStringLiteral("no private temporary folder"));
   const QByteArray data = photo.keptBytes();
-  if (data.isEmpty()) {
-    Log::write(QStringLiteral("KelvoImagePicker: the picked photo cannot be kept"));
-    return false;
-  }
-  QString error;
-  if (!AtomicFile::writeFile(path, data, &error)) {
-    Log::writef("KelvoImagePicker: %s", qPrintable(error));
-    return false;
-  }
-  return true;
+  if (data.isEmpty()) return FileError(0, QStringLiteral("the picked photo cannot be encoded"));
+  AtomicFile file(path);
+  if (!file.write(data) || !file.commit()) return file.failure();
+  return FileError();
 }
 
 void KelvoImagePicker::afterMinimumTime(std::function<void()> step) {

@@ -4,7 +4,8 @@
 // working photo; several -> the face chooser; none -> an alert offering to place the
 // markers by hand. A photo file is read, decoded as far as each step needs and kept
 // (its own bytes, as "original.jpg") on background threads, behind the overlay; one
-// that cannot be read is told in a FailureAlert and the person may pick again. The base
+// that cannot be read, or a group photo whose copy cannot be kept, is told in a
+// FailureAlert and the person may pick again. The base
 // screen owns the picker and must outlive it. The product's screens are made by the
 // maker the product layer installs (setScreenMaker). Main thread only.
 #pragma once
@@ -18,6 +19,7 @@
 #include "core/screens/FaceDetectionView.h"
 #include "core/screens/FacebookPhotoBrowserDelegate.h"
 #include "core/screens/ImagePickerControllerDelegate.h"
+#include "platform/FileError.h"
 #include "platform/Image.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/PopoverDelegate.h"
@@ -92,9 +94,10 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   void faceDetectorDidNotFindFaces() override;
 
   // Writes the picked photo as "original.jpg" (atomically) in the private temporary
-  // folder: a file's own bytes, a picture as JPEG of quality 80; false when it cannot.
-  bool saveTempOriginalImage();
-  static bool saveTempOriginalImage(const PickedPhoto& photo);
+  // folder: a file's own bytes, a picture as JPEG of quality 80; why not when it cannot
+  // (null when written).
+  FileError saveTempOriginalImage();
+  static FileError saveTempOriginalImage(const PickedPhoto& photo);
   void next();
   void nextDelayed();
   void showFaceChooser(const std::vector<FaceDetector::FaceInfo>& facesInfos);
@@ -118,7 +121,7 @@ class KelvoImagePicker : public ImagePickerControllerDelegate,
   void startDetectionOn(const PickedPhoto& photo);
   // The photo cannot be used: the overlay goes, the picker takes a new pick, and the
   // person is told why.
-  void photoUnusable(const QString& reason);
+  void photoUnusable(const QString& title, const QString& reason);
 
   QPointer<ViewController> base_;
   QPointer<FaceDetectionView> detectionView_;

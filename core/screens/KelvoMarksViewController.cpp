@@ -1,10 +1,10 @@
 #include "core/screens/KelvoMarksViewController.h"
 #include "core/screens/HousePalette.h"
 
+#include <QScopeGuard>
 #include <cmath>
 
 #include "core/engine/ChoicesManager.h"
-#include "core/engine/FaceDetector.h"
 #include "core/engine/FaceMarkersCheck.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/ScreenUtils.h"
@@ -12,6 +12,7 @@
 #include "core/screens/HelpView.h"
 #include "core/screens/MarkerLoupeView.h"
 #include "core/screens/MarkerPlacement.h"
+#include "core/screens/PhotoRoad.h"
 #include "core/screens/Pointer.h"
 #include "platform/DeviceProfile.h"
 #include "platform/PhotoFile.h"
@@ -46,6 +47,21 @@ KelvoMarksViewController::ResultScreenMaker& resultScreenMaker() {
 }
 
 QString localized(const char* key) { return LocalizedTexts::text(QString::fromLatin1(key)); }
+
+// Why markers cannot describe a face, in a person's words.
+QString plainWords(FaceMarkersCheck::Problem problem) {
+  using Problem = FaceMarkersCheck::Problem;
+  switch (problem) {
+    case Problem::EyesTooClose: return localized("markers eyes too close text");
+    case Problem::EyesSwapped: return localized("markers eyes swapped text");
+    case Problem::MouthNotBelowEyes: return localized("markers mouth not below eyes text");
+    case Problem::ChinNotBelowMouth: return localized("markers chin not below mouth text");
+    case Problem::None:
+    case Problem::NotPlaced:
+    case Problem::NotFinite: break;
+  }
+  return localized("markers not placed text");
+}
 }  // namespace
 
 const KelvoMarksViewController::MarkerType* KelvoMarksViewController::markerTypes(int* count) {
@@ -135,16 +151,12 @@ void KelvoMarksViewController::viewDidLoad() {
 
   const Image photo = choices.originalImage();
   preview_->setImage(photo);
-  const float pixelWidth = ImageUtils::getImagePixelSize(photo).width;
-  if (pixelWidth > 0.0f) {
-    imageScale_ = DeviceProfile::current().screenBounds.width / pixelWidth;
-  } else {
-    Log::write(QStringLiteral("KelvoMarksViewController: no photo to place markers on"));
-    imageScale_ = 1.0f;
-  }
+  imageScale_ = PhotoRoad::markersImageScale(photo);
   const SizeF pixels = ImageUtils::getImagePixelSize(photo);
-  if (pixelWidth > 0.0f)
+  if (pixels.width > 0.0f)
     preview_->setFrame(RectF(preview_->frame().origin, SizeF(pixels.width * imageScale_, pixels.height * imageScale_)));
+  else
+    Log::write(QStringLiteral("KelvoMarksViewController: no photo to place markers on"));
 
   pointersContainers_ = new View(preview_->frame(), nullptr);
   root->addSubview(pointersContainers_);
@@ -239,18 +251,8 @@ MarkerLoupeView* KelvoMarksViewController::addLoupe(const MarkerType& type, View
 
 void KelvoMarksViewController::placePointers() {
   ChoicesManager& choices = ChoicesManager::sharedManager();
-  MarkerPlacementInput in;
-  in.markersType = markersType_;
-  in.faceRect = choices.faceRect();
-  in.eyeLPos = choices.eyeLPos();
-  in.eyeRPos = choices.eyeRPos();
-  in.mouthPos = choices.mouthPos();
-  in.nosePos = choices.nosePos();
-  in.imageScale = imageScale_;
-  in.tablet = DeviceProfile::current().isTablet();
-  if (pointerMouth_) in.mouthPointerSize = pointerMouth_->frame().size;
-  if (pointerChin_) in.chinPointerSize = pointerChin_->frame().size;
-  const MarkerPlacementResult out = MarkerPlacement::defaultPlacement(in);
+  const MarkerPlacementResult out =
+      MarkerPlacement::defaultPlacement(PhotoRoad::placementInput(choices.snapshot(), markersType_, imageScale_));
 
   // Coinciding eyes leave the ears and eyebrows without a direction (NaN): such a
   // pointer keeps its place rather than taking a position no view can have.
@@ -379,7 +381,8 @@ void KelvoMarksViewController::validPointers() {
   // user is told why and stays here to move them.
   const FaceMarkersCheck::Result face = faceCheck();
   if (!face.ok()) {
-    FailureAlert::show(localized("markers not a face title"), face.reason);
+    Log::writef("KelvoMarksViewController: markers refused: %s", qPrintable(face.detail));
+    FailureAlert::show(localized("markers not a face title"), plainWords(face.problem));
     return;
   }
   startProcessImage();
@@ -403,34 +406,43 @@ void KelvoMarksViewController::back() {
 }
 
 void KelvoMarksViewController::startProcessImage() {
-  ChoicesManager& choices = ChoicesManager::sharedManager();
-  const auto pixels = [this](Pointer* p) { return PointF(p->center().x / imageScale_, p->center().y / imageScale_); };
-  if (shows("eyes") && pointerEyeL_ && pointerEyeR_) {
-    choices.setEyeLPos(pixels(pointerEyeL_));
-    choices.setEyeRPos(pixels(pointerEyeR_));
+  // The markers as they stand on screen, of the types shown.
+  MarkerPlacementResult centres;
+  const auto centre = [](const QPointer<Pointer>& p) { return p ? std::optional<PointF>(p->center()) : std::nullopt; };
+  if (shows("eyes")) {
+    centres.eyeL = centre(pointerEyeL_);
+    centres.eyeR = centre(pointerEyeR_);
   }
-  if (shows("mouth") && pointerMouth_) choices.setMouthPos(pixels(pointerMouth_));
-  if (shows("chin") && pointerChin_) choices.setChinPos(pixels(pointerChin_));
-  if (shows("ears") && pointerEarL_ && pointerEarR_) {
-    choices.setEarLPos(pixels(pointerEarL_));
-    choices.setEarRPos(pixels(pointerEarR_));
+  if (shows("mouth")) centres.mouth = centre(pointerMouth_);
+  if (shows("chin")) centres.chin = centre(pointerChin_);
+  if (shows("ears")) {
+    centres.earL = centre(pointerEarL_);
+    centres.earR = centre(pointerEarR_);
   }
-  if (shows("eyebrows") && pointerEyebrowL_ && pointerEyebrowR_) {
-    choices.setEyebrowLPos(pixels(pointerEyebrowL_));
-    choices.setEyebrowRPos(pixels(pointerEyebrowR_));
+  if (shows("eyebrows")) {
+    centres.eyebrowL = centre(pointerEyebrowL_);
+    centres.eyebrowR = centre(pointerEyebrowR_);
   }
-  if (shows("nose") && pointerNose_) choices.setNosePos(pixels(pointerNose_));
+  if (shows("nose")) centres.nose = centre(pointerNose_);
+  PhotoRoad::takeMarkers(centres, imageScale_);
 
-  if (choices.noFaceDetected()) recropAroundEyes();
+  if (ChoicesManager::sharedManager().noFaceDetected() && !recropAroundEyes()) return;
   next();
 }
 
-void KelvoMarksViewController::recropAroundEyes() {
+bool KelvoMarksViewController::recropAroundEyes() {
   const QString path = PrivateTempFolder::filePath(kOriginalPhoto);
-  if (path.isEmpty()) return;
-  // Only the part around the eyes is decoded, at the working size: the photo may be large.
+  if (path.isEmpty()) return true;
   const PhotoFile::OpenResult full = PhotoFile::open(path);
-  if (!full.ok()) return;
+  // No kept photo (a later pass, after the first consumed it): the points stay as placed.
+  if (full.problem == PhotoFile::Problem::Missing) return true;
+  // The full photo serves one validation only, so a later pass never re-crops.
+  const auto consumed = qScopeGuard([] { PrivateTempFolder::remove(kOriginalPhoto); });
+  if (!full.ok()) {
+    Log::writef("KelvoMarksViewController: no re-crop: %s", qPrintable(full.error));
+    photoNotReframed();
+    return false;
+  }
   ChoicesManager& choices = ChoicesManager::sharedManager();
   const SizeF workingSize = ImageUtils::getImagePixelSize(choices.originalImage());
   const SizeF fullSize = full.file->shownSize();
@@ -439,24 +451,30 @@ void KelvoMarksViewController::recropAroundEyes() {
   q.eyeR = ImageUtils::convertPoint(choices.eyeRPos(), workingSize, fullSize);
   q.mouth = ImageUtils::convertPoint(choices.mouthPos(), workingSize, fullSize);
   q.chin = ImageUtils::convertPoint(choices.chinPos(), workingSize, fullSize);
-
-  const RectF face = MarkerPlacement::faceRectAroundEyes(q.eyeL, q.eyeR);
-  const Image cropped = face.isNull() ? Image() : FaceDetector::getCroppedImage(*full.file, face);
-  if (cropped.isNull()) {
-    // Eyes on one spot give no scale to crop by: the photo and the points stay.
-    Log::write(QStringLiteral("KelvoMarksViewController: no re-crop, the eyes coincide"));
-  } else {
-    choices.setOriginalImage(cropped);
-    const FaceMarkers moved = MarkerPlacement::markersAfterRecrop(choices.faceRect(), q);
-    if (shows("eyes")) {
-      choices.setEyeLPos(moved.eyeL);
-      choices.setEyeRPos(moved.eyeR);
-    }
-    if (shows("mouth")) choices.setMouthPos(moved.mouth);
-    if (shows("chin")) choices.setChinPos(moved.chin);
+  const PhotoRoad::Recropped recropped = PhotoRoad::recroppedAroundEyes(*full.file, q);
+  switch (recropped.problem) {
+    case PhotoRoad::Recropped::Problem::None:
+      PhotoRoad::takeRecropped(recropped, markersType_);
+      return true;
+    case PhotoRoad::Recropped::Problem::EyesCoincide:
+      // The markers check refuses eyes this close before validation gets here.
+      Log::write(QStringLiteral("KelvoMarksViewController: no re-crop, the eyes coincide"));
+      return true;
+    case PhotoRoad::Recropped::Problem::CannotDecode:
+      Log::write(QStringLiteral("KelvoMarksViewController: no re-crop, the kept photo cannot be decoded there"));
+      break;
   }
-  // The full photo serves one validation only, so a later pass never re-crops.
-  PrivateTempFolder::remove(kOriginalPhoto);
+  photoNotReframed();
+  return false;
+}
+
+void KelvoMarksViewController::photoNotReframed() {
+  // Said before the result follows on the photo as shown, which the points fit.
+  FailureAlert::show(localized("photo not reframed title"), localized("photo not reframed text"), this);
+}
+
+void KelvoMarksViewController::alertViewDidDismissWithButtonIndex(AlertView* /*alertView*/, int /*buttonIndex*/) {
+  next();
 }
 
 void KelvoMarksViewController::next() {

@@ -2,7 +2,8 @@
 // feature of `markersType`, starting from the face rectangle and the detected points
 // of the session; keeps paired markers on a line parallel to the eye axis; on
 // validation writes the markers to ChoicesManager in photo pixels (re-cropping the
-// full photo around the eyes when no face was found) and pushes the result screen.
+// full photo around the eyes when no face was found, or saying why it cannot) and
+// pushes the result screen.
 // Set markersType and shouldDoFilter before the view loads. Main thread only.
 #pragma once
 
@@ -16,11 +17,12 @@
 #include "core/screens/MarkerLoupeView.h"
 #include "core/screens/Pointer.h"
 #include "core/screens/PointerDelegate.h"
+#include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/ImageButton.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
-class KelvoMarksViewController : public ViewController, public PointerDelegate {
+class KelvoMarksViewController : public ViewController, public PointerDelegate, public AlertViewDelegate {
   Q_OBJECT
 
  public:
@@ -88,6 +90,9 @@ class KelvoMarksViewController : public ViewController, public PointerDelegate {
   void startProcessImage();
   void next();
 
+  // After the alert that the photo could not be re-framed, the result follows.
+  void alertViewDidDismissWithButtonIndex(AlertView* alertView, int buttonIndex) override;
+
  private:
   struct MarkerType;
   static const MarkerType* markerTypes(int* count);
@@ -97,7 +102,10 @@ class KelvoMarksViewController : public ViewController, public PointerDelegate {
   void placePointers();
   void setUpHelp();
   void setBarsAlpha(float alpha, double duration);
-  void recropAroundEyes();
+  // The no-face re-crop; false when the kept photo cannot be used, which is said
+  // (the result then follows once the alert is closed).
+  bool recropAroundEyes();
+  void photoNotReframed();
   // The eyes, mouth and chin as validation would write them, checked.
   FaceMarkersCheck::Result faceCheck() const;
 

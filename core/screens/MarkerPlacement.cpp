@@ -122,3 +122,22 @@ FaceMarkers MarkerPlacement::markersAfterRecrop(RectF croppedFaceRect, const Fac
   out.eyebrowR = carried(q.eyebrowR);
   return out;
 }
+
+QString MarkerPlacement::pointerPictureName(const QString& type, bool tablet) {
+  struct Row {
+    const char* type;
+    const char* phone;
+    const char* tablet;
+  };
+  static const Row kRows[] = {
+      {"eye", "pointer.png", "pointer-eye-ipad.png"},
+      {"chin", "pointer_chin.png", "pointer-chin-ipad.png"},
+      {"mouth", "pointer_mouth.png", "pointer-mouth-ipad.png"},
+      {"ear", "pointer_ear.png", "pointer-ear-ipad.png"},
+      {"eyebrow", "pointer_eyebrow.png", "pointer-eyebrow-ipad.png"},
+      {"nose", "pointer_nose.png", "pointer-nose-ipad.png"},
+  };
+  for (const Row& row : kRows)
+    if (type == QLatin1String(row.type)) return QString::fromLatin1(tablet ? row.tablet : row.phone);
+  return type;
+}

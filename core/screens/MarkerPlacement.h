@@ -35,7 +35,6 @@ struct MarkerPlacementResult {
   std::optional<PointF> eyeLPos, eyeRPos;
 };
 
-
 class MarkerPlacement {
  public:
   static MarkerPlacementResult defaultPlacement(const MarkerPlacementInput& input);
@@ -48,4 +47,9 @@ class MarkerPlacement {
   // croppedFaceRect; points are in the full photo's pixels. Eyes, mouth and chin are
   // carried, and the ears and eyebrows where they are placed.
   static FaceMarkers markersAfterRecrop(RectF croppedFaceRect, const FaceMarkers& inFullPhoto);
+
+  // The picture of a marker of Pointer type `type` ("eye", "mouth", "chin", "ear",
+  // "eyebrow", "nose"; any other type names its picture itself); the chin rule works
+  // on the markers' sizes, which are their pictures'.
+  static QString pointerPictureName(const QString& type, bool tablet);
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/screens/MarkerLoupeView.h"
+#include "core/screens/MarkerPlacement.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ResourceLoader.h"
 
@@ -15,23 +16,7 @@ Pointer::Pointer(const QString& type, QWidget* parent)
 Pointer::~Pointer() = default;
 
 QString Pointer::pictureNameForType(const QString& type) {
-  struct Row {
-    const char* type;
-    const char* phone;
-    const char* tablet;
-  };
-  static const Row kRows[] = {
-      {"eye", "pointer.png", "pointer-eye-ipad.png"},
-      {"chin", "pointer_chin.png", "pointer-chin-ipad.png"},
-      {"mouth", "pointer_mouth.png", "pointer-mouth-ipad.png"},
-      {"ear", "pointer_ear.png", "pointer-ear-ipad.png"},
-      {"eyebrow", "pointer_eyebrow.png", "pointer-eyebrow-ipad.png"},
-      {"nose", "pointer_nose.png", "pointer-nose-ipad.png"},
-  };
-  const bool tablet = DeviceProfile::current().isTablet();
-  for (const Row& row : kRows)
-    if (type == QLatin1String(row.type)) return QString::fromLatin1(tablet ? row.tablet : row.phone);
-  return type;
+  return MarkerPlacement::pointerPictureName(type, DeviceProfile::current().isTablet());
 }
 
 void Pointer::setLoupe(MarkerLoupeView* loupe) { loupe_ = loupe; }

@@ -3,6 +3,8 @@
 // stays on screen for Save to Pictures; a later filter change stores it once there
 // is room; a filter the library cannot keep is said too; a deletion the disk
 // refuses is said and the entry stays. An entry saved before is never touched.
+// A group photo whose copy cannot be kept (the chooser cuts the face out of it) is
+// said, and the person stays to pick again.
 // The disk is a real small tmpfs where the machine allows it (see DiskTrouble).
 #include <QDirIterator>
 
@@ -124,6 +126,43 @@ TEST_F(LibraryTroubleJourney, WhatTheLibraryCannotKeepIsSaidAndStaysOnScreen) {
   EXPECT_NE(top<HomeViewController>(), nullptr);
   EXPECT_EQ(entries(), QStringList{older + ".png"});
   EXPECT_EQ(libraryFiles(), olderFiles);
+}
+
+TEST_F(LibraryTroubleJourney, AGroupPhotoThatCannotBeKeptIsSaidAndThePersonStays) {
+  if (DiskTrouble::rerunInPrivateMounts()) return;
+  DiskTrouble disk(temp_.filePath("private"));
+  finder_->extraFaces = 1;
+  launch("phone");
+  ASSERT_FALSE(PrivateTempFolder::path().isEmpty());
+  disk.fill();
+  ChoosePicViewController* source = startAndPickTheSample(top<HomeViewController>());
+  ASSERT_NE(source, nullptr);
+  step(KelvoImagePicker::kMinimumDetectionTime + 0.6);
+  expectAlertAndClose("photo not kept title", "file error disk full");
+  EXPECT_EQ(top<KelvoFaceChooserViewController>(), nullptr);
+  EXPECT_EQ(top<MarksViewController>(), nullptr);
+  EXPECT_FALSE(QFile::exists(PrivateTempFolder::filePath("original.jpg")));
+  // The library picker stays for another pick.
+  auto* library = dynamic_cast<CustomImagePickerController*>(nav()->modalViewController());
+  ASSERT_NE(library, nullptr);
+
+  // With room again the same pick leads to the chooser.
+  disk.restore();
+  dialog_.answers = {sample_};
+  pickFromLibrary(library->chooseButton(), source->picker());
+  step(KelvoImagePicker::kMinimumDetectionTime + 0.6);
+  auto* chooser = top<KelvoFaceChooserViewController>();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_EQ(chooser->faceButtons().size(), 2);
+
+  // The copy gone from under the chooser: said there, and no markers open.
+  ASSERT_TRUE(QFile::remove(PrivateTempFolder::filePath("original.jpg")));
+  const QImage held = ChoicesManager::sharedManager().originalImage().bitmap();
+  click(chooser->faceButtons().front());
+  expectAlertAndClose("photo unreadable title", "photo copy unreadable text");
+  EXPECT_EQ(top<KelvoFaceChooserViewController>(), chooser);
+  EXPECT_EQ(top<MarksViewController>(), nullptr);
+  EXPECT_EQ(ChoicesManager::sharedManager().originalImage().bitmap(), held);
 }
 
 }  // namespace

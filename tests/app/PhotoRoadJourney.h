@@ -105,10 +105,15 @@ class ScriptedDialog : public FileDialog {
   }
 };
 
-// dlib's answer, with optional copies of its face moved aside (a group photo).
+// dlib's answer, with optional copies of its face moved aside (a group photo), or
+// none of its faces (a photo in which no face is found).
 class GroupFinder : public FaceFinder {
  public:
   std::optional<std::vector<FaceFeature>> featuresInImage(const QImage& upright) override {
+    if (hideFaces) {
+      ++calls;
+      return std::vector<FaceFeature>();
+    }
     auto faces = DlibFaceFinder::shared()->featuresInImage(upright);
     if (faces && !faces->empty()) {
       const FaceFeature first = faces->front();
@@ -123,6 +128,7 @@ class GroupFinder : public FaceFinder {
     return faces;
   }
   int extraFaces = 0;
+  bool hideFaces = false;
   std::atomic<int> calls{0};
 };
 

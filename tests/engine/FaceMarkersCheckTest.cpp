@@ -43,8 +43,8 @@ TEST(FaceMarkersCheckTest, FacesThatCanBeWorkedOnPass) {
   };
   for (const Case& c : cases) {
     const FaceMarkersCheck::Result r = check(c.markers);
-    EXPECT_TRUE(r.ok()) << c.name << ": " << r.reason.toStdString();
-    EXPECT_TRUE(r.reason.isEmpty()) << c.name;
+    EXPECT_TRUE(r.ok()) << c.name << ": " << r.detail.toStdString();
+    EXPECT_TRUE(r.detail.isEmpty()) << c.name;
   }
 }
 
@@ -85,7 +85,7 @@ TEST(FaceMarkersCheckTest, MarkersThatCannotDescribeAFaceAreRefusedWithAReason) 
   for (const Case& c : cases) {
     const FaceMarkersCheck::Result r = check(c.markers);
     EXPECT_FALSE(r.ok()) << c.name;
-    EXPECT_EQ(r.problem, c.problem) << c.name << ": " << r.reason.toStdString();
-    EXPECT_TRUE(r.reason.contains(QLatin1String(c.says))) << c.name << ": " << r.reason.toStdString();
+    EXPECT_EQ(r.problem, c.problem) << c.name << ": " << r.detail.toStdString();
+    EXPECT_TRUE(r.detail.contains(QLatin1String(c.says))) << c.name << ": " << r.detail.toStdString();
   }
 }

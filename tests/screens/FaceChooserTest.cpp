@@ -7,6 +7,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ScreenTestSupport.h"
 
 namespace {
@@ -150,7 +151,9 @@ TEST_F(FaceChooserTest, TappingTheThirdFaceCropsAroundItAndOpensTheMarkers) {
   EXPECT_TRUE(QFile::exists(path));
 }
 
-TEST_F(FaceChooserTest, WithoutThePhotoCopyTheSessionStaysAndTheMarkersStillOpen) {
+// Without the copy the markers would open on whatever photo the session held: the
+// person is told and stays with the faces.
+TEST_F(FaceChooserTest, WithoutThePhotoCopyThePersonIsToldAndStays) {
   ChoicesManager::sharedManager().setNoFaceDetected(true);
   ChoicesManager::sharedManager().setEyeLPos(PointF(0.1f, 0.1f));
   KelvoFaceChooserViewController* chooser = show(faces(2));
@@ -159,7 +162,13 @@ TEST_F(FaceChooserTest, WithoutThePhotoCopyTheSessionStaysAndTheMarkersStillOpen
   clock_.advance(1.0);
   EXPECT_TRUE(ChoicesManager::sharedManager().noFaceDetected());
   EXPECT_EQ(ChoicesManager::sharedManager().eyeLPos(), PointF(0.1f, 0.1f));
-  EXPECT_EQ(made_.size(), 1);
+  EXPECT_TRUE(made_.isEmpty());
+  EXPECT_EQ(nav_->topViewController(), chooser);
+  const QList<AlertView*> alerts = window_->findChildren<AlertView*>();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts.front()->message(), LocalizedTexts::text("photo copy unreadable text"));
+  // The faces can be tapped again.
+  EXPECT_TRUE(chooser->view()->userInteractionEnabled());
 }
 
 TEST_F(FaceChooserTest, BackReturnsToTheSource) {
