@@ -29,6 +29,8 @@
 #include "platform/Image.h"
 #include "platform/SerialQueue.h"
 
+// How a store, delete or read went. A screen tells the person `reason` only; `error`
+// (paths, system messages) goes to the log.
 struct LibraryResult {
   QString name;    // the entry written (empty when a save failed)
   QString error;   // empty on success; what failed, for the log

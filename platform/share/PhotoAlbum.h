@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+// A screen tells the person `reason` only; `error` (the path, the system's message)
+// goes to the log.
 struct AlbumSaveResult {
   bool ok = false;
   QString path;    // the file written, when ok

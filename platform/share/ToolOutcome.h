@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+// A screen shows `reason` only (ToolActivity does); `detail` goes to the log.
 struct ToolOutcome {
   enum class State { Started, Succeeded, Failed };
 
