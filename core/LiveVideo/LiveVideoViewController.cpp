@@ -438,7 +438,7 @@ void LiveVideoViewController::videoDidFreezeWithImage(const QImage& image) {
 }
 
 void LiveVideoViewController::recordingDidStop() {
-  displayPlayerWithMessage(text("saved camera roll"));
+  displayPlayerWithMessage(text("movie saved"));
   Log::write(QStringLiteral("recordingDidStop"));
 }
 
@@ -543,7 +543,7 @@ void LiveVideoViewController::movieSaveDidFinish(const std::optional<ErrorInfo>&
     saveAgainButton_ = nullptr;
   }
   if (status() == LiveTrackingStateMachine::kPlayer) {
-    message_->setText(text("saved camera roll"));
+    message_->setText(text("movie saved"));
     message_->showAnimated(true);
   }
 }

@@ -106,9 +106,9 @@ void UnsavedMoviesOffer::alertViewDidDismissWithButtonIndex(AlertView* alertView
 
 void UnsavedMoviesOffer::saved(std::shared_ptr<Movies> refused, QString reason) {
   if (refused->empty()) {
-    (new NoticeView(text("saved camera roll")))->show();
+    (new NoticeView(text("movie saved")))->show();
   } else {
-    FailureAlert::show(text("error alert title"), text("unsaved movies failed").arg(reason));
+    FailureAlert::show(text("save failed title"), text("unsaved movies failed").arg(reason));
   }
   finish();
 }

@@ -402,8 +402,8 @@ void VideoController::saveToAlbum(std::shared_ptr<RecordedMovie> movie,
 }
 
 ErrorInfo VideoController::albumRefusedError(const QString& reason) {
-  return ErrorInfo{QStringLiteral("PhotoAlbum"), kPhotoLibraryAccessDeniedError, text("error alert title"),
-                   text("user denied photo access message").arg(reason)};
+  return ErrorInfo{QStringLiteral("PhotoAlbum"), kPhotoLibraryAccessDeniedError, text("save failed title"),
+                   text("movie not saved text").arg(reason)};
 }
 
 QString VideoController::getNSURL() const {

@@ -294,7 +294,7 @@ TEST_F(LiveScreenTest, RecordsStopsAndGoesBackFromThePlayer) {
   capture_->didStop();
   ASSERT_EQ(live_->status(), LiveTrackingStateMachine::kPlayer);
   clock_.advance(0.6);
-  EXPECT_EQ(bubble(), LocalizedTexts::text("saved camera roll"));
+  EXPECT_EQ(bubble(), LocalizedTexts::text("movie saved"));
   EXPECT_TRUE(bubbleShown());
   EXPECT_FALSE(live_->timerView()->isVisible());
   EXPECT_FALSE(recordButtonShown());
@@ -478,7 +478,7 @@ TEST_F(LiveScreenTest, AMovieTheAlbumRefusesStillOpensThePlayerWithAnAlert) {
   EXPECT_EQ(live_->saveAgainButton(), nullptr);
   clock_.advance(0.6);
   EXPECT_TRUE(bubbleShown());
-  EXPECT_EQ(bubble(), LocalizedTexts::text("saved camera roll"));
+  EXPECT_EQ(bubble(), LocalizedTexts::text("movie saved"));
   render("live-9-saved-again");
 
   // A movie the album took has no such button.

@@ -170,7 +170,7 @@ TEST_F(LiveViewsTest, EveryBubbleTextKeepsClearOfTheCardsEdges) {
   }
   ASSERT_GE(top, 0);
   constexpr int kMargin = 4;
-  for (const char* key : {"live video instruction 1", "live video instruction 2", "saved camera roll"}) {
+  for (const char* key : {"live video instruction 1", "live video instruction 2", "movie saved"}) {
     SCOPED_TRACE(key);
     LiveMessageView message;
     message.setText(LocalizedTexts::text(QString::fromLatin1(key)));

@@ -32,6 +32,8 @@ class LibraryTroubleJourney : public PhotoRoadJourney {
 
   // The failure alert of that title, with the reason given; closed with its button.
   void expectAlertAndClose(const char* title, const char* reasonKey) {
+    // Any message contains the empty text of a key the table lacks.
+    ASSERT_TRUE(LocalizedTexts::hasText(reasonKey)) << "no text for " << reasonKey;
     ASSERT_TRUE(serveUntil([&] { return alertTitled(title) != nullptr; })) << "nothing said: " << title;
     AlertView* alert = alertTitled(title);
     EXPECT_TRUE(alert->message().contains(LocalizedTexts::text(reasonKey))) << alert->message().toStdString();

@@ -382,7 +382,7 @@ TEST_F(LiveVideoJourney, ACutOffRecordingIsSavedAndARefusedMovieOfferedUntilSave
   press(offer, text("unsaved movies save"));
   AlertView* failure = alert();
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(failure->title(), text("error alert title"));
+  EXPECT_EQ(failure->title(), text("save failed title"));
   EXPECT_EQ(failure->message(), text("unsaved movies failed").arg("The disk is full."));
   press(failure, text("ok"));
   EXPECT_EQ(kept().size(), 1);
@@ -393,7 +393,7 @@ TEST_F(LiveVideoJourney, ACutOffRecordingIsSavedAndARefusedMovieOfferedUntilSave
   launch();
   press(alert(), text("unsaved movies save"));
   ASSERT_TRUE(serveUntil([&] { return !window()->findChildren<NoticeView*>().isEmpty(); }));
-  EXPECT_EQ(window()->findChildren<NoticeView*>().first()->text(), text("saved camera roll"));
+  EXPECT_EQ(window()->findChildren<NoticeView*>().first()->text(), text("movie saved"));
   EXPECT_EQ(albumMovies().size(), 2);
   EXPECT_TRUE(kept().isEmpty());
 

@@ -217,6 +217,8 @@ class PhotoRoadJourney : public ::testing::Test {
     return nullptr;
   }
   AlertView* alertTitled(const char* key) const {
+    // An empty title must not stand for a text the table lacks.
+    EXPECT_TRUE(LocalizedTexts::hasText(QString::fromLatin1(key))) << "no text for " << key;
     for (AlertView* alert : window()->findChildren<AlertView*>())
       if (alert->isShown() && alert->title() == LocalizedTexts::text(QString::fromLatin1(key))) return alert;
     return nullptr;
