@@ -431,4 +431,39 @@ TEST_F(PhotoRoadJourney, GroupPhotoLeavesNoTemporaryFileBehind) {
   EXPECT_FALSE(QFileInfo::exists(QFileInfo(photo).path()));
 }
 
+// No face found, and the photo's kept copy damaged before the markers are validated:
+// the photo cannot be framed again around them. The person is told before the result
+// comes, made from the photo as the markers screen showed it.
+TEST_F(PhotoRoadJourney, APhotoThatCannotBeFramedAgainIsSaidAndTheResultFollows) {
+  finder_->hideFaces = true;
+  launch("phone");
+  ASSERT_NE(startAndPickTheSample(top<HomeViewController>()), nullptr);
+  step(0.5);
+  AlertView* noFace = alertTitled("no face title");
+  ASSERT_NE(noFace, nullptr);
+  click(noFace->buttonAtIndex(1));
+  MarksViewController* marks = waitForMarkers();
+  ASSERT_NE(marks, nullptr);
+  const QImage shown = ChoicesManager::sharedManager().originalImage().bitmap();
+  QFile copy(PrivateTempFolder::filePath("original.jpg"));
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  copy.write("no longer a photo");
+  copy.close();
+
+  ChoicesManager::sharedManager().setOldImage(Image());
+  click(marks->validButton());
+  ASSERT_TRUE(serveUntil([&] { return alertTitled("photo not reframed title") != nullptr; })) << "nothing said";
+  EXPECT_EQ(top<MarksViewController>(), marks) << "the result came before the person was told";
+  AlertView* said = alertTitled("photo not reframed title");
+  EXPECT_EQ(said->message(), LocalizedTexts::text("photo not reframed text"));
+  step(0.5);
+  shoot("not-reframed");
+  click(said->buttonAtIndex(said->cancelButtonIndex()));
+  step(1.0);
+  ASSERT_NE(top<ResultViewController>(), nullptr);
+  EXPECT_TRUE(serveUntil([] { return !ChoicesManager::sharedManager().oldImage().isNull(); }));
+  EXPECT_EQ(ChoicesManager::sharedManager().originalImage().bitmap(), shown);
+  EXPECT_FALSE(QFile::exists(PrivateTempFolder::filePath("original.jpg")));
+}
+
 }  // namespace
