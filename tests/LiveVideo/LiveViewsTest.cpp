@@ -202,7 +202,7 @@ TEST_F(LiveViewsTest, DrawsTheViewsInsideTheWindowOnEachDevice) {
     message->showAnimated(false);
     const QList<ImageView*> cards = message->findChildren<ImageView*>();
     ASSERT_EQ(cards.size(), 1);
-    for (const char* key : {"live video instruction 1", "live video instruction 2", "saved camera roll"}) {
+    for (const char* key : {"live video instruction 1", "live video instruction 2", "movie saved"}) {
       SCOPED_TRACE(key);
       message->setText(LocalizedTexts::text(QString::fromLatin1(key)));
       const QImage shot = drawn(*window_);

@@ -417,7 +417,7 @@ TEST_F(RecropTest, CoincidingEyesAreRefusedBeforeAnythingIsWritten) {
   // photo for a later re-crop and the session stay as they were.
   const QList<AlertView*> alerts = window_->findChildren<AlertView*>();
   ASSERT_EQ(alerts.size(), 1);
-  EXPECT_TRUE(alerts.front()->message().contains("0.0 pixels apart")) << alerts.front()->message().toStdString();
+  EXPECT_EQ(alerts.front()->message(), LocalizedTexts::text("markers eyes too close text"));
   EXPECT_EQ(choices.originalImage().bitmap().cacheKey(), before);
   EXPECT_EQ(choices.eyeRPos(), eyeR);
   EXPECT_TRUE(QFile::exists(PrivateTempFolder::filePath("original.jpg")));
@@ -443,6 +443,22 @@ TEST_F(RecropTest, MissingOrBrokenFullPhotoKeepsThePointsAsPlaced) {
     marks->validPointers();
     EXPECT_EQ(choices.originalImage().bitmap().cacheKey(), before);
     EXPECT_EQ(choices.eyeLPos(), PointF(250, 400));
+    // A kept photo that cannot be read is said before the result comes from the
+    // photo as shown; a missing one (a later pass) goes on without a word.
+    AlertView* said = nullptr;
+    for (AlertView* alert : window_->findChildren<AlertView*>())
+      if (alert->isShown()) said = alert;
+    if (broken) {
+      ASSERT_NE(said, nullptr);
+      EXPECT_EQ(said->title(), LocalizedTexts::text("photo not reframed title"));
+      EXPECT_EQ(requests_.size(), 1u) << "the result waits for the alert";
+      clock_.advance(ButtonPanel::kFadeDuration + 0.05);  // the alert fades in before it takes taps
+      RealInput::click(said->buttonAtIndex(0));
+      clock_.advance(ButtonPanel::kFadeDuration + 0.05);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+      EXPECT_EQ(said, nullptr);
+    }
   }
   EXPECT_EQ(requests_.size(), 2u);
 }
