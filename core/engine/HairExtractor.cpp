@@ -346,8 +346,10 @@ Image HairExtractor::getHairZone() {
   const double grain = std::max(kGrainFloor, HairLikeness::grain(swings));
   const float s = reducedScale();
   const auto swingAt = [&](PointF p) {
-    const int x = static_cast<int>(p.x * s), y = static_cast<int>(p.y * s);
-    if (!(p.isFinite()) || x < 0 || y < 0 || x >= plain.m_width() || y >= plain.m_height()) return 0.0;
+    // Checked before the cast: a point off the picture by far, or not a number, has no int.
+    const float fx = p.x * s, fy = p.y * s;
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < float(plain.m_width()) && fy < float(plain.m_height()))) return 0.0;
+    const int x = static_cast<int>(fx), y = static_cast<int>(fy);
     return swings[static_cast<size_t>(y) * plain.m_width() + x] / grain;
   };
   rays_ = castRays(L, R);

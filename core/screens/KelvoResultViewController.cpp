@@ -501,11 +501,12 @@ bool KelvoResultViewController::eventFilter(QObject* watched, QEvent* event) {
   // Mouse events only, their type checked first: the preview also sends events while
   // it is being destroyed, when it is no longer of its class.
   const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress) return ViewController::eventFilter(watched, event);
   if (watched == preview_.data() && type == QEvent::MouseButtonRelease) {
     tap();
     return true;
   }
-  if (watched == preview_.data() && type == QEvent::MouseButtonPress) return true;
+  if (watched == preview_.data()) return true;
   return ViewController::eventFilter(watched, event);
 }
 
