@@ -5,14 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "core/engine/PlaneFilter.h"
+#include "core/engine/Utils.h"
 #include "core/engine/VectorUtils.h"
 
 namespace {
 
-double smoothstep(double from, double to, double x) {
-  const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
 
 double dot(PointF a, PointF b) { return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y; }
 
@@ -55,7 +53,7 @@ void FringeCover::cover(QImage& picture, PointF eyeL, PointF eyeR, PointF eyebro
   // Where hair is, first on its own and then grown by a few pixels: the blurred rims of
   // the hairs, half hair and half skin, would otherwise stay behind as a dark line.
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-  std::vector<float> hair(static_cast<size_t>(w) * h, 0.0f), grown(hair.size(), 0.0f);
+  std::vector<float> hair(static_cast<size_t>(w) * h, 0.0f);
   const auto at = [w](std::vector<float>& v, int x, int y) -> float& { return v[static_cast<size_t>(y) * w + x]; };
   const auto straight = [](QRgb px, int channel) {
     const int a = qAlpha(px);
@@ -71,48 +69,21 @@ void FringeCover::cover(QImage& picture, PointF eyeL, PointF eyeR, PointF eyebro
       if (!(skinLuma > 0.0)) continue;
       const double seen = luma(straight(px, qRed(px)), straight(px, qGreen(px)), straight(px, qBlue(px)));
       // Hair is much darker than the skin; a shadow, a crease or a freckle is not.
-      at(hair, x - x0, y - y0) = static_cast<float>(smoothstep(0.35, 0.55, (skinLuma - seen) / skinLuma));
+      at(hair, x - x0, y - y0) = static_cast<float>(Utils::smoothstep<double>(0.35, 0.55, (skinLuma - seen) / skinLuma));
     }
   }
   if (std::none_of(hair.begin(), hair.end(), [](float v) { return v > 0.0f; })) return;
   const int reach = std::max(1, static_cast<int>(std::lround(0.012 * e)));
-  std::vector<float> rows(hair.size(), 0.0f);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = 0.0f;
-      for (int d = std::max(0, x - reach); d <= std::min(w - 1, x + reach); ++d) m = std::max(m, at(hair, d, y));
-      at(rows, x, y) = m;
-    }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      float m = 0.0f;
-      for (int d = std::max(0, y - reach); d <= std::min(h - 1, y + reach); ++d) m = std::max(m, at(rows, x, d));
-      at(grown, x, y) = m;
-    }
-
   // Then softened over as far as it grew, so that what is painted has no edge of its
   // own while the hair itself stays painted whole.
-  {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        float sum = 0.0f;
-        for (int d = x - reach; d <= x + reach; ++d) sum += d >= 0 && d < w ? at(grown, d, y) : 0.0f;
-        at(rows, x, y) = sum / (2 * reach + 1);
-      }
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        float sum = 0.0f;
-        for (int d = y - reach; d <= y + reach; ++d) sum += d >= 0 && d < h ? at(rows, x, d) : 0.0f;
-        at(grown, x, y) = sum / (2 * reach + 1);
-      }
-  }
+  std::vector<float> grown = PlaneFilter::meanFadingOut(PlaneFilter::most(hair, w, h, reach), w, h, reach);
 
   // The paint is the forehead's own skin where enough of it shows between the hairs
   // (each half of the band apart, as the light falls), else the skin given.
   const auto bandWeight = [&](PointF p, double k) {
     const double t = dot(p, up) - (upL + k * (upR - upL));
-    return smoothstep(bottom, lifted, t) * (1.0 - smoothstep(top - sides, top, t)) *
-           (1.0 - smoothstep(half - sides, half, std::abs(dot(p, across) - middle)));
+    return Utils::smoothstep<double>(bottom, lifted, t) * (1.0 - Utils::smoothstep<double>(top - sides, top, t)) *
+           (1.0 - Utils::smoothstep<double>(half - sides, half, std::abs(dot(p, across) - middle)));
   };
   std::array<std::array<std::vector<int>, 3>, 2> skinSeen;
   int bandPixels[2] = {0, 0};

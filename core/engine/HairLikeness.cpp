@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine/PlaneFilter.h"
+#include "core/engine/Utils.h"
+
 namespace {
 
 // Sums of a plane of values over rectangles, from its running sums.
@@ -30,10 +33,6 @@ class BoxSums {
   std::vector<double> sums_;
 };
 
-double smoothstep(double e0, double e1, double x) {
-  const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
 
 // A pixel's straight colour, 0 ... 255 a channel (black where it is transparent).
 struct Straight {
@@ -49,27 +48,6 @@ Straight straightAt(const uint8_t* px) {
   const int a = px[0];
   if (a == 0) return {0.0, 0.0, 0.0};
   return {px[1] * 255.0 / a, px[2] * 255.0 / a, px[3] * 255.0 / a};
-}
-
-// The least value over the square of 2 radius + 1 pixels around each pixel, cut to the
-// plane: rows first, then columns.
-std::vector<double> leastAround(const std::vector<double>& plane, int width, int height, int radius) {
-  std::vector<double> rows(plane.size()), out(plane.size());
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      double least = INFINITY;
-      for (int xx = std::max(0, x - radius); xx <= std::min(width - 1, x + radius); ++xx)
-        least = std::min(least, plane[static_cast<size_t>(y) * width + xx]);
-      rows[static_cast<size_t>(y) * width + x] = least;
-    }
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      double least = INFINITY;
-      for (int yy = std::max(0, y - radius); yy <= std::min(height - 1, y + radius); ++yy)
-        least = std::min(least, rows[static_cast<size_t>(yy) * width + x]);
-      out[static_cast<size_t>(y) * width + x] = least;
-    }
-  return out;
 }
 
 // A pixel under the hair mask tells the hair's colour once it is this textured.
@@ -121,7 +99,7 @@ std::vector<double> HairLikeness::texture(const RawImage& reduced) {
   std::vector<double> t = oscillation(reduced);
   if (t.empty()) return t;
   const double from = std::max(kSmoothBelow, kAboveGrain * grain(t));
-  for (double& v : t) v = smoothstep(from, 2.0 * from, v);
+  for (double& v : t) v = Utils::smoothstep<double>(from, 2.0 * from, v);
   return t;
 }
 
@@ -185,8 +163,8 @@ HairLikeness::HairLikeness(const RawImage& reduced, const Image& hairMask)
   std::vector<double> dense(count);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
-      dense[static_cast<size_t>(y) * width_ + x] = smoothstep(0.15, 0.45, share.mean(x - kRegion, y - kRegion, side));
-  const std::vector<double> inRegion = leastAround(dense, width_, height_, kShrink);
+      dense[static_cast<size_t>(y) * width_ + x] = Utils::smoothstep<double>(0.15, 0.45, share.mean(x - kRegion, y - kRegion, side));
+  const std::vector<double> inRegion = PlaneFilter::least(dense, width_, height_, kShrink);
   std::vector<double> like(count, 0.0);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
@@ -195,8 +173,8 @@ HairLikeness::HairLikeness(const RawImage& reduced, const Image& hairMask)
       const Straight c = around(x, y);
       const double hue = std::hypot(c.redShare() - red, c.greenShare() - green);
       const double off = std::abs(c.lightness() - light);
-      like[static_cast<size_t>(y) * width_ + x] = region * (1.0 - smoothstep(0.045, 0.09, hue)) *
-                                                   (1.0 - smoothstep(40.0 + spread, 80.0 + spread, off));
+      like[static_cast<size_t>(y) * width_ + x] = region * (1.0 - Utils::smoothstep<double>(0.045, 0.09, hue)) *
+                                                   (1.0 - Utils::smoothstep<double>(40.0 + spread, 80.0 + spread, off));
     }
   // Softened over the pixels around, so the hair's edge fades.
   const BoxSums soft(like, width_, height_);
@@ -216,7 +194,7 @@ std::vector<double> HairLikeness::hairLightnessAround(const RawImage& reduced, d
     for (int x = 0; x < width_; ++x) {
       const double w = weights.mean(x - kRegion, y - kRegion, side);
       // Where little hair is near, the found hair's mean stands in.
-      const double k = smoothstep(0.0, 0.2, w);
+      const double k = Utils::smoothstep<double>(0.0, 0.2, w);
       const double own = w > 0.0 ? sums.mean(x - kRegion, y - kRegion, side) / w : fallback;
       out[static_cast<size_t>(y) * width_ + x] = fallback + k * (own - fallback);
     }

@@ -6,6 +6,7 @@
 #include <QTransform>
 
 #include "core/engine/RawImage.h"
+#include "core/engine/Utils.h"
 #include "core/engine/VectorUtils.h"
 
 namespace {
@@ -29,10 +30,6 @@ constexpr int kTaperColumns = 3;
 // is (a share of both distances), and in brightness.
 constexpr float kNearerSoftness = 0.15f, kBrightnessSoftness = 12.0f;
 
-float smoothstep(float e0, float e1, float x) {
-  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
-}
 
 float saturation(int r, int g, int b) {
   const int most = std::max({r, g, b}), least = std::min({r, g, b});
@@ -139,8 +136,8 @@ float MouthOpening::insideness(QRgb colour) const {
   };
   const float toTeeth = distance(teeth_), toLips = distance(lips_);
   const float nearer = toTeeth + toLips > 0.0f ? (toLips - toTeeth) / (toTeeth + toLips) : 0.0f;
-  const float teeth = smoothstep(-kNearerSoftness, kNearerSoftness, nearer);
-  const float dark = 1.0f - smoothstep(darkBrightness_ - kBrightnessSoftness, darkBrightness_ + kBrightnessSoftness,
+  const float teeth = Utils::smoothstep<float>(-kNearerSoftness, kNearerSoftness, nearer);
+  const float dark = 1.0f - Utils::smoothstep<float>(darkBrightness_ - kBrightnessSoftness, darkBrightness_ + kBrightnessSoftness,
                                        static_cast<float>(r + g + b) / 3.0f);
   return std::max(teeth, dark);
 }

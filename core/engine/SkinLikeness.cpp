@@ -5,13 +5,7 @@
 #include <vector>
 
 #include "core/engine/RawImage.h"
-
-namespace {
-double smoothstep(double e0, double e1, double x) {
-  const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
-  return t * t * (3.0 - 2.0 * t);
-}
-}  // namespace
+#include "core/engine/Utils.h"
 
 double SkinLikeness::likeness(RGBColor colour, RGBColor skin) {
   const double s = colour.red + colour.green + colour.blue, k = skin.red + skin.green + skin.blue;
@@ -21,7 +15,7 @@ double SkinLikeness::likeness(RGBColor colour, RGBColor skin) {
   // skin keeps them, grey hair, a blue backdrop or red lips do not.
   const double chroma = std::hypot(colour.red / s - skin.red / k, colour.green / s - skin.green / k);
   const double light = s / k;
-  return (1.0 - smoothstep(0.03, 0.06, chroma)) * smoothstep(0.45, 0.7, light) * (1.0 - smoothstep(1.45, 1.8, light));
+  return (1.0 - Utils::smoothstep<double>(0.03, 0.06, chroma)) * Utils::smoothstep<double>(0.45, 0.7, light) * (1.0 - Utils::smoothstep<double>(1.45, 1.8, light));
 }
 
 QImage SkinLikeness::mask(const Image& picture, RGBColor skinA, RGBColor skinB, float scale) {

@@ -447,7 +447,7 @@ TEST_F(MoreAppsScreensTest, TheButtonPanelAndRibbonsDrawWholeInTheirColours) {
       EXPECT_TRUE(DrawingChecks::textFits(icon->nameLabel()));
       parts << icon->nameLabel();
       // The icon's middle, clear of the ribbon, in the colour of its picture.
-      const QRect middle = DrawingChecks::rectInWindow(icon->iconView()).adjusted(20, 30, -10, -10);
+      const QRect middle = DrawnLayout::placeOf(icon->iconView()).adjusted(20, 30, -10, -10);
       const QColor own = QColor::fromHsv(static_cast<int>(served.indexOf(scheme)) * 45, 160, 220);
       EXPECT_GT(DrawingChecks::pixelsWhere(picture, middle, scale, DrawingChecks::near(own)),
                 middle.width() * middle.height() * scale * scale / 2)
@@ -459,7 +459,7 @@ TEST_F(MoreAppsScreensTest, TheButtonPanelAndRibbonsDrawWholeInTheirColours) {
       }
       ASSERT_NE(icon->badge(), nullptr);
       EXPECT_TRUE(DrawingChecks::showsIn(window(), icon->badge(), scale));
-      const QRect corner = DrawingChecks::rectInWindow(icon->badge());
+      const QRect corner = DrawnLayout::placeOf(icon->badge());
       const int area = corner.width() * corner.height() * scale * scale;
       EXPECT_GT(DrawingChecks::pixelsWhere(picture, corner, scale, ribbon == "new" ? red : green), area / 10)
           << "no " << ribbon.toStdString() << " ribbon in its colour";

@@ -36,13 +36,10 @@ inline std::string str(const QRect& r) {
   return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
-// Where the part lies in its window's coordinates.
-inline QRect rectInWindow(QWidget* part) { return DrawnLayout::placeOf(part); }
-
 // The part of it that its parents and the window leave to be seen.
 inline QRect shownPart(QWidget* part) {
-  QRect shown = rectInWindow(part);
-  for (QWidget* up = part->parentWidget(); up; up = up->parentWidget()) shown &= rectInWindow(up);
+  QRect shown = DrawnLayout::placeOf(part);
+  for (QWidget* up = part->parentWidget(); up; up = up->parentWidget()) shown &= DrawnLayout::placeOf(up);
   return shown;
 }
 
@@ -91,7 +88,7 @@ inline ::testing::AssertionResult textFits(QWidget* part) {
 // Where the part draws in the window: a text's lines, else the whole part.
 inline QRect drawnInWindow(QWidget* part) {
   const DrawnText drawn = drawnText(part);
-  if (drawn.text.isEmpty()) return rectInWindow(part);
+  if (drawn.text.isEmpty()) return DrawnLayout::placeOf(part);
   return inked(drawn).translated(part->mapTo(part->window(), QPoint(0, 0)));
 }
 
@@ -162,10 +159,7 @@ inline int pixelsWhere(const QImage& picture, const QRect& where, float scale, c
 
 // Within `tolerance` of `colour` on each channel.
 inline std::function<bool(QColor)> near(QColor colour, int tolerance = 24) {
-  return [colour, tolerance](QColor c) {
-    return std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
-           std::abs(c.blue() - colour.blue()) <= tolerance;
-  };
+  return [colour, tolerance](QColor c) { return DrawnLayout::near(c.rgb(), colour, tolerance); };
 }
 
 }  // namespace DrawingChecks
