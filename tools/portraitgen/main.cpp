@@ -25,6 +25,18 @@
 //   astronaut-darkhair-darkbg         the hair darkened, on a near-black grainy backdrop
 //   astronaut-darkhair-warmbg         the same on a dark brown grainy backdrop
 //   astronaut-longhair                the hair at the sides let down to the shoulders
+//   astronaut-deep-lightwall          deep skin and dark hair on the light wall
+//   astronaut-pale-fringe-blackbg     pale skin, a black fringe, a black backdrop
+//   astronaut-bald-tanned-lightwall   the tanned bald head on the light wall
+//   *-deepruddy(-smile)               the skin a darker ruddy brown (the admiral's
+//                                     mouth opened into the smile)
+//   astronaut-cap-lightwall, -beigecap-lightwall
+//                                     a black or a beige cap, on the light wall
+//   astronaut-greyhair                her hair grey
+//   astronaut-stubble                 two or three days' stubble round the mouth and
+//                                     on the chin and jaw
+//   *-sidelight                       a strong light from the left, the face's right
+//                                     side in deep shade
 // The face is measured with dlib's detector and 68-point shape model; every step is
 // deterministic, so the portraits can be remade at will and are not kept in the tree.
 #include <QColorSpace>
@@ -507,6 +519,9 @@ QImage openSmile(const QImage& img, const Face& f) {
   return out;
 }
 
+// A dark ruddy skin, darker than "-ruddy"'s.
+const QColor deepRuddy(84, 38, 32);
+
 // The portraits for the make-up's mouth and the blend's colour, from one bundled
 // portrait: "-ruddy", the skin a dark ruddy brown (the astronaut's hair darkened with
 // it); "-smile", the mouth opened into a wide smile showing the teeth.
@@ -516,7 +531,10 @@ std::vector<std::pair<QString, QImage>> mouthAndSkinCases(const QString& base, c
   const QColor ruddy(112, 50, 44);
   std::vector<std::pair<QString, QImage>> cases;
   cases.emplace_back(base + QStringLiteral("-ruddy"), recolourSkin(hairDone, mask, skin, ruddy));
-  if (base == QLatin1String("grace_hopper")) cases.emplace_back(base + QStringLiteral("-smile"), openSmile(portrait, f));
+  if (base == QLatin1String("grace_hopper")) {
+    cases.emplace_back(base + QStringLiteral("-smile"), openSmile(portrait, f));
+    cases.emplace_back(base + QStringLiteral("-deepruddy-smile"), openSmile(recolourSkin(portrait, mask, skin, deepRuddy), f));
+  }
   return cases;
 }
 
@@ -816,9 +834,10 @@ QImage tightCurls(const QImage& img, const Face& f, const Weights& skin) {
   return out;
 }
 
-// A black cap on the hair: a crown of six panels of smooth cloth with a button on top,
-// and a stiff visor across the upper forehead that casts a shadow below it.
-QImage blackCap(const QImage& img, const Face& f) {
+// A cap on the hair: a crown of six panels of smooth cloth with a button on top, and a
+// stiff visor across the upper forehead that casts a shadow below it. `cloth` scales
+// the cloth's lightness per channel (black cloth is {1, 1, 1.15}).
+QImage cap(const QImage& img, const Face& f, std::array<double, 3> cloth) {
   const Head head(f);
   QImage out = img.convertToFormat(QImage::Format_RGB32);
   const double band = head.browTop - 0.45 * head.d;   // where the crown meets the visor
@@ -844,12 +863,12 @@ QImage blackCap(const QImage& img, const Face& f) {
         const double seam = std::exp(-std::pow(std::sin(3.0 * angle) * crownShape * 20.0, 2)) * crownShape;
         const double button = std::hypot(sx, (sy + 1.0) * 2.5) < 0.06 ? 0.6 : 1.0;
         const double L = (34.0 * light - 10.0 * seam) * button + 1.5 * valueNoise(x, y, 1.0, 1.0, 51);
-        c[0] = L, c[1] = L, c[2] = 1.15 * L;
+        c[0] = cloth[0] * L, c[1] = cloth[1] * L, c[2] = cloth[2] * L;
       } else if (visor > 0.0) {
         a = visor;
         const double stitch = std::exp(-std::pow((visorEdge(ps) - 0.12 * head.d - pt) / 0.5, 2));
         const double L = 26.0 + 10.0 * stitch + 1.5 * valueNoise(x, y, 1.0, 1.0, 52);
-        c[0] = L, c[1] = L, c[2] = 1.15 * L;
+        c[0] = cloth[0] * L, c[1] = cloth[1] * L, c[2] = cloth[2] * L;
       } else {
         if (underVisor && pt > visorEdge(ps) && pt < visorEdge(ps) + 0.3 * head.d) {
           const double k = 1.0 - 0.45 * std::exp(-(pt - visorEdge(ps)) / (0.08 * head.d));
@@ -893,17 +912,22 @@ QImage shine(const QImage& img, const Face& f) {
 // The portraits of the baldness filter, made from the astronaut: her hair as a black
 // fringe, as tight dark curls and under a black cap; and her head bald with tanned
 // skin that a flash makes shine, facing the camera and turned.
+// The head bald, face and scalp tanned, with a flash's shine.
+QImage tannedBald(const QImage& portrait, const Face& face, QColor skin, const Weights& skinW) {
+  Weights scalp;
+  const QImage bald = baldHead(portrait, face, skinW, &scalp);
+  Weights all(skinW.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = std::max(skinW[i], scalp[i]);
+  return shine(recolourSkin(bald, all, skin, QColor(170, 104, 66)), face);
+}
+
 std::vector<std::pair<QString, QImage>> headCases(const QString& base, const QImage& portrait, const Face& face,
                                                  QColor skin, const Weights& skinW) {
   std::vector<std::pair<QString, QImage>> made;
   made.emplace_back(base + QStringLiteral("-fringe"), blackFringe(portrait, face, skinW));
   made.emplace_back(base + QStringLiteral("-curls"), tightCurls(portrait, face, skinW));
-  made.emplace_back(base + QStringLiteral("-cap"), blackCap(portrait, face));
-  Weights scalp;
-  const QImage bald = baldHead(portrait, face, skinW, &scalp);
-  Weights all(skinW.size());
-  for (size_t i = 0; i < all.size(); ++i) all[i] = std::max(skinW[i], scalp[i]);
-  const QImage tanned = shine(recolourSkin(bald, all, skin, QColor(170, 104, 66)), face);
+  made.emplace_back(base + QStringLiteral("-cap"), cap(portrait, face, {1.0, 1.0, 1.15}));
+  const QImage tanned = tannedBald(portrait, face, skin, skinW);
   made.emplace_back(base + QStringLiteral("-bald-tanned"), tanned);
   made.emplace_back(base + QStringLiteral("-bald-tanned-turned"), turnHead(tanned, face, 25.0));
   return made;
@@ -1026,6 +1050,9 @@ QImage shaveOnDarkWarmBackdrop(const QImage& img, const Face& f, const Weights& 
   return laid(laid(img, wall, backdrop), domeSkin, dome);
 }
 
+// A light plaster wall.
+QImage lightWall(QSize size) { return surface(size, QColor(236, 232, 224), 2.0, 4.0, 21); }
+
 // The backdrop replaced by a surface (soft-edged, the hair's edge kept).
 QImage onBackdrop(const QImage& img, const Face& f, const QImage& wall) { return laid(img, wall, backdropMask(img, f)); }
 
@@ -1085,10 +1112,112 @@ std::vector<std::pair<QString, QImage>> hairAndBackdropCases(const QString& base
   const QSize size = portrait.size();
   return {
       {base + QStringLiteral("-bald-warmbg"), shaveOnDarkWarmBackdrop(portrait, f, skin, skinColour)},
-      {base + QStringLiteral("-lightwall"), onBackdrop(portrait, f, surface(size, QColor(236, 232, 224), 2.0, 4.0, 21))},
+      {base + QStringLiteral("-lightwall"), onBackdrop(portrait, f, lightWall(size))},
       {base + QStringLiteral("-darkhair-darkbg"), onBackdrop(darkHaired, f, surface(size, QColor(20, 19, 21), 2.0, 2.0, 31))},
       {base + QStringLiteral("-darkhair-warmbg"), onBackdrop(darkHaired, f, surface(size, QColor(40, 29, 22), 2.0, 2.0, 41))},
       {base + QStringLiteral("-longhair"), letHairDown(portrait, f, skin, hair)},
+  };
+}
+
+// The hair around the face moved from its own median colour to `to`, its shading kept.
+QImage hairRecoloured(const QImage& portrait, const Face& f, const Weights& skin, QColor to) {
+  const Weights hair = hairMask(portrait, f, skin);
+  std::vector<QRgb> hairPixels;
+  for (int y = 0; y < portrait.height(); ++y)
+    for (int x = 0; x < portrait.width(); ++x)
+      if (hair[y * portrait.width() + x] > 0.5f) hairPixels.push_back(portrait.pixel(x, y));
+  return recolourSkin(portrait, hair, medianColour(hairPixels), to);
+}
+
+// --- Combinations the effects were not tuned on: skins on other backdrops, other
+// hats and hair, stubble, a strong side light ---
+
+// Two or three days' stubble where a beard grows (over the upper lip, round the mouth,
+// the chin and the jaw up to below the cheekbones): a faint blue-grey shadow on the
+// skin and a fine dark dot at most hairs; the lips stay bare.
+QImage stubble(const QImage& img, const Face& f) {
+  const int w = img.width(), h = img.height();
+  const double d = f.eyes;
+  const double top = (f.parts[33].y() + f.parts[51].y()) / 2.0;
+  QPolygonF beard;
+  for (int i = 3; i <= 13; ++i) beard << f.parts[i];
+  beard << QPointF(f.parts[35].x() + 0.12 * d, top) << QPointF(f.parts[31].x() - 0.12 * d, top);
+  QPolygonF lips;
+  for (int i = 48; i <= 59; ++i) lips << f.parts[i];
+  QImage where(img.size(), QImage::Format_Grayscale8);
+  where.fill(0);
+  {
+    QPainter p(&where);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(beard);
+    p.setPen(QPen(Qt::black, std::max(2.0, 0.03 * d)));
+    p.setBrush(Qt::black);
+    p.drawPolygon(lips);
+  }
+  Weights weight(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) weight[y * w + x] = where.constScanLine(y)[x] / 255.0f;
+  blur(weight, w, h, std::max(1, static_cast<int>(0.04 * d)));
+  QImage out = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const double a = weight[y * w + x];
+      if (a <= 0.01) continue;
+      QRgb px = towards(line[x], 0.22 * a, 62.0, 64.0, 72.0);
+      if (latticeValue(x, y, 81) > 0.35) px = towards(px, a * (0.45 + 0.2 * latticeValue(x, y, 82)), 30.0, 26.0, 24.0);
+      line[x] = px;
+    }
+  }
+  return out;
+}
+
+// A strong light from the left: the face's left side brighter, its right side in deep
+// shade, the change soft across the nose; the backdrop takes half of it.
+QImage sideLight(const QImage& img, const Face& f) {
+  const int w = img.width(), h = img.height();
+  const double cx = (f.parts[0].x() + f.parts[16].x()) / 2.0, d = f.eyes;
+  const Weights backdrop = backdropMask(img, f);
+  QImage out = img.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const double k = 0.3 + 0.95 * smoothstep(cx + 0.7 * d, cx - 0.5 * d, x);
+      const double kk = k + 0.5 * backdrop[y * w + x] * (1.0 - k);
+      const auto c = [kk](int channel) { return std::clamp(static_cast<int>(std::lround(channel * kk)), 0, 255); };
+      line[x] = qRgb(c(qRed(line[x])), c(qGreen(line[x])), c(qBlue(line[x])));
+    }
+  }
+  return out;
+}
+
+// Skins, backdrops, hair and head coverings in combinations none of the other
+// portraits has, from the astronaut ("deepSkin": her skin deep brown, her hair dark):
+// deep skin on a light wall; pale skin on a black backdrop with a black fringe; a
+// tanned bald head on a light wall; deep ruddy skin (her own smile shows her teeth);
+// a black and a beige cap on a light wall; grey hair; stubble; a strong side light.
+std::vector<std::pair<QString, QImage>> unseenCases(const QString& base, const QImage& portrait, const QImage& hairDone,
+                                                    const QImage& deepSkin, const Face& f, const Weights& skin,
+                                                    QColor skinColour) {
+  const QSize size = portrait.size();
+  const QImage wall = lightWall(size);
+  // The backdrop is found on the portrait as it is (pale skin is as light as the grey
+  // wall); the fringe comes last, so the hair it clears takes the black.
+  const QImage black = onBackdrop(portrait, f, surface(size, QColor(9, 8, 10), 1.5, 1.0, 61));
+  const QImage paleFringe = blackFringe(recolourSkin(black, skin, skinColour, QColor(250, 222, 210)), f, skin);
+  const QImage onWall = onBackdrop(portrait, f, wall);
+  return {
+      {base + QStringLiteral("-deep-lightwall"), onBackdrop(deepSkin, f, wall)},
+      {base + QStringLiteral("-pale-fringe-blackbg"), paleFringe},
+      {base + QStringLiteral("-bald-tanned-lightwall"), onBackdrop(tannedBald(portrait, f, skinColour, skin), f, wall)},
+      {base + QStringLiteral("-deepruddy"), recolourSkin(hairDone, skin, skinColour, deepRuddy)},
+      {base + QStringLiteral("-cap-lightwall"), cap(onWall, f, {1.0, 1.0, 1.15})},
+      {base + QStringLiteral("-beigecap-lightwall"), cap(onWall, f, {4.9, 4.4, 3.6})},
+      {base + QStringLiteral("-greyhair"), hairRecoloured(portrait, f, skin, QColor(172, 170, 166))},
+      {base + QStringLiteral("-stubble"), stubble(portrait, f)},
+      {base + QStringLiteral("-sidelight"), sideLight(portrait, f)},
   };
 }
 
@@ -1142,15 +1271,8 @@ int main(int argc, char** argv) {
     made.push_back({base, portrait});
     // Dark skin comes with dark hair: the astronaut's light brown hair is darkened
     // with her skin (the admiral's stays white).
-    QImage hairDone = portrait;
-    if (base == QLatin1String("astronaut")) {
-      const Weights hair = hairMask(portrait, *face, mask);
-      std::vector<QRgb> hairPixels;
-      for (int y = 0; y < portrait.height(); ++y)
-        for (int x = 0; x < portrait.width(); ++x)
-          if (hair[y * portrait.width() + x] > 0.5f) hairPixels.push_back(portrait.pixel(x, y));
-      hairDone = recolourSkin(portrait, hair, medianColour(hairPixels), QColor(44, 32, 25));
-    }
+    const QImage hairDone =
+        base == QLatin1String("astronaut") ? hairRecoloured(portrait, *face, mask, QColor(44, 32, 25)) : portrait;
     made.push_back({base + QStringLiteral("-brown"), recolourSkin(hairDone, mask, skin, brown)});
     const QImage deepSkin = recolourSkin(hairDone, mask, skin, deep);
     made.push_back({base + QStringLiteral("-deep"), deepSkin});
@@ -1164,6 +1286,11 @@ int main(int argc, char** argv) {
         made.push_back({name, picture});
     }
     for (auto& [name, picture] : mouthAndSkinCases(base, portrait, hairDone, *face, mask, skin)) made.push_back({name, picture});
+    if (base == QLatin1String("astronaut"))
+      for (auto& [name, picture] : unseenCases(base, portrait, hairDone, deepSkin, *face, mask, skin))
+        made.push_back({name, picture});
+    else
+      made.push_back({base + QStringLiteral("-sidelight"), sideLight(portrait, *face)});
     std::printf("%s: skin (%d, %d, %d), eyes %.0f px apart\n", file, skin.red(), skin.green(), skin.blue(), face->eyes);
   }
   for (const Made& m : made) {
