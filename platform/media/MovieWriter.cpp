@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "platform/FileError.h"
+#include "platform/LocalizedTexts.h"
+#include "platform/Log.h"
 #include "platform/media/FFmpegError.h"
 #include "platform/media/FFmpegLibraries.h"
 
@@ -28,10 +30,16 @@ extern "C" {
 }
 
 namespace {
-// Why the movie file could not be written, for a person: a cause of the disk reads
-// as every store says it ("The disk is full."), so the live screen gives the same
-// reason as the library; other failures keep FFmpeg's words.
-QString movieFileFailure(int rc) {
+// A failure says two things: plain words for the person (a cause of the disk reads as
+// every store says it, "The disk is full.", anything else as one sentence of the string
+// table) and FFmpeg's or the writer's own words, which only the log gets.
+bool fail(QString* error, const QString& detail) {
+  Log::write(QStringLiteral("movie writer: %1").arg(detail));
+  if (error) *error = LocalizedTexts::text(QStringLiteral("movie writer failed"));
+  return false;
+}
+
+bool failWriting(QString* error, int rc) {
   switch (AVUNERROR(rc)) {
     case ENOSPC:
     case EDQUOT:
@@ -41,9 +49,11 @@ QString movieFileFailure(int rc) {
     case EPERM:
     case ENOENT:
     case EIO:
-      return FileError::plainWords(AVUNERROR(rc));
+      Log::write(QStringLiteral("movie writer: the movie file cannot be written: %1").arg(ffmpegErrorText(rc)));
+      if (error) *error = FileError::plainWords(AVUNERROR(rc));
+      return false;
     default:
-      return QStringLiteral("The movie cannot be written: %1").arg(ffmpegErrorText(rc));
+      return fail(error, QStringLiteral("the movie file cannot be written: %1").arg(ffmpegErrorText(rc)));
   }
 }
 
@@ -54,10 +64,6 @@ constexpr AVRational kMicroseconds{1, 1000000};
 constexpr AVRational kNominalFrameRate{15, 1};
 constexpr int kMaxSide = 8192;
 
-bool fail(QString* error, const QString& text) {
-  if (error) *error = text;
-  return false;
-}
 
 const AVCodec* videoEncoder() { return avcodec_find_encoder_by_name("libx264"); }
 const AVCodec* audioEncoder() { return avcodec_find_encoder_by_name("aac"); }
@@ -185,7 +191,7 @@ struct MovieWriter::Impl {
       const std::int64_t packetUs =
           journalPacket->pts == AV_NOPTS_VALUE ? journalSyncedUs : av_rescale_q(journalPacket->pts, copy->time_base, kMicroseconds);
       rc = av_interleaved_write_frame(journal, journalPacket);
-      if (rc < 0) return fail(error, movieFileFailure(rc));
+      if (rc < 0) return failWriting(error, rc);
       // The fragments written by then go to the disk itself, once a fragment's time.
       if (journalSyncFd >= 0 && packetUs - journalSyncedUs >= MovieWriter::kJournalFragmentUs) {
         ::fdatasync(journalSyncFd);
@@ -195,7 +201,7 @@ struct MovieWriter::Impl {
     av_packet_rescale_ts(encoded, codec->time_base, stream->time_base);
     encoded->stream_index = stream->index;
     rc = av_interleaved_write_frame(format, encoded);
-    if (rc < 0) return fail(error, movieFileFailure(rc));
+    if (rc < 0) return failWriting(error, rc);
     return true;
   }
 
@@ -299,7 +305,7 @@ struct MovieWriter::Impl {
     // program loses only the fragment under way.
     journal->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     rc = avio_open(&journal->pb, name.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0) return fail(error, movieFileFailure(rc));
+    if (rc < 0) return failWriting(error, rc);
     AVDictionary* options = nullptr;
     // The index waits for the first fragment, so that it can say where each track
     // starts (the pictures' reordering delay, the sound's lead-in samples): without
@@ -308,7 +314,7 @@ struct MovieWriter::Impl {
     av_dict_set_int(&options, "frag_duration", kJournalFragmentUs, 0);
     rc = avformat_write_header(journal, &options);
     av_dict_free(&options);
-    if (rc < 0) return fail(error, movieFileFailure(rc));
+    if (rc < 0) return failWriting(error, rc);
     journalOpen = true;
     journalSyncFd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
     journalSyncedUs = 0;
@@ -455,9 +461,9 @@ bool MovieWriter::startWriting(QString* error) {
   if (!d_ || d_->headerWritten) return fail(error, QStringLiteral("the writer is not ready"));
   if (!d_->video && !d_->audio) return fail(error, QStringLiteral("a movie needs a track"));
   int rc = avio_open(&d_->format->pb, QFile::encodeName(d_->path).constData(), AVIO_FLAG_WRITE);
-  if (rc < 0) return fail(error, movieFileFailure(rc));
+  if (rc < 0) return failWriting(error, rc);
   rc = avformat_write_header(d_->format, nullptr);
-  if (rc < 0) return fail(error, movieFileFailure(rc));
+  if (rc < 0) return failWriting(error, rc);
   // The muxer may have chosen its own time bases; packets are rescaled to them.
   d_->headerWritten = true;
   return d_->journalPath.isEmpty() || d_->startJournal(error);
@@ -575,9 +581,9 @@ bool MovieWriter::finishWriting(QString* error) {
   }
   if (d_->video && !d_->encode(d_->video, d_->videoStream, nullptr, error)) return false;
   int rc = av_write_trailer(d_->format);
-  if (rc < 0) return fail(error, movieFileFailure(rc));
+  if (rc < 0) return failWriting(error, rc);
   rc = avio_closep(&d_->format->pb);
-  if (rc < 0) return fail(error, movieFileFailure(rc));
+  if (rc < 0) return failWriting(error, rc);
   if (d_->journalOpen) d_->endJournal(false);
   return true;
 }

@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 #include <set>
 
+#include "platform/FileError.h"
+#include "platform/LocalizedTexts.h"
 #include "platform/QuickTimeRecovery.h"
 #include "platform/media/MovieWriter.h"
 #include "tests/platform/media/MovieProbe.h"
@@ -204,15 +207,16 @@ TEST(MovieWriterTest, RefusesWhatItCannotWrite) {
   EXPECT_FALSE(writer.canApplyVideoSettings(videoSettings(100000, 480)));
   EXPECT_FALSE(writer.canApplyAudioSettings({0, 1, 0, 64000}));
   EXPECT_FALSE(writer.canApplyAudioSettings({44100, 0, 0, 64000}));
+  // The person reads plain words; the writer's and FFmpeg's own words go to the log.
   EXPECT_FALSE(writer.startWriting(&error));  // no track
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(error, LocalizedTexts::text("movie writer failed"));
 
   MovieWriter nowhere;
   ASSERT_TRUE(nowhere.open(dir.filePath("missing-folder/x.MOV"), &error));
   ASSERT_TRUE(nowhere.addVideoInput(videoSettings(64, 48), &error));
   error.clear();
   EXPECT_FALSE(nowhere.startWriting(&error));
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(error, FileError::plainWords(ENOENT));
   EXPECT_FALSE(QFile::exists(dir.filePath("missing-folder/x.MOV")));
 }
 
