@@ -17,15 +17,8 @@ runs=${1:-5}
 build=${2:-"$(dirname "$0")/../../build"}
 program="$build/bench/tarvek-pick-photo"
 [ -x "$program" ] || { echo "pick-photo.sh: build $program first" >&2; exit 2; }
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home"/{config,data,cache,pictures,runtime}
-chmod 700 "$home/runtime"
-run() {
-  HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
-    XDG_RUNTIME_DIR=$home/runtime XDG_PICTURES_DIR=$home/pictures QT_QPA_PLATFORM=offscreen "$program" "$@" 2>/dev/null
-}
-median() { sort -n | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+. "$(dirname "$0")/private-home.sh"
+run() { in_home env QT_QPA_PLATFORM=offscreen "$program" "$@"; }
 
 photos="3 48 48c"
 for mp in 3 48; do run --make "$mp" "$home/pictures/sample-${mp}mp.jpg"; done
