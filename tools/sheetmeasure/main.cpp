@@ -51,11 +51,20 @@
 //       over 5 x 5 pixels) is kept, overall and in its flattest 32-pixel block, and
 //       how much of it is clipped white;
 //     - what of the face's skin (its colour inside an ellipse from the forehead to the
-//       chin) or of the backdrop turned white (40 or more lighter).
+//       chin) or of the backdrop turned white (40 or more lighter);
+//     - the hair as BEFORE shows it, whatever the ageing took for hair: pixels around
+//       the head above the mouth, outside the backdrop, the skin and the eyes, brows
+//       and nose, of hair's warm colour and darker than the skin (or than 110 on dark
+//       skin). The share of them greyed (20 or more lighter), and how evenly: over
+//       16-pixel blocks that are a quarter or more such hair, the median and the tenth
+//       percentile of the blocks' mean lightening and the share of blocks lightened by
+//       less than 20 (patches of hair left as it was). The dark backdrop right beside
+//       a bald skull and a warm dark hat count too: the figure speaks of heads of hair.
 //     EYES "x,y,x,y" are the eye markers (tarvek-render prints them), which place the
 //     face, the skin sample below the eyes and the mouth; without them the face is
 //     taken where a face-centred working photo has it. MAP.png shows the band (blue),
-//     the hair (green), the skin (red) and what turned white outside the hair (white).
+//     the hair (green), the skin (red), what turned white outside the hair (white) and
+//     the picture's hair that was not greyed (orange).
 // The pictures of `fog` and `ageing` are each the same size (tarvek-render's working
 // photo and results).
 #include <QCoreApplication>
@@ -78,6 +87,7 @@
 #include "app/TarvekTransformation.h"
 #include "core/engine/DunmirTransformation.h"
 #include "core/engine/FaceMarkers.h"
+#include "core/engine/HairExtractor.h"
 #include "core/engine/HatDetector.h"
 #include "core/engine/SkinLikeness.h"
 #include "core/engine/VectorUtils.h"
@@ -881,6 +891,21 @@ int ageing(const QString& beforePath, const QString& afterPath, const QString& e
   std::vector<int> blockHair(blockChange.size(), 0);
   double bandChange = 0, hairBefore = 0, hairAfter = 0;
   int band = 0, hair = 0, hairClipped = 0, skinWhite = 0, backdropWhite = 0, skin = 0;
+  // The picture's own hair, in 16-pixel blocks.
+  constexpr int kHairBlock = 16;
+  const int hw = (w + kHairBlock - 1) / kHairBlock, hh = (h + kHairBlock - 1) / kHairBlock;
+  std::vector<double> shownHairChange(static_cast<size_t>(hw) * hh, 0.0);
+  std::vector<int> shownHairCount(shownHairChange.size(), 0);
+  int shownHair = 0, shownHairGreyed = 0;
+  const double skinLightness = (lightness(skinL) + lightness(skinR)) / 2.0;
+  const auto inShownHair = [&](int x, int y, QRgb b) {
+    if (y >= mouthY || std::hypot(x - eyes.x(), y - eyes.y()) > 2.3 * d) return false;
+    // The eyes, brows, nose and glasses between them.
+    if (std::abs(x - eyes.x()) < 0.9 * d && y > eyes.y() - 0.4 * d) return false;
+    const RGBColor c{static_cast<uint8_t>(qRed(b)), static_cast<uint8_t>(qGreen(b)), static_cast<uint8_t>(qBlue(b))};
+    // Dark and brown hair; on dark skin, hair as dark as the skin.
+    return HairExtractor::hairColoured(c) && lightness(b) < std::max(skinLightness - 25.0, 110.0);
+  };
   QImage map(before.size(), QImage::Format_RGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -892,6 +917,14 @@ int ageing(const QString& beforePath, const QString& afterPath, const QString& e
       const int gray = static_cast<int>(lightness(b) / 3);
       QRgb shown = qRgb(gray, gray, gray);
       skin += isSkin;
+      const bool shownAsHair = !isBackdrop && !isSkin && inShownHair(x, y, b);
+      if (shownAsHair) {
+        ++shownHair;
+        shownHairGreyed += change >= 20.0;
+        const size_t k = static_cast<size_t>(y / kHairBlock) * hw + x / kHairBlock;
+        shownHairChange[k] += change;
+        ++shownHairCount[k];
+      }
       if (isBackdrop) {
         const int dist = fromHead.at(x, y);
         if (dist >= 8 && dist <= 64 && y < mouthY) {
@@ -917,6 +950,7 @@ int ageing(const QString& beforePath, const QString& afterPath, const QString& e
         ++blockHair[k];
         shown = qRgb(gray, 160, gray);
       }
+      if (shownAsHair && change < 20.0) shown = qRgb(230, 140, 0);
       if (white && (isBackdrop || isSkin)) shown = qRgb(255, 255, 255);
       map.setPixel(x, y, shown);
     }
@@ -964,6 +998,20 @@ int ageing(const QString& beforePath, const QString& afterPath, const QString& e
     std::printf("hair: nothing lightened\n");
   std::printf("turned white outside the hair: skin %d pixels (%.2f %% of it), backdrop %d pixels\n", skinWhite,
               skin > 0 ? 100.0 * skinWhite / skin : 0.0, backdropWhite);
+  std::vector<double> blocks;
+  for (size_t k = 0; k < shownHairChange.size(); ++k)
+    if (shownHairCount[k] >= kHairBlock * kHairBlock / 4) blocks.push_back(shownHairChange[k] / shownHairCount[k]);
+  if (shownHair > 0 && !blocks.empty()) {
+    std::sort(blocks.begin(), blocks.end());
+    const auto under = std::count_if(blocks.begin(), blocks.end(), [](double v) { return v < 20.0; });
+    std::printf(
+        "picture's hair %d pixels: greyed %.0f %%; over %zu 16-pixel blocks lightened by %.1f (median), %.1f (tenth "
+        "percentile), %.0f %% of them by less than 20\n",
+        shownHair, 100.0 * shownHairGreyed / shownHair, blocks.size(), blocks[blocks.size() / 2], blocks[blocks.size() / 10],
+        100.0 * double(under) / double(blocks.size()));
+  } else {
+    std::printf("picture's hair: none found\n");
+  }
   if (!mapPath.isEmpty() && !map.save(mapPath)) return fail(QStringLiteral("cannot write %1").arg(mapPath));
   return 0;
 }
