@@ -335,6 +335,8 @@ void DunmirTransformation::extractHueInImage(const Image& image) {
     rgbRight_ = skinMedianIn(raw, r.foreheadRight, skinR).value_or(skinR);
     left = foreheadL, right = foreheadR;
   }
+  // A strong side light can blow one side out to white: it takes the other's colour.
+  SkinSampler::recolourBlownSide(rgbLeft_, rgbRight_);
   luminosity_ = (cheekL + cheekR) / 2;
   isShadowRight_ = left >= right;
 }

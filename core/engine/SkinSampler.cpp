@@ -1,5 +1,6 @@
 #include "core/engine/SkinSampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/engine/ImageUtils.h"
@@ -13,7 +14,23 @@ RectF centredRect(PointF centre, float width, float height) {
   return RectF(centre.x - width / 2.0f, centre.y - height / 2.0f, width, height);
 }
 
+bool blown(RGBColor c) {
+  constexpr int kCeiling = 250;
+  return (c.red >= kCeiling) + (c.green >= kCeiling) + (c.blue >= kCeiling) >= 2;
+}
+
 }  // namespace
+
+void SkinSampler::recolourBlownSide(RGBColor& left, RGBColor& right) {
+  if (blown(left) == blown(right)) return;
+  RGBColor& lost = blown(left) ? left : right;
+  const RGBColor kept = blown(left) ? right : left;
+  const int most = std::max({kept.red, kept.green, kept.blue});
+  if (most == 0) return;
+  const double k = std::min(static_cast<double>(lost.brightness()) / std::max(1, kept.brightness()), 255.0 / most);
+  lost = RGBColor::clamped(static_cast<int>(std::lround(kept.red * k)), static_cast<int>(std::lround(kept.green * k)),
+                           static_cast<int>(std::lround(kept.blue * k)));
+}
 
 SkinSampler::Patches SkinSampler::patches(PointF eyeL, PointF eyeR) {
   const PointF across = eyeR - eyeL;

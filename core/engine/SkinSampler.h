@@ -25,6 +25,11 @@ class SkinSampler {
   // Whether hair (or a shadow) hides the forehead, from how much lighter each cheek is
   // than the forehead above it: much lighter on either side, or far darker.
   static bool foreheadHidden(int leftCheekOverForehead, int rightCheekOverForehead);
+  // A side whose sample is lit past the camera's range (two channels at 250 or more)
+  // has lost its colour: recolouring to that cream or white would turn a picture
+  // blue-grey. It takes the other side's colour, brought as near to its own lightness
+  // as that colour's channels allow. Both sides blown, or neither, stay as they are.
+  static void recolourBlownSide(RGBColor& left, RGBColor& right);
   // Samples a copy at 0.5 / the screen's scale.
   static Colors sample(const Image& image, PointF eyeL, PointF eyeR);
   // "rgbLeft.red" ... "rgbRight.blue": integers 0 ... 255.

@@ -209,6 +209,22 @@ TEST(DunmirSkinTest, ForeheadOrCheeksAndTheLightingSide) {
   }
 }
 
+// A strong light from one side that blows that side's skin out to white: the scalp is
+// recoloured to the shaded side's colour on both, not to white, which turned the dome
+// blue-grey.
+TEST(DunmirSkinTest, ASideBlownOutToWhiteTakesTheShadedSidesColour) {
+  const QColor blown(255, 255, 238), shade(83, 71, 63);
+  const auto t = bald(withEarsAndBrows());
+  t->extractHueInImage(Image(skinPhoto(blown, shade, blown, shade)));
+  const RGBColor lit = t->isShadowRight() ? t->rgbLeft() : t->rgbRight();
+  EXPECT_TRUE(t->isShadowRight());
+  EXPECT_EQ(t->rgbRight(), (RGBColor{83, 71, 63}));
+  // The shade's hue (red over blue 1.32), as light as it goes.
+  EXPECT_EQ(lit.red, 255);
+  EXPECT_NEAR(static_cast<double>(lit.red) / lit.blue, 83.0 / 63.0, 0.02);
+  EXPECT_NEAR(static_cast<double>(lit.red) / lit.green, 83.0 / 71.0, 0.02);
+}
+
 // The forehead's samples are the skin's colour even where a brow, a fringe or a shine
 // reaches into them (too little to count as hair hiding the forehead): the scalp is
 // recoloured to them, and a mean would make it darker or cream.

@@ -83,3 +83,26 @@ TEST_F(SkinSamplerTest, DictionaryHoldsTheSixChannels) {
 }
 
 }  // namespace
+
+// A side lit to white has no colour left to recolour by: it takes the other side's,
+// as light as that colour allows; otherwise the samples stay as they were.
+TEST(SkinSamplerBlownSideTest, ABlownSideTakesTheOtherSidesColour) {
+  struct Case {
+    const char* name;
+    RGBColor left, right, wantLeft, wantRight;
+  } cases[] = {
+      {"left blown, right in shade", {255, 255, 238}, {83, 71, 63}, {255, 218, 194}, {83, 71, 63}},
+      {"right blown, left lit", {200, 150, 120}, {250, 252, 240}, {200, 150, 120}, {255, 191, 153}},
+      {"pale skin, one channel high", {250, 222, 210}, {200, 160, 140}, {250, 222, 210}, {200, 160, 140}},
+      {"both blown", {255, 255, 250}, {252, 251, 240}, {255, 255, 250}, {252, 251, 240}},
+      {"neither", {200, 150, 120}, {90, 60, 50}, {200, 150, 120}, {90, 60, 50}},
+      {"the other side black", {255, 255, 255}, {0, 0, 0}, {255, 255, 255}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RGBColor left = c.left, right = c.right;
+    SkinSampler::recolourBlownSide(left, right);
+    expectColour(left, c.wantLeft.red, c.wantLeft.green, c.wantLeft.blue);
+    expectColour(right, c.wantRight.red, c.wantRight.green, c.wantRight.blue);
+  }
+}
