@@ -32,7 +32,7 @@ void expectSize(const ImageLoadResult& result, QSize size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // The JPEG decoder is a Qt plugin, found through the application.
+  // Qt's JPEG plugin, which reads a JPEG's header, is found through the application.
   static QCoreApplication app(*argc, *argv);
   return 0;
 }

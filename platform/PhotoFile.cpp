@@ -10,14 +10,12 @@
 
 #include <cstring>
 
+#include "platform/JpegDecoder.h"
 #include "platform/PictureStructure.h"
 #include "platform/RegularFile.h"
 #include "platform/StoppableBuffer.h"
 
 namespace {
-
-// Bytes a decode that can be stopped gives libjpeg at a time.
-constexpr qint64 kStoppableJpegRead = 128;
 
 PhotoFile::OpenResult refused(PhotoFile::Problem problem, const QString& message) {
   return {std::nullopt, message, problem};
@@ -156,25 +154,23 @@ ImageLoadResult PhotoFile::decode(const QRect& region, const QSize& scaledSize) 
 }
 
 ImageLoadResult PhotoFile::read(const QRect& part, const QSize& size, const QSize& expected) const {
-  QBuffer memory;
-  // libjpeg asks for more as it needs it, and reads that were a few kilobytes each
-  // held dozens of small scans, each a pass over the whole picture, between two checks.
-  StoppableBuffer stoppable(decoded_, stopped_, isJpeg() ? kStoppableJpegRead : 0);
-  QIODevice* device = &stoppable;
-  if (!stopped_) {
-    // Qt hands a QBuffer to libjpeg whole, in one piece.
-    memory.setData(decoded_);
-    memory.open(QIODevice::ReadOnly);
-    device = &memory;
-  }
-  QImageReader reader(device, format_);
-  reader.setAutoTransform(false);
-  if (part != QRect(QPoint(0, 0), storedSize_)) reader.setClipRect(part);
-  if (size != part.size()) reader.setScaledSize(size);
+  const QString stoppedError = QStringLiteral("Decoding given up, no longer wanted: %1").arg(name_);
   QImage bitmap;
-  const bool done = reader.read(&bitmap) && !bitmap.isNull();
-  if (stoppable.wasStopped()) return {Image(), QStringLiteral("Decoding given up, no longer wanted: %1").arg(name_)};
-  if (!done) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, reader.errorString())};
+  if (isJpeg()) {
+    JpegDecoder::Result decoded = JpegDecoder::decode(decoded_, part, size, stopped_);
+    if (decoded.stopped) return {Image(), stoppedError};
+    if (decoded.bitmap.isNull()) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, decoded.error)};
+    bitmap = std::move(decoded.bitmap);
+  } else {
+    StoppableBuffer stoppable(decoded_, stopped_);
+    QImageReader reader(&stoppable, format_);
+    reader.setAutoTransform(false);
+    if (part != QRect(QPoint(0, 0), storedSize_)) reader.setClipRect(part);
+    if (size != part.size()) reader.setScaledSize(size);
+    const bool done = reader.read(&bitmap) && !bitmap.isNull();
+    if (stoppable.wasStopped()) return {Image(), stoppedError};
+    if (!done) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, reader.errorString())};
+  }
   if (bitmap.size() != expected) return {Image(), QStringLiteral("Damaged picture file: %1").arg(name_)};
   return {Image(std::move(bitmap), orientation_, 1.0f), QString()};
 }

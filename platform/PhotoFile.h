@@ -55,8 +55,9 @@ class PhotoFile {
   const QByteArray& bytes() const { return data_; }
 
   // A check that answers true once the picture is no longer wanted (the road that
-  // asked for it closes, the program quits): a decode under way asks it as it reads
-  // the file, and gives up with an error when it does. Asked on the decoding thread.
+  // asked for it closes, the program quits): a decode under way asks it all along (a
+  // JPEG at every row of each pass, a PNG at each read of the file) and gives up with
+  // an error when it does. Asked on the decoding thread.
   void setStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
   // The whole picture at its own size.

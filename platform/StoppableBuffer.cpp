@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-StoppableBuffer::StoppableBuffer(QByteArray data, std::function<bool()> stopped, qint64 largestRead)
-    : data_(std::move(data)), stopped_(std::move(stopped)), largestRead_(largestRead) {
+StoppableBuffer::StoppableBuffer(QByteArray data, std::function<bool()> stopped)
+    : data_(std::move(data)), stopped_(std::move(stopped)) {
   open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -19,8 +19,7 @@ qint64 StoppableBuffer::readData(char* data, qint64 maxSize) {
     wasStopped_ = true;
     return -1;
   }
-  qint64 n = std::min(maxSize, data_.size() - at_);
-  if (largestRead_ > 0) n = std::min(n, largestRead_);
+  const qint64 n = std::min(maxSize, data_.size() - at_);
   if (n <= 0) return 0;
   std::memcpy(data, data_.constData() + at_, static_cast<size_t>(n));
   at_ += n;

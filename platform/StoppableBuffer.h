@@ -1,9 +1,8 @@
 // A read-only device over bytes in memory that reads as failed once its stop check
 // answers true: a decoder reading from it gives up at its next read instead of
-// working on through a picture nobody wants any more. Unlike a QBuffer, which Qt's
-// JPEG reader hands to libjpeg whole, it is read a few kilobytes at a time (or at
-// most the bytes it is told), so the check is asked all along the decoding. Asks the
-// check on the reading thread.
+// working on through a picture nobody wants any more. Qt's PNG reader asks for the
+// file piece by piece as libpng needs it, so the check is asked all along the
+// decoding. Asks the check on the reading thread.
 #pragma once
 
 #include <QByteArray>
@@ -12,10 +11,8 @@
 
 class StoppableBuffer : public QIODevice {
  public:
-  // Opened for reading; an empty check never stops. A read gives at most
-  // `largestRead` bytes (0: as many as asked); only for readers that ask again for
-  // the rest (Qt's PNG reader does not).
-  StoppableBuffer(QByteArray data, std::function<bool()> stopped, qint64 largestRead = 0);
+  // Opened for reading; an empty check never stops.
+  StoppableBuffer(QByteArray data, std::function<bool()> stopped);
 
   bool isSequential() const override { return false; }
   qint64 size() const override { return data_.size(); }
@@ -30,7 +27,6 @@ class StoppableBuffer : public QIODevice {
  private:
   QByteArray data_;
   std::function<bool()> stopped_;
-  qint64 largestRead_ = 0;
   qint64 at_ = 0;
   bool wasStopped_ = false;
 };

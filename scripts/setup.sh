@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   libdlib-dev libdlib-data libopenblas-dev liblapack-dev
-  libplist-dev libplist++-dev libpng-dev zlib1g-dev
+  libplist-dev libplist++-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libavcodec-dev libavformat-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-dejavu-core xdg-utils

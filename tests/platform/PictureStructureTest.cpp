@@ -17,10 +17,6 @@ namespace {
 
 QByteArray comment(const QByteArray& text) { return QByteArray("\xFF\xFE", 2) + be16(text.size() + 2) + text; }
 
-QByteArray appSegment(char marker, const QByteArray& payload) {
-  return QByteArray(1, '\xFF') + QByteArray(1, marker) + be16(payload.size() + 2) + payload;
-}
-
 // The JPEG with `segment` inserted before its first scan.
 QByteArray beforeFirstScan(const QByteArray& jpeg, const QByteArray& segment) {
   const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));

@@ -42,6 +42,11 @@ inline QByteArray exifSegment(int orientation, const QByteArray& tail = {}) {
   return QByteArray("\xFF\xE1", 2) + be16(payload.size() + 2) + payload;
 }
 
+// An APP segment (`marker` 0xE0 to 0xEF) around `payload`.
+inline QByteArray appSegment(char marker, const QByteArray& payload) {
+  return QByteArray(1, '\xFF') + QByteArray(1, marker) + be16(payload.size() + 2) + payload;
+}
+
 // Inserts an APP segment right after the start-of-image marker.
 inline QByteArray withSegment(const QByteArray& jpeg, const QByteArray& segment) {
   return jpeg.left(2) + segment + jpeg.mid(2);
