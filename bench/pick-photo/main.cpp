@@ -1,4 +1,4 @@
-// tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH [closeup]: a photo picked in the application,
+// tarvek-pick-photo PHOTO | --quit-after MS PHOTO | --make MEGAPIXELS PATH [closeup]: a photo picked in the application,
 // from the file dialog's answer to the markers screen. Brings up the application's
 // window and home screen (offscreen) with its engines warmed as the application warms
 // them, walks home -> start -> photo library as a person does, has the file dialog
@@ -10,13 +10,17 @@
 // resident memory. --make writes the sample portrait at about MEGAPIXELS as a JPEG of
 // quality 90, in a process of its own so that making it weighs nothing here; with
 // "closeup", only the part around the face, upright in the 3:4 frame of a camera,
-// with the face filling most of the frame's width.
+// with the face filling most of the frame's width. --quit-after quits as the
+// application does MS milliseconds after the dialog's answer, while the photo is
+// still being read, and prints instead "quit_ms": from the quit asked to the
+// program's work all ended.
 // Run by bench/app/pick-photo.sh.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,8 +107,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     return make(std::atoi(argv[2]), argv[3], argc == 5 && std::strcmp(argv[4], "closeup") == 0);
   }
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tarvek-pick-photo PHOTO | --make MEGAPIXELS PATH [closeup]\n");
+  const bool quitting = argc == 4 && std::strcmp(argv[1], "--quit-after") == 0;
+  if (argc != 2 && !quitting) {
+    std::fprintf(stderr, "usage: tarvek-pick-photo PHOTO | --quit-after MS PHOTO | --make MEGAPIXELS PATH [closeup]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
   KelvoAppDelegate delegate;
   delegate.applicationDidFinishLaunching();
   EngineWarmUp::startAfterFirstPaint(delegate.window());
-  AnsweringDialog dialog(QString::fromLocal8Bit(argv[1]));
+  AnsweringDialog dialog(QString::fromLocal8Bit(argv[argc - 1]));
   FileDialog::setCurrent(&dialog);
 
   // A person looks at the home screen, then starts.
@@ -139,6 +144,17 @@ int main(int argc, char** argv) {
   press.start();
   source->libraryButton()->sendTouchUpInside();
   qint64 gap = press.elapsed();
+  if (quitting) {
+    serveUntil([&] { return dialog.answered.isValid() && dialog.answered.elapsed() >= std::atoi(argv[2]); }, 60000);
+    // As the application's main() ends: the main loop quits, then its work is waited for.
+    QElapsedTimer quit;
+    quit.start();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    QApplication::exec();
+    BackgroundThreads::waitForAll();
+    std::printf("%lld\n", static_cast<long long>(quit.elapsed()));
+    return 0;
+  }
   qint64 readyMs = -1;
   const bool shown = serveUntil(
       [&] {

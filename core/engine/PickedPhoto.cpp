@@ -3,12 +3,15 @@
 #include <QBuffer>
 
 #include "core/engine/ImageUtils.h"
+#include "platform/ApplicationQuit.h"
 
 PickedPhoto::PickedPhoto(Image picture) : picture_(std::move(picture)) {}
 
 PickedPhoto::Opened PickedPhoto::open(const QString& path) {
   PhotoFile::OpenResult opened = PhotoFile::open(path);
   if (!opened.ok()) return {PickedPhoto(), opened.error, opened.problem};
+  // Its decodes serve the screens only: the program's quit never waits for them.
+  opened.file->setStopCheck(&ApplicationQuit::begun);
   auto file = std::make_shared<const PhotoFile>(std::move(*opened.file));
   // Decoded straight at the detector's size; a picture that cannot be decoded is
   // refused here, as a whole decode would have refused it.

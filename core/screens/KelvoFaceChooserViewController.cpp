@@ -7,8 +7,9 @@
 
 #include "core/screens/KelvoImagePicker.h"
 #include "core/screens/PhotoRoad.h"
-#include "platform/DeviceProfile.h"
+#include "platform/ApplicationQuit.h"
 #include "platform/BackgroundThreads.h"
+#include "platform/DeviceProfile.h"
 #include "platform/LocalizedTexts.h"
 #include "platform/Log.h"
 #include "platform/PhotoFile.h"
@@ -114,15 +115,18 @@ void KelvoFaceChooserViewController::goToFace(ImageButton* sender) {
           Log::write(QStringLiteral("KelvoFaceChooserViewController: no private temporary folder"));
           return FaceDetector::Cropped();
         }
-        const PhotoFile::OpenResult photo = PhotoFile::open(path);
+        PhotoFile::OpenResult photo = PhotoFile::open(path);
         if (!photo.ok()) {
           Log::writef("KelvoFaceChooserViewController: %s", qPrintable(photo.error));
           return FaceDetector::Cropped();
         }
+        // The part serves the screens only: the program's quit never waits for it.
+        photo.file->setStopCheck(&ApplicationQuit::begun);
         return FaceDetector::croppedAroundFace(*photo.file, bounds);
       },
       [this, face](FaceDetector::Cropped cropped) {
         view()->setUserInteractionEnabled(true);
+        if (ApplicationQuit::begun()) return;
         // Without the face's part the markers would open on another photo: the person
         // is told and stays, to go back and pick again.
         if (cropped.image.isNull()) {

@@ -11,6 +11,7 @@
 #include "core/screens/HousePalette.h"
 #include "core/screens/KelvoFaceChooserViewController.h"
 #include "core/screens/PhotoRoad.h"
+#include "platform/ApplicationQuit.h"
 #include "platform/AtomicFile.h"
 #include "platform/BackgroundThreads.h"
 #include "platform/DeviceProfile.h"
@@ -230,6 +231,8 @@ void KelvoImagePicker::startDetectionOnFile(const QString& path, ViewController*
       alive_, [path] { return PickedPhoto::open(path); },
       [this](PickedPhoto::Opened opened) {
         if (!opened.ok()) {
+          // A decode given up because the program is quitting is no fault of the photo.
+          if (ApplicationQuit::begun()) return;
           Log::writef("KelvoImagePicker: %s", qPrintable(opened.error));
           photoUnusable(localized("photo unreadable title"), plainWords(opened.problem));
           return;

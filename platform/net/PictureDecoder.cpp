@@ -1,27 +1,16 @@
 #include "platform/net/PictureDecoder.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <atomic>
 
+#include "platform/ApplicationQuit.h"
 #include "platform/MainThread.h"
 #include "platform/RegularFile.h"
 #include "platform/net/HttpRequest.h"
 
 namespace {
 std::atomic<int> laterCount{0};
-std::atomic<bool> quitting{false};
-
-// The application's quit ends the decodes of decodeLater(): their answers would only
-// reach screens that are going, and the application object waits for its thread
-// pool before it goes.
-void watchTheQuit() {
-  static bool watching = false;
-  if (watching || !QCoreApplication::instance()) return;
-  watching = true;
-  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { quitting = true; });
-}
 }  // namespace
 
 int PictureDecoder::pendingCount() { return laterCount.load(); }
@@ -53,10 +42,13 @@ void PictureDecoder::decodeLater(const QByteArray& data, const QString& name, in
                                  std::function<void(const ImageLoadResult&)> done) {
   const bool hasContext = context != nullptr;
   QPointer<QObject> guard(context);
-  watchTheQuit();
+  // Once the application quits, a decode under way gives up: its answer would only
+  // reach screens that are going, and the application object waits for its thread
+  // pool before it goes. Asked here first, so that the quit is watched before it starts.
+  ApplicationQuit::begun();
   ++laterCount;
   QThreadPool::globalInstance()->start([data, name, maxSide, hasContext, guard, done = std::move(done)] {
-    const ImageLoadResult result = decode(data, name, maxSide, [] { return quitting.load(); });
+    const ImageLoadResult result = decode(data, name, maxSide, &ApplicationQuit::begun);
     MainThread::post([result, hasContext, guard, done] {
       --laterCount;
       if (!hasContext || guard) done(result);
