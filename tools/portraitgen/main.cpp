@@ -755,6 +755,28 @@ QImage baldHead(const QImage& img, const Face& f, const Weights& skin, Weights* 
   return out;
 }
 
+// How much each pixel is an eye (its outline grown by a little): what is not skin
+// there is the eye's white and iris, never hair.
+Weights eyes(QSize size, const Face& f) {
+  QImage open(size, QImage::Format_Grayscale8);
+  open.fill(0);
+  {
+    QPainter p(&open);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, std::max(2.0, 0.06 * f.eyes)));
+    p.setBrush(Qt::white);
+    for (int from : {36, 42}) {
+      QPolygonF outline;
+      for (int i = from; i < from + 6; ++i) outline << f.parts[i];
+      p.drawPolygon(outline);
+    }
+  }
+  Weights w(static_cast<size_t>(size.width()) * size.height());
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x) w[y * size.width() + x] = open.constScanLine(y)[x] / 255.0f;
+  return w;
+}
+
 // Straight black hair with a fringe cut straight across the forehead just above the
 // brows: strands a pixel or two wide running down the head, a sheen where the hair
 // curves, the fringe's ends a little uneven and a faint shadow under it.
@@ -764,6 +786,7 @@ QImage blackFringe(const QImage& img, const Face& f, const Weights& skin) {
   const Weights& headW = r.headW;
   QImage& out = r.out;
   const double reach = 0.88 * head.halfWidth;
+  const Weights eye = eyes(img.size(), f);
   const auto edge = [&](double ps) {
     const double x = (ps - head.centre) / reach;
     return head.browTop - 0.08 * head.d + 0.35 * head.d * std::pow(std::abs(x), 4) +
@@ -773,7 +796,7 @@ QImage blackFringe(const QImage& img, const Face& f, const Weights& skin) {
       const bool overForehead = std::abs(ps - head.centre) < reach;
       const double fringe = overForehead ? 1.0 - smoothstep(edge(ps) - 0.6, edge(ps) + 0.6, pt) : 0.0;
       // Hair: the head where the face's skin is not, and the fringe over the forehead.
-      const double a = headW[i] * std::max(1.0 - skin[i], fringe) * head.besideFace(pt);
+      const double a = headW[i] * std::max((1.0 - skin[i]) * (1.0 - eye[i]), fringe) * head.besideFace(pt);
       const QRgb was = px;
       if (a <= 0.0) {
         // A faint shadow on the forehead under the fringe.
@@ -802,12 +825,13 @@ QImage tightCurls(const QImage& img, const Face& f, const Weights& skin) {
   const Head& head = r.head;
   QImage& out = r.out;
   const double cell = std::max(3.0, 0.09 * head.d);
+  const Weights eye = eyes(img.size(), f);
   const double hairline = head.browTop - 0.2 * head.d;
   paintHead(out, head, [&](QRgb& px, size_t i, int x, int y, double ps, double pt) {
       const double line0 = hairline + 0.3 * head.d * std::pow((ps - head.centre) / head.halfWidth, 2);
       const double bump = 0.05 * valueNoise(x, y, 3.0, 3.0, 21);
       const double inside = 1.0 - smoothstep(1.0 - 0.03, 1.0 + 0.03, head.skull(ps, pt) / 1.12 + bump);
-      const double a = std::max(inside * (1.0 - skin[i]), inside * (1.0 - smoothstep(line0 - 0.6, line0 + 0.6, pt))) *
+      const double a = std::max(inside * (1.0 - skin[i]) * (1.0 - eye[i]), inside * (1.0 - smoothstep(line0 - 0.6, line0 + 0.6, pt))) *
                        head.besideFace(pt);
       if (a <= 0.0) return;
       // The brightest ring among the curls of the neighbouring cells, on two grids of
@@ -1203,10 +1227,12 @@ std::vector<std::pair<QString, QImage>> unseenCases(const QString& base, const Q
                                                     QColor skinColour) {
   const QSize size = portrait.size();
   const QImage wall = lightWall(size);
-  // The backdrop is found on the portrait as it is (pale skin is as light as the grey
-  // wall); the fringe comes last, so the hair it clears takes the black.
-  const QImage black = onBackdrop(portrait, f, surface(size, QColor(9, 8, 10), 1.5, 1.0, 61));
-  const QImage paleFringe = blackFringe(recolourSkin(black, skin, skinColour, QColor(250, 222, 210)), f, skin);
+  // The backdrop is found on the fringe with the skin as it was (pale skin is as light
+  // as the grey wall, and would be taken with it), then laid on the pale one; the hair
+  // the fringe cleared away beside the face belongs to it.
+  const QImage paleFringe =
+      laid(blackFringe(recolourSkin(portrait, skin, skinColour, QColor(250, 222, 210)), f, skin),
+           surface(size, QColor(9, 8, 10), 1.5, 1.0, 61), backdropMask(blackFringe(portrait, f, skin), f));
   const QImage onWall = onBackdrop(portrait, f, wall);
   return {
       {base + QStringLiteral("-deep-lightwall"), onBackdrop(deepSkin, f, wall)},
