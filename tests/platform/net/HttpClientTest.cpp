@@ -342,7 +342,7 @@ TEST_F(HttpClientTest, RequestsRunAFewAtATimeInTheOrderSent) {
     otherGate->letGo(1000);
   });
   for (auto [server, held] : {std::pair{&server_, gate}, std::pair{&other, otherGate}}) {
-    server->route("/held", [held](const FakeHttpServer::Request&) {
+    server->route("/held", [held = held](const FakeHttpServer::Request&) {
       held->pass();
       return Answer::json("{}");
     });
