@@ -102,6 +102,8 @@ const Case kCases[] = {
     {.name = "quit-kept-5000-scans-icon", .path = "/scans.jpg", .picture = true, .keptIcon = true, .quitAfterMs = 300},
     {.name = "quit-kept-64-scans-icon", .path = "/slow.jpg", .picture = true, .keptIcon = true, .quitAfterMs = 300},
     {.name = "quit-48mp-photo-decoding", .path = "/photo.jpg", .picture = false, .photo = true, .quitAfterMs = 300},
+    {.name = "quit-48mp-progressive-decoding", .path = "/photo-progressive.jpg", .picture = false, .photo = true,
+     .quitAfterMs = 300},
     {.name = "9000-icons-through-the-cache", .path = "/icons", .picture = true, .cachedIcons = true},
     {.name = "9000-kept-icons-next-start", .path = "/icons", .picture = true, .keptIcon = true, .cachedIcons = true},
 };
@@ -437,6 +439,9 @@ void serveHostileAnswers(FakeHttpServer& server) {
   for (int y = 0; y < photo.height(); ++y)
     for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x / 32, y / 24, 128));
   server.serve(QStringLiteral("/photo.jpg"), Answer::bytes(encodedPicture(photo, "jpeg", false, 90), "image/jpeg"));
+  // The same in progressive scans: all of them are read before the first row comes out.
+  server.serve(QStringLiteral("/photo-progressive.jpg"),
+               Answer::bytes(encodedPicture(photo, "jpeg", true, 90), "image/jpeg"));
 }
 
 }  // namespace
