@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QTransform>
 
@@ -36,6 +37,14 @@ float saturation(int r, int g, int b) {
   return most == 0 ? 0.0f : static_cast<float>(most - least) / static_cast<float>(most);
 }
 
+// Teeth are ivory to white, red hardly above green; lips are clearly redder.
+constexpr int kIvoryRedOverGreen = 25;
+bool ivory(RGBColor c) { return c.red - c.green <= kIvoryRedOverGreen; }
+// Where the lips' own colour is read when the outer sample fell on the teeth: the
+// columns this near the marker, from it up to kReach (eye distances), and the most
+// saturated share of what is there (the lips, not the skin above nor the teeth).
+constexpr float kLipsColumns = 0.1f, kLipsShare = 0.25f;
+
 }  // namespace
 
 MouthOpening MouthOpening::measure(const Image& photo, float scale, PointF eyeL, PointF eyeR, PointF mouth,
@@ -48,16 +57,50 @@ MouthOpening MouthOpening::measure(const Image& photo, float scale, PointF eyeL,
   const RawImage copy(photo, scale);
   const int W = copy.m_width(), H = copy.m_height();
   const uint8_t* data = copy.m_imageData();
+  // The straight colour of the copy's pixel at a photo point; none off the copy or where
+  // it is transparent.
+  const auto pixel = [&](PointF p) -> std::optional<RGBColor> {
+    const int x = static_cast<int>(std::floor(p.x * scale)), y = static_cast<int>(std::floor(p.y * scale));
+    if (x < 0 || y < 0 || x >= W || y >= H) return std::nullopt;
+    const uint8_t* px = data + 4 * (static_cast<size_t>(y) * W + x);
+    if (px[0] == 0) return std::nullopt;
+    return RGBColor::clamped(px[1] * 255 / px[0], px[2] * 255 / px[0], px[3] * 255 / px[0]);
+  };
+  // A wide smile fills the outer sample with teeth: the teeth's own shade would then
+  // pass for lips, and everything darker than three fifths of the teeth (dark skin
+  // and lips) for the mouth behind them. The lips' colour is read above the opening
+  // instead, where the upper lip is: the most saturated of what lies there.
+  if (ivory(lips)) {
+    std::vector<std::pair<float, RGBColor>> above;
+    const float t = 1.0f / scale;
+    for (float a = -kLipsColumns * d; a <= kLipsColumns * d; a += t)
+      for (float up = 0.0f; up <= kReach * d; up += t)
+        if (const auto c = pixel(mouth + along * a - down * up)) above.emplace_back(saturation(c->red, c->green, c->blue), *c);
+    const size_t keep = static_cast<size_t>(static_cast<float>(above.size()) * kLipsShare);
+    if (keep > 0) {
+      std::nth_element(above.begin(), above.begin() + static_cast<std::ptrdiff_t>(keep), above.end(),
+                       [](const auto& x, const auto& y) { return x.first > y.first; });
+      std::vector<int> reds, greens, blues;
+      for (size_t i = 0; i < keep; ++i) {
+        reds.push_back(above[i].second.red);
+        greens.push_back(above[i].second.green);
+        blues.push_back(above[i].second.blue);
+      }
+      const auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+      };
+      const RGBColor found = RGBColor::clamped(median(reds), median(greens), median(blues));
+      if (!ivory(found)) lips = found;
+    }
+  }
   MouthOpening colours;
   colours.teeth_ = teeth;
   colours.lips_ = lips;
   colours.darkBrightness_ = kDarkShare * static_cast<float>(lips.brightness());
   const auto inside = [&](PointF p) {
-    const int x = static_cast<int>(std::floor(p.x * scale)), y = static_cast<int>(std::floor(p.y * scale));
-    if (x < 0 || y < 0 || x >= W || y >= H) return false;
-    const uint8_t* px = data + 4 * (static_cast<size_t>(y) * W + x);
-    if (px[0] == 0) return false;
-    return colours.insideness(qRgb(px[1] * 255 / px[0], px[2] * 255 / px[0], px[3] * 255 / px[0])) >= 0.5f;
+    const std::optional<RGBColor> c = pixel(p);
+    return c && colours.insideness(qRgb(c->red, c->green, c->blue)) >= 0.5f;
   };
 
   const int half = static_cast<int>(std::lround(kHalfWidth / kColumnStep));

@@ -24,8 +24,9 @@ class MouthOpening {
   };
 
   MouthOpening() = default;
-  // `teeth` and `lips` are the open-mouth test's inner and outer samples. Read on a
-  // copy of the photo at `scale`.
+  // `teeth` and `lips` are the open-mouth test's inner and outer samples. An outer
+  // sample with the colour of teeth (a wide smile) is not taken for the lips: their
+  // colour is then read above the opening. Read on a copy of the photo at `scale`.
   static MouthOpening measure(const Image& photo, float scale, PointF eyeL, PointF eyeR, PointF mouth, RGBColor teeth,
                               RGBColor lips);
   // The same opening from its columns: `extents[i]` at across = (i - (n - 1) / 2) * step,

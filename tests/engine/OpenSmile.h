@@ -45,6 +45,40 @@ inline QImage photo(bool open = true) {
   return q;
 }
 
+// A wide smile on dark ruddy skin, same face: the opening (x 240 to 400, y 530 to 596)
+// is so tall that both samples of the open-mouth test fall on teeth. Its top row of
+// teeth is shaded, the mouth behind them darker than the dark lips, then the lower
+// teeth.
+const QColor kRuddySkin(109, 61, 46), kRuddyLips(122, 51, 46), kShadedTeeth(165, 142, 124), kMidTeeth(192, 172, 150),
+    kBrightTeeth(226, 208, 180), kDarkMouth(40, 18, 20);
+constexpr int kWideTop = 530, kWideBottom = 596;
+
+inline QPainterPath wideOpening() {
+  QPainterPath p;
+  p.addRoundedRect(QRectF(240, kWideTop, 160, kWideBottom - kWideTop), 24, 24);
+  return p;
+}
+
+inline QImage darkWideSmile() {
+  QImage q(640, 960, QImage::Format_ARGB32_Premultiplied);
+  q.fill(kRuddySkin);
+  QPainter p(&q);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath lips;
+  lips.addRoundedRect(QRectF(228, kWideTop - 14, 184, kWideBottom - kWideTop + 28), 34, 34);
+  p.fillPath(lips, kRuddyLips);
+  p.setClipPath(wideOpening());
+  const auto band = [&p](int from, int to, QColor c) { p.fillRect(QRectF(230, from, 180, to - from), c); };
+  band(kWideTop, 543, kShadedTeeth);
+  band(543, 548, kMidTeeth);
+  band(548, 566, kBrightTeeth);
+  band(566, 572, kDarkMouth);
+  band(572, kWideBottom, kMidTeeth);
+  p.setPen(QPen(QColor(140, 120, 105), 1.5));
+  for (double x = 320 - 4 * 17; x <= 320 + 4 * 17; x += 17) p.drawLine(QPointF(x, kWideTop), QPointF(x, 566));
+  return q;
+}
+
 inline ChoicesSnapshot face() { return faceSession({235, 380}, {405, 380}, {320, 560}, {320, 660}); }
 
 }  // namespace openSmile

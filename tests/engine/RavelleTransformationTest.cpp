@@ -465,15 +465,24 @@ TEST_F(RavelleTest, AnOpenSmilesLipsGrowOutwardsAwayFromItsTeeth) {
   EXPECT_EQ(lips, 6);  // both lips, in the middle and to either side
 }
 
-// The whole glamour on the open smile: its teeth keep their size and colour, its lips
-// take the lipstick.
-TEST_F(RavelleTest, AnOpenSmilesTeethStayTeethAndItsLipsTakeTheLipstick) {
+// The whole glamour on a photo of the open smile's face; a null picture without an
+// OpenGL context.
+QImage glamourOnOpenSmile(const QImage& photo, bool* mouthOpen = nullptr) {
   auto context = GLES1Context::create();
-  ASSERT_TRUE(context->isValid()) << context->errorString().toStdString();
-  const QImage photo = openSmile::photo();
+  EXPECT_TRUE(context->isValid()) << context->errorString().toStdString();
+  if (!context->isValid()) return {};
   RavelleTransformation t{Image(photo)};
   t.setChoices(openSmile::face());
   const QImage out = t.runSynchronously().bitmap().convertToFormat(QImage::Format_RGB32);
+  if (mouthOpen) *mouthOpen = t.mouthOpen();
+  return out;
+}
+
+// The whole glamour on the open smile: its teeth keep their size and colour, its lips
+// take the lipstick.
+TEST_F(RavelleTest, AnOpenSmilesTeethStayTeethAndItsLipsTakeTheLipstick) {
+  const QImage photo = openSmile::photo();
+  const QImage out = glamourOnOpenSmile(photo);
   ASSERT_EQ(out.size(), photo.size());
   const auto isTeeth = [](QRgb p) {
     const int most = std::max({qRed(p), qGreen(p), qBlue(p)}), least = std::min({qRed(p), qGreen(p), qBlue(p)});
@@ -497,6 +506,42 @@ TEST_F(RavelleTest, AnOpenSmilesTeethStayTeethAndItsLipsTakeTheLipstick) {
   EXPECT_NEAR(double(teethAfter) / teethBefore, 1.0, 0.1) << "teeth grew or shrank";
   EXPECT_LT(teethRedShift / teethCounted, 3.0) << "lipstick on the teeth";
   EXPECT_GT(lipsRedShift / lipsCounted, 8.0) << "no lipstick on the lips";
+}
+
+// A wide smile on dark ruddy skin, where both samples of the open-mouth test fall on
+// the teeth: its teeth, the shaded top row among them, take no lipstick, and its dark
+// lips are not taken for the inside of the mouth but take the lipstick.
+TEST_F(RavelleTest, AWideSmilesShadedTeethTakeNoLipstickOnDarkSkin) {
+  const QImage photo = openSmile::darkWideSmile();
+  bool open = false;
+  const QImage out = glamourOnOpenSmile(photo, &open);
+  ASSERT_EQ(out.size(), photo.size());
+  ASSERT_TRUE(open);
+  const auto red = [](QRgb p) { return qRed(p) - (qGreen(p) + qBlue(p)) / 2.0; };
+  const auto is = [](QRgb p, QColor c) { return p == c.rgb(); };
+  struct Count {
+    int n = 0, reddened = 0;
+    double shift = 0;
+  };
+  Count shaded, teeth, lips;
+  for (int y = 500; y < 620; ++y)
+    for (int x = 210; x < 430; ++x) {
+      const QRgb before = photo.pixel(x, y), after = out.pixel(x, y);
+      Count* c = is(before, openSmile::kShadedTeeth) ? &shaded
+                 : is(before, openSmile::kMidTeeth) || is(before, openSmile::kBrightTeeth) ? &teeth
+                 : is(before, openSmile::kRuddyLips)                                          ? &lips
+                                                                                              : nullptr;
+      if (!c) continue;
+      ++c->n;
+      c->shift += red(after) - red(before);
+      c->reddened += red(after) - red(before) > 10.0;
+    }
+  ASSERT_GT(shaded.n, 500);
+  ASSERT_GT(teeth.n, 3000);
+  ASSERT_GT(lips.n, 1000);
+  EXPECT_LT(double(shaded.reddened) / shaded.n, 0.05) << "lipstick on the shaded teeth";
+  EXPECT_LT(double(teeth.reddened) / teeth.n, 0.05) << "lipstick on the teeth";
+  EXPECT_GT(lips.shift / lips.n, 5.0) << "no lipstick on the lips";
 }
 
 }  // namespace
