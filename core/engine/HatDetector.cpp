@@ -66,27 +66,23 @@ bool HatDetector::strands(const QImage& upright, RectF window, PointF across) {
   return coherence >= kStrandCoherence && std::abs(angle) <= kStrandMaxAngle;
 }
 
-float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
-                               float span) {
-  const PointF across = eyeR - eyeL;
-  if (picture.isNull() || !(vectorLength(across) > 0.0f) || !(span > 0.0f)) return -1.0f;
-  const PointF u = vectorNormalize(across);
-  const PointF up(u.y, -u.x);  // away from the mouth, y down
-  const PointF brows = (eyebrowL + eyebrowR) * 0.5f;
-  const float scale = HairExtractor::reducedScale();
-  const RawImage raw(picture, scale);
-  // Strands are looked for at the picture's own size: the reduced copy blurs them.
+QImage HatDetector::upright(const Image& picture) {
   QImage upright = picture.uprightBitmap();
   if (upright.depth() != 32) upright = upright.convertToFormat(QImage::Format_RGB32);
+  return upright;
+}
+
+HatDetector::Band HatDetector::band(const RawImage& raw, const Image& picture, PointF eyeL, PointF eyeR,
+                                    PointF eyebrowL, PointF eyebrowR, float span) {
+  Band band;
+  band.across = eyeR - eyeL;
+  band.span = span;
+  if (picture.isNull() || !(vectorLength(band.across) > 0.0f) || !(span > 0.0f)) return band;
+  const PointF u = vectorNormalize(band.across);
+  const PointF up(u.y, -u.x);  // away from the mouth, y down
+  const PointF brows = (eyebrowL + eyebrowR) * 0.5f;
   const SizeF size = ImageUtils::getImagePixelSize(picture);
   const float window = 0.05f * span;
-  // The skin: the cheeks below the eyes, which no hat covers.
-  const auto cheek = [&](PointF eye) {
-    const PointF c = eye - up * (0.15f * span);
-    return raw.getAverageHueInRect(RectF(c.x - 0.1f * span, c.y - 0.04f * span, 0.2f * span, 0.08f * span));
-  };
-  const RGBColor skinLeft = cheek(eyeL), skinRight = cheek(eyeR);
-  int fabric[kUp] = {}, counted = 0;
   for (int i = 0; i < kAcross; ++i)
     for (int j = 0; j < kUp; ++j) {
       const float a = -0.4f + 0.8f * static_cast<float>(i) / (kAcross - 1);
@@ -94,31 +90,85 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
       const PointF p = brows + u * (a * span) + up * (b * span);
       if (!(p.x >= 0.0f && p.y >= 0.0f && p.x < size.width && p.y < size.height)) continue;
       const RectF r(p.x - window / 2.0f, p.y - window / 2.0f, window, window);
-      const RGBColor c = raw.getAverageHueInRect(r);
-      ++counted;
-      if (std::max(SkinLikeness::likeness(c, skinLeft), SkinLikeness::likeness(c, skinRight)) >= 0.3) continue;
-      if (HairExtractor::hairColoured(c)) continue;
-      // The spread of lightness in the window: strands of grey or white hair.
-      const RectF px = raw.convertRect(r);
-      double sum = 0, squares = 0;
-      int n = 0;
-      const uint8_t* data = raw.m_imageData();
-      for (int y = static_cast<int>(px.y()); y < static_cast<int>(px.y() + px.height()); ++y)
-        for (int x = static_cast<int>(px.x()); x < static_cast<int>(px.x() + px.width()); ++x) {
-          const uint8_t* q = data + 4 * (static_cast<size_t>(y) * raw.m_width() + x);
-          const double l = (q[1] + q[2] + q[3]) / 3.0;
-          sum += l;
-          squares += l * l;
-          ++n;
-        }
-      const double mean = n > 0 ? sum / n : 0.0;
-      const double spread = n > 0 ? std::sqrt(std::max(0.0, squares / n - mean * mean)) : 0.0;
-      if (spread < kSmooth && !strands(upright, r, across)) ++fabric[j];
+      band.windows.push_back({j, r, raw.getAverageHueInRect(r)});
     }
-  if (counted == 0) return -1.0f;
+  // The skin: the cheeks below the eyes, which no hat covers.
+  const auto cheek = [&](PointF eye) {
+    const PointF c = eye - up * (0.15f * span);
+    return raw.getAverageHueInRect(RectF(c.x - 0.1f * span, c.y - 0.04f * span, 0.2f * span, 0.08f * span));
+  };
+  band.skinLeft = cheek(eyeL);
+  band.skinRight = cheek(eyeR);
+  return band;
+}
+
+double HatDetector::skinLike(const Band& band, RGBColor colour) {
+  return std::max(SkinLikeness::likeness(colour, band.skinLeft), SkinLikeness::likeness(colour, band.skinRight));
+}
+
+float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
+                               float span) {
+  if (picture.isNull()) return -1.0f;
+  const RawImage raw(picture, HairExtractor::reducedScale());
+  const Band sampled = band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span);
+  if (sampled.windows.empty()) return -1.0f;
+  // Strands are looked for at the picture's own size: the reduced copy blurs them.
+  const QImage whole = upright(picture);
+  int fabric[kUp] = {};
+  for (const Window& w : sampled.windows) {
+    const RGBColor c = w.colour;
+    if (skinLike(sampled, c) >= 0.3) continue;
+    if (HairExtractor::hairColoured(c)) continue;
+    // The spread of lightness in the window: strands of grey or white hair.
+    const RectF px = raw.convertRect(w.rect);
+    double sum = 0, squares = 0;
+    int n = 0;
+    const uint8_t* data = raw.m_imageData();
+    for (int y = static_cast<int>(px.y()); y < static_cast<int>(px.y() + px.height()); ++y)
+      for (int x = static_cast<int>(px.x()); x < static_cast<int>(px.x() + px.width()); ++x) {
+        const uint8_t* q = data + 4 * (static_cast<size_t>(y) * raw.m_width() + x);
+        const double l = (q[1] + q[2] + q[3]) / 3.0;
+        sum += l;
+        squares += l * l;
+        ++n;
+      }
+    const double mean = n > 0 ? sum / n : 0.0;
+    const double spread = n > 0 ? std::sqrt(std::max(0.0, squares / n - mean * mean)) : 0.0;
+    if (spread < kSmooth && !strands(whole, w.rect, sampled.across)) ++fabric[w.row];
+  }
   float most = 0.0f;
   for (int j = 0; j < kUp; ++j) most = std::max(most, static_cast<float>(fabric[j]) / kAcross);
   return most;
+}
+
+bool HatDetector::evenClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
+                                  float span) {
+  if (picture.isNull()) return false;
+  const RawImage raw(picture, HairExtractor::reducedScale());
+  const Band sampled = band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span);
+  QImage whole;
+  for (int j = 0; j < kUp; ++j) {
+    std::vector<const Window*> row;
+    for (const Window& w : sampled.windows)
+      if (w.row == j) row.push_back(&w);
+    // A row cut by the picture's edge does not tell a head's width.
+    if (row.size() < static_cast<size_t>(kAcross)) continue;
+    double sum = 0, squares = 0, darkest = 255, skin = 0;
+    for (const Window* w : row) {
+      const double l = w->colour.brightness();
+      sum += l;
+      squares += l * l;
+      darkest = std::min(darkest, l);
+      skin += skinLike(sampled, w->colour) / kAcross;
+    }
+    const double mean = sum / kAcross;
+    const double spread = std::sqrt(std::max(0.0, squares / kAcross - mean * mean));
+    if (spread > kEvenCloth || darkest < kClothLightFrom || skin >= kClothSkinLike) continue;
+    if (whole.isNull()) whole = upright(picture);
+    if (std::none_of(row.begin(), row.end(), [&](const Window* w) { return strands(whole, w->rect, sampled.across); }))
+      return true;
+  }
+  return false;
 }
 
 bool HatDetector::coversHead(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,

@@ -3,15 +3,19 @@
 // hair's strands (a brim across the forehead). Black hair and a black cap share their
 // colour: strands running down the head (a fringe, hair combed back) tell the hair.
 // The baldness effect leaves such a head alone: a bald dome painted over a hat, its
-// brim showing on either side, is no bald head. Points are picture pixels, origin top
-// left, y down.
+// brim showing on either side, is no bald head. The ageing leaves the hair under a
+// light cloth of one even colour as it is (evenClothCovers). Points are picture
+// pixels, origin top left, y down.
 #pragma once
 
 #include <QImage>
+#include <vector>
 
 #include "core/engine/RGBColor.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+
+class RawImage;
 
 class HatDetector {
  public:
@@ -27,6 +31,36 @@ class HatDetector {
   // running down the head: a fine texture whose lines cross `across` (the eye line's
   // direction), stronger than noise.
   static bool strands(const QImage& upright, RectF window, PointF across);
+  // Whether a light cloth of one even colour covers the head (a beige or grey cap, a
+  // scarf), whatever its hue, and however grainy its weave: a row of the band is one
+  // lightness all across (the standard deviation of its windows' means at most
+  // kEvenCloth levels), none of it darker than kClothLightFrom, not the skin (its mean
+  // likeness to the cheeks under kClothSkinLike: a forehead lit flat is as even), and no
+  // window of it shows strands. Mid and light hair, and a shaded skull, are never that
+  // even across a head; dark hair can be, and coversHead tells it from a dark hat.
+  static bool evenClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
+                              float span);
   static constexpr int kAcross = 12, kUp = 6;
   static constexpr float kHatShare = 0.6f;
+  static constexpr double kEvenCloth = 4.0, kClothLightFrom = 60.0, kClothSkinLike = 0.9;
+
+ private:
+  // The band's windows, sampled on the reduced copy; those off the picture are left out.
+  struct Window {
+    int row;
+    RectF rect;
+    RGBColor colour;
+  };
+  struct Band {
+    PointF across;
+    float span = 0.0f;
+    std::vector<Window> windows;
+    RGBColor skinLeft, skinRight;  // the cheeks
+  };
+  static Band band(const RawImage& reduced, const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL,
+                   PointF eyebrowR, float span);
+  // The larger likeness of a colour to either cheek.
+  static double skinLike(const Band& band, RGBColor colour);
+  // The picture upright at 32 bits a pixel, for strands.
+  static QImage upright(const Image& picture);
 };

@@ -5,6 +5,7 @@
 
 #include "core/engine/BundlePicture.h"
 #include "core/engine/HairExtractor.h"
+#include "core/engine/HatDetector.h"
 #include "core/engine/ImageUtils.h"
 #include "core/engine/KelvoHairTransformation.h"
 #include "core/engine/KelvoScene.h"
@@ -259,6 +260,19 @@ void SelvikTransformation::desaturateContext(QImage& context, float value) {
 }
 
 Image SelvikTransformation::whitenHair(const Image& image) const {
+  // A light cloth over the head (a beige cap) is of hair's hue and its weave swings
+  // like strands, so the rays would take it for hair: under it, as under a dark hat,
+  // the hair keeps its colour. The brows and ears are where the markers put them, or
+  // where they sit on a face with these eyes (the ageing asks for neither).
+  const ChoicesSnapshot& c = choices();
+  const PointF eyes = c.eyeRPos - c.eyeLPos;
+  const float d = vectorLength(eyes);
+  const PointF u = vectorNormalize(eyes), n(-u.y, u.x);  // n: towards the mouth, y down
+  const bool placed = !c.eyebrowLPos.isZero() && !c.eyebrowRPos.isZero() && !c.earLPos.isZero() && !c.earRPos.isZero();
+  const PointF browL = placed ? c.eyebrowLPos : c.eyeLPos - n * (0.2f * d);
+  const PointF browR = placed ? c.eyebrowRPos : c.eyeRPos - n * (0.2f * d);
+  const float span = placed ? pointDistance(c.earLPos, c.earRPos) : 2.0f * d;
+  if (d > 0.0f && HatDetector::evenClothCovers(image, c.eyeLPos, c.eyeRPos, browL, browR, span)) return image;
   HairExtractor hair;
   hair.setBaseImage(image);
   hair.setLeftEyePos(choices().eyeLPos);

@@ -86,6 +86,41 @@ TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
   for (const Case& c : cases) EXPECT_EQ(hatOn(head(c.top)), c.hat) << c.what;
 }
 
+// A light cloth of one even colour over the head, of any hue, grainy or not, covers
+// it; hair of a mid or light shade, a flat-lit forehead and a dark cap (which
+// coversHead judges) do not.
+TEST(HatDetectorTest, ALightEvenClothAcrossTheHeadCoversIt) {
+  const DeviceScope device("phone-1x");
+  const auto beigeWeave = [](int bottom) {
+    return [bottom](QPainter& p) {
+      std::mt19937 random(17);
+      for (int y = 0; y < bottom; ++y)
+        for (int x = 0; x < 400; ++x) {
+          const int weave = static_cast<int>(random() % 15) - 7;
+          p.fillRect(QRect(x, y, 1, 1), QColor(128 + weave, 113 + weave, 92 + weave));
+        }
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(QPainter&)> top;
+    bool covered;
+  } cases[] = {
+      {"a beige cap of a grainy weave", beigeWeave(230), true},
+      {"a smooth grey cap", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 230), QColor(150, 150, 152)); }, true},
+      {"a beige cap high above the forehead", beigeWeave(120), false},
+      {"a bald head", [](QPainter&) {}, false},
+      {"brown hair", [](QPainter& p) { strands(p, QColor(120, 90, 60), QColor(100, 72, 50), 230); }, false},
+      {"blond hair", [](QPainter& p) { strands(p, QColor(210, 180, 120), QColor(180, 150, 100), 230); }, false},
+      {"a black cap", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 230), QColor(13, 11, 12)); }, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HatDetector::evenClothCovers(Image(head(c.top)), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f),
+              c.covered)
+        << c.what;
+  EXPECT_FALSE(HatDetector::evenClothCovers(Image(), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f));
+}
+
 TEST(HatDetectorTest, NothingToSampleIsNoHat) {
   EXPECT_FALSE(HatDetector::coversHead(Image(), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f));
   const QImage bare = head([](QPainter&) {});

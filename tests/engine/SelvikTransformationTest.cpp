@@ -292,6 +292,16 @@ TEST(SelvikDesaturationTest, KeepsFortyPercentOfEachColoursDistanceFromItsGrey) 
 // dark backdrop, no cloud on a light wall), and hair is lightened with its strands.
 double lightnessOf(QRgb p) { return (qRed(p) + qGreen(p) + qBlue(p)) / 3.0; }
 
+// The drawn head's picture after the picture pass's white hair.
+QImage whitened(const QImage& before) {
+  auto t = analyzedFace<SelvikTransformation>(SyntheticHead::markers());
+  t->setFramebufferWidth(before.width());
+  t->setFramebufferHeight(before.height());
+  t->analyzeFace();
+  t->extractHueInImage(Image(before));
+  return t->whitenHair(Image(before)).bitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 TEST(SelvikWhiteHairTest, TheBackdropAroundTheHeadKeepsItsLightnessAndHairItsStrands) {
   const DeviceScope device("phone");
   using SyntheticHead::Look;
@@ -308,12 +318,7 @@ TEST(SelvikWhiteHairTest, TheBackdropAroundTheHeadKeepsItsLightnessAndHairItsStr
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QImage before = SyntheticHead::picture(c.look);
-    auto t = analyzedFace<SelvikTransformation>(SyntheticHead::markers());
-    t->setFramebufferWidth(before.width());
-    t->setFramebufferHeight(before.height());
-    t->analyzeFace();
-    t->extractHueInImage(Image(before));
-    const QImage after = t->whitenHair(Image(before)).bitmap().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage after = whitened(before);
     ASSERT_EQ(after.size(), before.size());
     // The band: backdrop within 64 pixels of the head, above the mouth; in blocks of 32.
     double band = 0, hairBefore = 0, hairAfter = 0, hairSquaresBefore = 0, hairSquaresAfter = 0;
@@ -358,6 +363,35 @@ TEST(SelvikWhiteHairTest, TheBackdropAroundTheHeadKeepsItsLightnessAndHairItsStr
     const double spreadAfter = std::sqrt(hairSquaresAfter / hairPixels - meanAfter * meanAfter);
     EXPECT_GE(spreadAfter, 0.6 * spreadBefore);
   }
+}
+
+// A beige cap of a coarse weave over the crown, down to a brim across the forehead: of
+// hair's warm hue, darker than the skin, and grainy like strands. Hair shows beside it.
+TEST(SelvikWhiteHairTest, ABeigeWovenCapIsNotGreyed) {
+  const DeviceScope device("phone");
+  QImage before = SyntheticHead::picture(SyntheticHead::Look{true, QColor(236, 232, 224), 3});
+  const auto onCap = [](int x, int y) { return SyntheticHead::inEllipse(x, y, 200, 280, 125, 205) && y < 215; };
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (onCap(x, y)) {
+        const int weave = static_cast<int>(7.0 * SyntheticHead::noise(x, y));
+        before.setPixel(x, y, qRgb(128 + weave, 113 + weave, 92 + weave));
+      }
+  const QImage after = whitened(before);
+  ASSERT_EQ(after.size(), before.size());
+  // No 16-pixel block of the cap gets lighter.
+  for (int by = 0; by < 215 / 16; ++by)
+    for (int bx = 0; bx < before.width() / 16; ++bx) {
+      double change = 0;
+      int n = 0;
+      for (int y = by * 16; y < by * 16 + 16; ++y)
+        for (int x = bx * 16; x < bx * 16 + 16; ++x)
+          if (onCap(x, y)) {
+            change += lightnessOf(after.pixel(x, y)) - lightnessOf(before.pixel(x, y));
+            ++n;
+          }
+      if (n >= 128) EXPECT_LE(change / n, 3.0) << "block " << bx << "," << by;
+    }
 }
 
 }  // namespace
