@@ -44,6 +44,9 @@ bool ivory(RGBColor c) { return c.red - c.green <= kIvoryRedOverGreen; }
 // columns this near the marker, from it up to kReach (eye distances), and the most
 // saturated share of what is there (the lips, not the skin above nor the teeth).
 constexpr float kLipsColumns = 0.1f, kLipsShare = 0.25f;
+// Against lips read so, the dark inside is at most this share of their brightness and
+// less saturated than they are (soft over these saturations below theirs).
+constexpr float kDarkShareOfReadLips = 0.9f, kDullerFrom = 0.1f, kDullerTo = -0.05f;
 
 }  // namespace
 
@@ -70,6 +73,7 @@ MouthOpening MouthOpening::measure(const Image& photo, float scale, PointF eyeL,
   // pass for lips, and everything darker than three fifths of the teeth (dark skin
   // and lips) for the mouth behind them. The lips' colour is read above the opening
   // instead, where the upper lip is: the most saturated of what lies there.
+  const RGBColor sampled = lips;
   if (ivory(lips)) {
     std::vector<std::pair<float, RGBColor>> above;
     const float t = 1.0f / scale;
@@ -97,7 +101,11 @@ MouthOpening MouthOpening::measure(const Image& photo, float scale, PointF eyeL,
   MouthOpening colours;
   colours.teeth_ = teeth;
   colours.lips_ = lips;
-  colours.darkBrightness_ = kDarkShare * static_cast<float>(lips.brightness());
+  // Lips read above the opening are often as dark as the mouth behind the teeth: the
+  // dark is then what is nearly as dark as they are but duller.
+  const bool readAbove = !(lips == sampled);
+  colours.darkBrightness_ = (readAbove ? kDarkShareOfReadLips : kDarkShare) * static_cast<float>(lips.brightness());
+  colours.dullerThanLips_ = readAbove;
   const auto inside = [&](PointF p) {
     const std::optional<RGBColor> c = pixel(p);
     return c && colours.insideness(qRgb(c->red, c->green, c->blue)) >= 0.5f;
@@ -168,6 +176,7 @@ MouthOpening MouthOpening::measure(const Image& photo, float scale, PointF eyeL,
   opening.teeth_ = teeth;
   opening.lips_ = lips;
   opening.darkBrightness_ = colours.darkBrightness_;
+  opening.dullerThanLips_ = colours.dullerThanLips_;
   return opening;
 }
 
@@ -182,7 +191,9 @@ float MouthOpening::insideness(QRgb colour) const {
   const float teeth = Utils::smoothstep<float>(-kNearerSoftness, kNearerSoftness, nearer);
   const float dark = 1.0f - Utils::smoothstep<float>(darkBrightness_ - kBrightnessSoftness, darkBrightness_ + kBrightnessSoftness,
                                        static_cast<float>(r + g + b) / 3.0f);
-  return std::max(teeth, dark);
+  const float lips = saturation(lips_.red, lips_.green, lips_.blue);
+  const float dull = dullerThanLips_ ? 1.0f - Utils::smoothstep<float>(lips - kDullerFrom, lips - kDullerTo, s) : 1.0f;
+  return std::max(teeth, dark * dull);
 }
 
 void MouthOpening::clearInside(QImage& layer, const QImage& under, QPoint at, float toX, float toY) const {

@@ -68,7 +68,9 @@ class MouthOpening {
   std::vector<Extent> extents_;
   float step_ = 1;
   PointF mouth_, across_{1, 0}, down_{0, 1};
-  // The colour test of the inside: nearer the teeth than the lips, or at most this bright.
+  // The colour test of the inside: nearer the teeth than the lips, or at most this
+  // bright (and, for lips read above the opening, duller than they are).
   RGBColor teeth_, lips_;
   float darkBrightness_ = 0;
+  bool dullerThanLips_ = false;
 };
