@@ -17,28 +17,16 @@ constexpr float kAcross = 0.85f, kDown = 0.95f;
 // Pixels at least this much like the guess are the skin.
 constexpr double kLikeSkin = 0.5;
 
-RGBColor median(std::vector<RGBColor> pixels) {
-  if (pixels.empty()) return RGBColor{};
-  const size_t mid = pixels.size() / 2;
-  const auto channel = [&](uint8_t RGBColor::*c) {
-    std::nth_element(pixels.begin(), pixels.begin() + mid, pixels.end(),
-                     [c](RGBColor a, RGBColor b) { return a.*c < b.*c; });
-    return pixels[mid].*c;
-  };
-  const uint8_t r = channel(&RGBColor::red), g = channel(&RGBColor::green), b = channel(&RGBColor::blue);
-  return RGBColor{r, g, b};
-}
-
 // The median of all (skin is most of the face), then twice the median of the pixels
 // like it; a guess that hardly any pixel resembles is kept.
 RGBColor skinOf(const std::vector<RGBColor>& pixels) {
-  RGBColor skin = median(pixels);
+  RGBColor skin = RGBColor::median(pixels);
   for (int pass = 0; pass < 2; ++pass) {
     std::vector<RGBColor> like;
     for (RGBColor c : pixels)
       if (SkinLikeness::likeness(c, skin) >= kLikeSkin) like.push_back(c);
     if (like.empty() || like.size() * 10 < pixels.size()) break;
-    skin = median(std::move(like));
+    skin = RGBColor::median(std::move(like));
   }
   return skin;
 }

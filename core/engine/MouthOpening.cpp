@@ -84,17 +84,9 @@ MouthOpening MouthOpening::measure(const Image& photo, float scale, PointF eyeL,
     if (keep > 0) {
       std::nth_element(above.begin(), above.begin() + static_cast<std::ptrdiff_t>(keep), above.end(),
                        [](const auto& x, const auto& y) { return x.first > y.first; });
-      std::vector<int> reds, greens, blues;
-      for (size_t i = 0; i < keep; ++i) {
-        reds.push_back(above[i].second.red);
-        greens.push_back(above[i].second.green);
-        blues.push_back(above[i].second.blue);
-      }
-      const auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-      };
-      const RGBColor found = RGBColor::clamped(median(reds), median(greens), median(blues));
+      std::vector<RGBColor> most;
+      for (size_t i = 0; i < keep; ++i) most.push_back(above[i].second);
+      const RGBColor found = RGBColor::median(std::move(most));
       if (!ivory(found)) lips = found;
     }
   }

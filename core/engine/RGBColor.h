@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 struct RGBColor {
   uint8_t red = 0;
@@ -21,6 +22,19 @@ struct RGBColor {
   static constexpr RGBColor midway(RGBColor a, RGBColor b) {
     return RGBColor{static_cast<uint8_t>((a.red + b.red) / 2), static_cast<uint8_t>((a.green + b.green) / 2),
                     static_cast<uint8_t>((a.blue + b.blue) / 2)};
+  }
+
+  // Each channel the median of the colours' (the upper of the middle two for an even
+  // count); black for none.
+  static RGBColor median(std::vector<RGBColor> colours) {
+    if (colours.empty()) return RGBColor{};
+    const auto mid = colours.begin() + static_cast<std::ptrdiff_t>(colours.size() / 2);
+    const auto channel = [&](uint8_t RGBColor::*c) {
+      std::nth_element(colours.begin(), mid, colours.end(), [c](RGBColor a, RGBColor b) { return a.*c < b.*c; });
+      return (*mid).*c;
+    };
+    const uint8_t r = channel(&RGBColor::red), g = channel(&RGBColor::green), b = channel(&RGBColor::blue);
+    return RGBColor{r, g, b};
   }
 
   friend constexpr bool operator==(RGBColor a, RGBColor b) {
