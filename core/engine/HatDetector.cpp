@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,8 +113,13 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
   const RawImage raw(picture, HairExtractor::reducedScale());
   const Band sampled = band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span);
   if (sampled.windows.empty()) return -1.0f;
+  QImage whole;
+  return fabricShareOf(raw, sampled, picture, whole);
+}
+
+float HatDetector::fabricShareOf(const RawImage& raw, const Band& sampled, const Image& picture, QImage& whole) {
   // Strands are looked for at the picture's own size: the reduced copy blurs them.
-  const QImage whole = upright(picture);
+  if (whole.isNull()) whole = upright(picture);
   int fabric[kUp] = {};
   for (const Window& w : sampled.windows) {
     const RGBColor c = w.colour;
@@ -141,37 +147,76 @@ float HatDetector::fabricShare(const Image& picture, PointF eyeL, PointF eyeR, P
   return most;
 }
 
-bool HatDetector::evenClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
-                                  float span) {
-  if (picture.isNull()) return false;
-  const RawImage raw(picture, HairExtractor::reducedScale());
-  const Band sampled = band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span);
-  QImage whole;
+std::optional<RGBColor> HatDetector::evenClothRow(const Band& sampled, const Image& picture, QImage& whole,
+                                                  RGBColor* skin) {
   for (int j = 0; j < kUp; ++j) {
     std::vector<const Window*> row;
     for (const Window& w : sampled.windows)
       if (w.row == j) row.push_back(&w);
     // A row cut by the picture's edge does not tell a head's width.
     if (row.size() < static_cast<size_t>(kAcross)) continue;
-    double sum = 0, squares = 0, darkest = 255, skin = 0;
+    double sum = 0, squares = 0, darkest = 255, like = 0, r = 0, g = 0, b = 0;
     for (const Window* w : row) {
       const double l = w->colour.brightness();
       sum += l;
       squares += l * l;
       darkest = std::min(darkest, l);
-      skin += skinLike(sampled, w->colour) / kAcross;
+      like += skinLike(sampled, w->colour) / kAcross;
+      r += w->colour.red, g += w->colour.green, b += w->colour.blue;
     }
     const double mean = sum / kAcross;
     const double spread = std::sqrt(std::max(0.0, squares / kAcross - mean * mean));
-    if (spread > kEvenCloth || darkest < kClothLightFrom || skin >= kClothSkinLike) continue;
+    if (spread > kEvenCloth || darkest < kClothLightFrom || like >= kClothSkinLike) continue;
     if (whole.isNull()) whole = upright(picture);
-    if (std::none_of(row.begin(), row.end(), [&](const Window* w) { return strands(whole, w->rect, sampled.across); }))
-      return true;
+    if (std::any_of(row.begin(), row.end(), [&](const Window* w) { return strands(whole, w->rect, sampled.across); }))
+      continue;
+    if (skin) {
+      // The cheek nearer the cloth in lightness: the one lit alike.
+      const RGBColor cloth = RGBColor::clamped(static_cast<int>(std::lround(r / kAcross)),
+                                               static_cast<int>(std::lround(g / kAcross)),
+                                               static_cast<int>(std::lround(b / kAcross)));
+      const auto apart = [&cloth](RGBColor c) { return std::abs(c.brightness() - cloth.brightness()); };
+      *skin = apart(sampled.skinLeft) <= apart(sampled.skinRight) ? sampled.skinLeft : sampled.skinRight;
+      return cloth;
+    }
+    return RGBColor{};
   }
-  return false;
+  return std::nullopt;
+}
+
+bool HatDetector::evenClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
+                                  float span) {
+  if (picture.isNull()) return false;
+  const RawImage raw(picture, HairExtractor::reducedScale());
+  QImage whole;
+  return evenClothRow(band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span), picture, whole, nullptr).has_value();
+}
+
+bool HatDetector::skinHuedClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL,
+                                      PointF eyebrowR, float span) {
+  if (picture.isNull()) return false;
+  const RawImage raw(picture, HairExtractor::reducedScale());
+  QImage whole;
+  return skinHuedCloth(band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span), picture, whole);
+}
+
+bool HatDetector::skinHuedCloth(const Band& sampled, const Image& picture, QImage& whole) {
+  RGBColor skin;
+  const std::optional<RGBColor> cloth = evenClothRow(sampled, picture, whole, &skin);
+  if (!cloth) return false;
+  const double skinSum = skin.red + skin.green + skin.blue;
+  if (!(skinSum > 0.0)) return false;
+  const double light = (cloth->red + cloth->green + cloth->blue) / skinSum;
+  return light < kClothDarkerThanSkin || light > kClothLighterThanSkin;
 }
 
 bool HatDetector::coversHead(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
                              float span) {
-  return fabricShare(picture, eyeL, eyeR, eyebrowL, eyebrowR, span) >= kHatShare;
+  if (picture.isNull()) return false;
+  // One reduced copy and one upright picture for both tests.
+  const RawImage raw(picture, HairExtractor::reducedScale());
+  const Band sampled = band(raw, picture, eyeL, eyeR, eyebrowL, eyebrowR, span);
+  if (sampled.windows.empty()) return false;
+  QImage whole;
+  return fabricShareOf(raw, sampled, picture, whole) >= kHatShare || skinHuedCloth(sampled, picture, whole);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <vector>
 
 #include "core/engine/RGBColor.h"
@@ -23,6 +24,8 @@ class HatDetector {
   // 0.45 span above the brows (below the top of any hair), sampled in kUp rows of
   // kAcross small windows.
   // The skin is measured on the cheeks below the eyes, on the same reduced copy.
+  // A covering is mostly fabric (fabricShare), or a cloth of the skin's own hue
+  // (skinHuedClothCovers).
   static bool coversHead(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR, float span);
   // The largest share of fabric among the band's rows, 0 ... 1 (-1 when nothing can
   // be sampled).
@@ -40,9 +43,16 @@ class HatDetector {
   // even across a head; dark hair can be, and coversHead tells it from a dark hat.
   static bool evenClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
                               float span);
+  // Whether an even cloth (as evenClothCovers) covers the head whose lightness is not
+  // the skin's: under kClothDarkerThanSkin or over kClothLighterThanSkin times that of
+  // the cheek lit most alike. A beige weave has the skin's hue, so fabricShare counts
+  // none of it; a bald head lit flat is as even, but as light as the face below it.
+  static bool skinHuedClothCovers(const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL, PointF eyebrowR,
+                                  float span);
   static constexpr int kAcross = 12, kUp = 6;
   static constexpr float kHatShare = 0.6f;
   static constexpr double kEvenCloth = 4.0, kClothLightFrom = 60.0, kClothSkinLike = 0.9;
+  static constexpr double kClothDarkerThanSkin = 0.7, kClothLighterThanSkin = 1.45;
 
  private:
   // The band's windows, sampled on the reduced copy; those off the picture are left out.
@@ -59,6 +69,13 @@ class HatDetector {
   };
   static Band band(const RawImage& reduced, const Image& picture, PointF eyeL, PointF eyeR, PointF eyebrowL,
                    PointF eyebrowR, float span);
+  // The tests on a sampled band; `whole` is the picture upright (see upright), made
+  // when first needed and kept for the next test.
+  static float fabricShareOf(const RawImage& reduced, const Band& band, const Image& picture, QImage& whole);
+  static bool skinHuedCloth(const Band& band, const Image& picture, QImage& whole);
+  // The first row of the band that is an even cloth (see evenClothCovers): its mean
+  // colour, and in `skin` (when given) the cheek nearer it in lightness.
+  static std::optional<RGBColor> evenClothRow(const Band& band, const Image& picture, QImage& whole, RGBColor* skin);
   // The larger likeness of a colour to either cheek.
   static double skinLike(const Band& band, RGBColor colour);
   // The picture upright at 32 bits a pixel, for strands.

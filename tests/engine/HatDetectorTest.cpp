@@ -51,12 +51,26 @@ void blackCloth(QPainter& p, int bottom) {
     }
 }
 
+// A beige woven cap down to `bottom`: the skin's own hue at about 0.6 of its lightness,
+// grainy pixel by pixel.
+std::function<void(QPainter&)> beigeWeave(int bottom) {
+  return [bottom](QPainter& p) {
+    std::mt19937 random(17);
+    for (int y = 0; y < bottom; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const int weave = static_cast<int>(random() % 15) - 7;
+        p.fillRect(QRect(x, y, 1, 1), QColor(128 + weave, 113 + weave, 92 + weave));
+      }
+  };
+}
+
 bool hatOn(const QImage& picture) {
   return HatDetector::coversHead(Image(picture), {150, 300}, {250, 300}, {150, 270}, {250, 270}, 210.0f);
 }
 
 // Black hair and black cloth share their colour and both look smooth on a reduced
-// copy: the strands running down the head tell the hair.
+// copy: the strands running down the head tell the hair. A beige weave has the skin's
+// hue and a bald head lit flat is as even as cloth: their lightness tells them.
 TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
   const DeviceScope device("phone-1x");
   struct Case {
@@ -74,6 +88,11 @@ TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
       {"a cap high above the forehead", [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 120), QColor(13, 11, 12)); },
        false},
       {"a black fringe down to the brows", [](QPainter& p) { blackFringe(p, 262); }, false},
+      {"a beige cap of a grainy weave", beigeWeave(230), true},
+      {"a bald head lit flat, redder than the cheeks",
+       [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 262), QColor(230, 170, 115)); }, false},
+      {"a bald head lit flat in a light shade",
+       [](QPainter& p) { p.fillRect(QRect(0, 0, 400, 262), QColor(180, 142, 121)); }, false},
       {"black cloth with a camera's noise", [](QPainter& p) { blackCloth(p, 230); }, true},
       // Fine lines too, but running across the head: the stitching of a band.
       {"a black cap stitched across",
@@ -91,16 +110,6 @@ TEST(HatDetectorTest, ABrimAcrossTheForeheadIsAHatAndHairOrSkinIsNot) {
 // coversHead judges) do not.
 TEST(HatDetectorTest, ALightEvenClothAcrossTheHeadCoversIt) {
   const DeviceScope device("phone-1x");
-  const auto beigeWeave = [](int bottom) {
-    return [bottom](QPainter& p) {
-      std::mt19937 random(17);
-      for (int y = 0; y < bottom; ++y)
-        for (int x = 0; x < 400; ++x) {
-          const int weave = static_cast<int>(random() % 15) - 7;
-          p.fillRect(QRect(x, y, 1, 1), QColor(128 + weave, 113 + weave, 92 + weave));
-        }
-    };
-  };
   struct Case {
     const char* what;
     std::function<void(QPainter&)> top;

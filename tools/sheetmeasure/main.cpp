@@ -225,6 +225,7 @@ Lab medianLab(std::vector<Lab> colours) {
 struct BaldRun {
   bool ran = false, hat = false;
   float fabric = -1.0f;
+  bool skinHuedCloth = false;
   QImage picture;  // the warped picture the scalp is laid on, upright
   QImage layer;    // the scalp, premultiplied, the picture's size
   QImage result;   // what the picture pass returned, upright
@@ -249,6 +250,8 @@ class MeasuredBald : public DunmirTransformation {
     run_->browL = f->originalEyebrowLPos(), run_->browR = f->originalEyebrowRPos();
     run_->e = f->earsDistance();
     run_->fabric = HatDetector::fabricShare(image, run_->eyeL, run_->eyeR, run_->browL, run_->browR, run_->e);
+    run_->skinHuedCloth =
+        HatDetector::skinHuedClothCovers(image, run_->eyeL, run_->eyeR, run_->browL, run_->browR, run_->e);
     return out;
   }
 
@@ -330,7 +333,8 @@ int bald(const QStringList& cells) {
       continue;
     }
     if (run.hat || run.layer.isNull()) {
-      std::printf("%-30s hat (fabric %.2f): no scalp\n", qPrintable(name), run.fabric);
+      std::printf("%-30s hat (fabric %.2f%s): no scalp\n", qPrintable(name), run.fabric,
+                  run.skinHuedCloth ? ", a skin-hued cloth" : "");
       continue;
     }
     const QImage& W = run.picture;
