@@ -586,21 +586,28 @@ int chin(const QStringList& cells) {
 
 // Glamour zooms its picture to fit the hair: enlarged by a factor about the middle of
 // the bottom edge. The factor, between 1 and 2, that lays the photo best over the
-// result where nothing else changes it: the clothes in the middle of the bottom quarter.
+// result where nothing else moves it: the clothes and neck in the middle of the bottom
+// quarter. The glamour also lightens the skin there, so the photo's and the result's
+// steps of lightness from pixel to pixel are compared, not the lightness itself: an
+// evenly lightened neck still matches its own outline and the collar's.
 double glamourZoom(const QImage& photo, const QImage& result) {
   const int W = photo.width(), H = photo.height();
   const auto source = [W, H](double x, double y, double f) {
     return QPoint(int(std::floor((x - W / 2.0) / f + W / 2.0)), int(std::floor(H - (H - y) / f)));
   };
+  constexpr int kStep = 2;
   double best = 1.0, bestCost = INFINITY;
   for (double f = 1.0; f <= 2.0; f += 0.002) {
     double cost = 0;
     int n = 0;
-    for (int y = 3 * H / 4; y < H; y += 2)
+    for (int y = 3 * H / 4; y + kStep < H; y += 2)
       for (int x = 3 * W / 10; x < 7 * W / 10; x += 2) {
-        const QPoint at = source(x + 0.5, y + 0.5, f);
-        if (!photo.valid(at)) continue;
-        cost += std::abs(lightness(photo.pixel(at)) - lightness(result.pixel(x, y)));
+        const QPoint at = source(x + 0.5, y + 0.5, f), right = source(x + kStep + 0.5, y + 0.5, f),
+                     below = source(x + 0.5, y + kStep + 0.5, f);
+        if (!photo.valid(at) || !photo.valid(right) || !photo.valid(below)) continue;
+        const double there = lightness(photo.pixel(at)), here = lightness(result.pixel(x, y));
+        cost += std::abs((lightness(photo.pixel(right)) - there) - (lightness(result.pixel(x + kStep, y)) - here)) +
+                std::abs((lightness(photo.pixel(below)) - there) - (lightness(result.pixel(x, y + kStep)) - here));
         ++n;
       }
     if (n > 0 && cost / n < bestCost) bestCost = cost / n, best = f;
