@@ -28,6 +28,10 @@ constexpr int kHairDarkerBy = 50;
 constexpr int kHairColorSpread = 99;
 // JPEG noise in the order of a hair's channels.
 constexpr int kHueSlack = 6;
+// A sample's window is of the backdrop when no channel strays further than this from
+// one of the backdrop's samples: the grain averages out over a window, where dark hair
+// beside a dark backdrop of its hue is still a dozen levels lighter.
+constexpr int kBackdropSlack = 8;
 
 // The unit vector perpendicular to the eye line, from the eyes towards the mouth in
 // the y-down frame of the markers.
@@ -133,13 +137,20 @@ std::vector<PointF> HairExtractor::skinLine(PointF leftEye, PointF rightEye, boo
 
 std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<PointF>& skinPoints,
                                           const std::vector<RGBColor>& skinColors, SizeF pictureSize,
-                                          const std::vector<RGBColor>& plainSkinColors) {
+                                          const std::vector<RGBColor>& plainSkinColors,
+                                          const std::vector<RGBColor>& backdropColors) {
   enum class State { Skin, Hair, Beyond };
   State state = State::Skin;
   int sum[3] = {0, 0, 0};
   int hairCount = 0;
   std::vector<bool> marks;
   const size_t n = std::min(ray.points.size(), ray.colors.size());
+  // A skin point that is far darker than most of the skin line lies on hair or a
+  // brow (a fringe's side, a tilted head): it is no reference for the skin.
+  std::vector<int> lights;
+  for (const RGBColor& c : skinColors) lights.push_back(c.brightness());
+  std::nth_element(lights.begin(), lights.begin() + lights.size() / 2, lights.end());
+  const int skinFrom = lights.empty() ? 0 : lights[lights.size() / 2] - kHairDarkerBy;
   for (size_t j = 0; j < n; ++j) {
     const PointF P = ray.points[j];
     const RGBColor c = getRGBFromColor(ray.colors[j]);
@@ -148,6 +159,7 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
     size_t nearest = 0;
     float best = INFINITY;
     for (size_t s = 0; s < skinPoints.size() && s < skinColors.size(); ++s) {
+      if (skinColors[s].brightness() < skinFrom) continue;
       const float dist = pointDistance(P, skinPoints[s]);
       if (dist < best) {
         best = dist;
@@ -158,6 +170,11 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
     // contrast stretch made it.
     const bool skinColoured = j < ray.plainColors.size() && nearest < plainSkinColors.size() &&
                               SkinLikeness::likeness(getRGBFromColor(ray.plainColors[j]), plainSkinColors[nearest]) >= 0.5;
+    // Past the head's outline a ray runs on over the backdrop, whose grain (or the
+    // skull's jagged edge against it) may swing like faint strands: of the backdrop's
+    // colour, only strong strands are hair, and anything less ends the ray.
+    const bool backdrop = j < ray.plainColors.size() && swing < kBackdropStrandsSwing &&
+                          backdropColoured(getRGBFromColor(ray.plainColors[j]), backdropColors);
     bool hair = false;
     if (!insidePicture(P, pictureSize)) {
       state = State::Beyond;
@@ -169,12 +186,25 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
         const int mean = (sum[ch] + channels[ch]) / (hairCount + 1);
         if (std::abs(channels[ch] - mean) > kHairColorSpread) steady = false;
       }
-      if (steady && coloured && swing >= kHairGoesOnSwing && !skinColoured) hair = true;
-      else state = State::Beyond;
-    } else if (state == State::Skin) {
+      if (steady && coloured && swing >= kHairGoesOnSwing && !skinColoured && !backdrop) {
+        hair = true;
+      } else if (hairCount == 1 && !ray.plainColors.empty() && !backdrop) {
+        // One dark sample and then no hair: a shadow at the face's edge or the blend
+        // with a hat's edge. The ray reads on from here as from the skin.
+        marks.back() = false;
+        sum[0] = sum[1] = sum[2] = 0;
+        hairCount = 0;
+        state = State::Skin;
+      } else {
+        state = State::Beyond;
+      }
+    }
+    if (state == State::Skin && !hair) {
       const RGBColor skin = nearest < skinColors.size() ? skinColors[nearest] : RGBColor{};
       const bool darker = skin.brightness() - c.brightness() > kHairDarkerBy;
-      if (darker && coloured && swing >= kHairStartsSwing && !skinColoured) {
+      if (darker && backdrop) {
+        state = State::Beyond;
+      } else if (darker && coloured && swing >= kHairStartsSwing && !skinColoured) {
         hair = true;
         state = State::Hair;
       } else if (darker && !coloured) {
@@ -197,6 +227,35 @@ std::vector<bool> HairExtractor::classify(const Ray& ray, const std::vector<Poin
   if (!ray.plainColors.empty() && std::count(marks.begin(), marks.end(), true) == 1)
     std::fill(marks.begin(), marks.end(), false);
   return marks;
+}
+
+std::vector<PointF> HairExtractor::backdropPoints(PointF leftEye, PointF rightEye, SizeF pictureSize) {
+  std::vector<PointF> points;
+  const float d = pointDistance(leftEye, rightEye);
+  const float W = pictureSize.width, H = pictureSize.height;
+  if (!(d > 0.0f) || !(W > 2.0f * kWindow) || !(H > 2.0f * kWindow) || !leftEye.isFinite() || !rightEye.isFinite())
+    return points;
+  // A third of the eye distance apart, and never more than 64 along an edge.
+  const float step = std::max({d / 3.0f, kWindow, std::max(W, H) / 64.0f});
+  const auto add = [&](PointF p) {
+    if (pointDistance(p, leftEye) >= 1.5f * d && pointDistance(p, rightEye) >= 1.5f * d) points.push_back(p);
+  };
+  const float inset = kWindow / 2.0f;
+  for (float x = inset; x <= W - inset; x += step) add(PointF(x, inset));
+  const float eyes = std::min(std::max(leftEye.y, rightEye.y), H - inset);
+  for (float y = inset + step; y <= eyes; y += step) {
+    add(PointF(inset, y));
+    add(PointF(W - inset, y));
+  }
+  return points;
+}
+
+bool HairExtractor::backdropColoured(RGBColor plain, const std::vector<RGBColor>& backdrop, int slackTimes) {
+  const int slack = slackTimes * kBackdropSlack;
+  return std::any_of(backdrop.begin(), backdrop.end(), [&](const RGBColor& b) {
+    return std::abs(plain.red - b.red) <= slack && std::abs(plain.green - b.green) <= slack &&
+           std::abs(plain.blue - b.blue) <= slack;
+  });
 }
 
 void HairExtractor::smoothHairZone(std::vector<Ray>& rays) {
@@ -237,14 +296,30 @@ void HairExtractor::dropLoneRays(std::vector<Ray>& rays) {
 std::vector<PointF> HairExtractor::hairPolygon(const std::vector<Ray>& rays) {
   std::vector<PointF> polygon;
   if (rays.size() != static_cast<size_t>(kRayCount)) return polygon;
-  const auto add = [&](int r, bool inner) {
-    const int j = inner ? firstHair(rays[r].isHair) : lastHair(rays[r].isHair);
-    if (j >= 0 && static_cast<size_t>(j) < rays[r].points.size()) polygon.push_back(rays[r].points[j]);
+  // Hair on both sides of the face with none over a wide stretch of the head between
+  // (a cap, a bald crown): a straight edge from one side's hair to the other's would
+  // run across the forehead and take the skin and brows for hair. The outline pinches
+  // to the start of each ray of that stretch instead.
+  bool pinched[kRayCount] = {};
+  int from = -1, last = -1;
+  for (int p = 0; p < kRayCount; ++p) {
+    if (firstHair(rays[convertRayIndex(p)].isHair) < 0) continue;
+    if (last >= 0 && p - last - 1 >= kPinchedGap)
+      for (int q = last + 1; q < p; ++q) pinched[q] = true;
+    if (from < 0) from = p;
+    last = p;
+  }
+  const auto add = [&](int p, bool inner) {
+    const Ray& ray = rays[convertRayIndex(p)];
+    if (pinched[p]) {
+      polygon.push_back(ray.startPoint);
+      return;
+    }
+    const int j = inner ? firstHair(ray.isHair) : lastHair(ray.isHair);
+    if (j >= 0 && static_cast<size_t>(j) < ray.points.size()) polygon.push_back(ray.points[j]);
   };
-  for (int r = 0; r <= 11; ++r) add(r, true);
-  for (int r = 23; r >= 12; --r) add(r, true);
-  for (int r = 12; r <= 23; ++r) add(r, false);
-  for (int r = 11; r >= 0; --r) add(r, false);
+  for (int p = 0; p < kRayCount; ++p) add(p, true);
+  for (int p = kRayCount - 1; p >= 0; --p) add(p, false);
   return polygon;
 }
 
@@ -370,7 +445,23 @@ Image HairExtractor::getHairZone() {
   }
 
   const SizeF size = pictureSize();
-  for (Ray& ray : rays_) ray.isHair = classify(ray, skinPoints_, skin, size, plainSkin);
+  // The backdrop is what most of the picture's edge shows; hair or a shoulder that
+  // reaches the edge in a few places is no backdrop, however smooth.
+  std::vector<RGBColor> edge, backdrop;
+  std::vector<bool> smooth;
+  for (PointF p : backdropPoints(L, R, size)) {
+    edge.push_back(getRGBFromColor(sampleColor(plain, p)));
+    smooth.push_back(swingAt(p) < kBackdropSwing);
+  }
+  for (size_t i = 0; i < edge.size(); ++i) {
+    if (!smooth[i]) continue;
+    const RGBColor c = edge[i];
+    const auto near = std::count_if(edge.begin(), edge.end(), [&](const RGBColor& e) { return backdropColoured(e, {c}, 2); });
+    const bool skinColoured = std::any_of(plainSkin.begin(), plainSkin.end(),
+                                          [&](const RGBColor& s) { return SkinLikeness::likeness(c, s) >= 0.5; });
+    if (!skinColoured && static_cast<size_t>(near) * kBackdropShare >= edge.size()) backdrop.push_back(c);
+  }
+  for (Ray& ray : rays_) ray.isHair = classify(ray, skinPoints_, skin, size, plainSkin, backdrop);
   smoothHairZone();
   dropLoneRays(rays_);
   hairZoneCoordinates_ = hairPolygon(rays_);

@@ -95,19 +95,34 @@ class HairExtractor {
   // colours, only hair-coloured samples count and a lone hair sample is dropped; with
   // its swings, only textured ones; with the skin line's plain colours, a sample of the
   // skin's colour is never hair.
+  // With the backdrop's plain colours, a sample of one of them ends the ray unless it
+  // swings at least kBackdropStrandsSwing times the grain.
   static std::vector<bool> classify(const Ray& ray, const std::vector<PointF>& skinPoints,
                                     const std::vector<RGBColor>& skinColors, SizeF pictureSize,
-                                    const std::vector<RGBColor>& plainSkinColors = {});
+                                    const std::vector<RGBColor>& plainSkinColors = {},
+                                    const std::vector<RGBColor>& backdropColors = {});
+  // Where the backdrop's colour is sampled: along the picture's top and down its sides
+  // to the eyes, at least 1.5 eye distances from both eyes (never on the face). Only
+  // smooth samples (less than kBackdropSwing times the grain) of no skin's colour count.
+  static std::vector<PointF> backdropPoints(PointF leftEye, PointF rightEye, SizeF pictureSize);
+  static constexpr double kBackdropSwing = 1.5;
+  static constexpr size_t kBackdropShare = 5;
+  static constexpr double kBackdropStrandsSwing = 3.0;
+  // Whether a plain colour is one of the backdrop's, within its grain.
+  static bool backdropColoured(RGBColor plain, const std::vector<RGBColor>& backdrop, int slackTimes = 1);
   // A sample starts hair when the lightness swings around it at least this many times
   // the picture's grain (a backdrop's or a skull's swing is the grain), and hair goes
   // on while it swings at least kHairGoesOnSwing times; the grain counts as at least
   // kGrainFloor.
-  static constexpr double kHairStartsSwing = 3.0, kHairGoesOnSwing = 1.5, kGrainFloor = 2.4;
+  static constexpr double kHairStartsSwing = 2.0, kHairGoesOnSwing = 1.5, kGrainFloor = 2.4;
   static void smoothHairZone(std::vector<Ray>& rays);
   // Hair covers the head over several rays: a ray with hair between two without (a
   // glasses arm, a hat's edge, a wrinkle the contrast stretch darkened) loses it.
   static void dropLoneRays(std::vector<Ray>& rays);
-  // The inner edge of the hair from the left side over the head, then the outer edge back.
+  // The inner edge of the hair from the left side over the head, then the outer edge
+  // back. Where kPinchedGap or more rays hold no hair between rays that do, the outline
+  // runs through those rays' start points, both ways.
+  static constexpr int kPinchedGap = 3;
   static std::vector<PointF> hairPolygon(const std::vector<Ray>& rays);
   // The polygon of the effect mask: ends carried towards the chin, outer edge at 2 d.
   static std::vector<PointF> pushedOut(std::vector<PointF> polygon, PointF leftEye, PointF rightEye);

@@ -146,6 +146,7 @@ std::vector<Ray> raysWithHair(const std::vector<std::vector<bool>>& byRay) {
   std::vector<Ray> rays(24);
   for (int r = 0; r < 24; ++r) {
     rays[r].isHair = byRay[r];
+    rays[r].startPoint = PointF(static_cast<float>(r), -1.0f);
     for (int j = 0; j < 16; ++j) rays[r].points.push_back(PointF(static_cast<float>(r), static_cast<float>(j)));
   }
   return rays;
@@ -183,15 +184,32 @@ TEST(HairExtractorSmoothTest, TheTwoFansMeetOverTheHeadAndTheEndsStay) {
 }
 
 TEST(HairExtractorPolygonTest, InnerEdgeOverTheHeadThenTheOuterEdgeBack) {
-  std::vector<std::vector<bool>> marks(24, run(-1, 0));
-  marks[2] = run(3, 4);
-  marks[11] = run(5, 1);
-  marks[20] = run(1, 2);
-  const std::vector<PointF> polygon = HairExtractor::hairPolygon(raysWithHair(marks));
-  // Points here are (ray, sample).
-  const std::vector<PointF> expected = {{2, 3}, {11, 5}, {20, 1}, {20, 2}, {11, 5}, {2, 6}};
-  ASSERT_EQ(polygon.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) expectNear(polygon[i], expected[i]);
+  // Points here are (ray, sample); (ray, -1) is the ray's start.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::vector<bool>>> hair;  // by fan position
+    std::vector<PointF> polygon;
+  };
+  const Case cases[] = {
+      {"hair all over the head",
+       {{2, run(3, 4)}, {3, run(3, 2)}, {4, run(5, 1)}},
+       {{2, 3}, {3, 3}, {4, 5}, {4, 5}, {3, 4}, {2, 6}}},
+      {"a gap of two rays (a parting) is bridged",
+       {{2, run(3, 4)}, {5, run(5, 1)}},
+       {{2, 3}, {5, 5}, {5, 5}, {2, 6}}},
+      // Position 15 is ray 20.
+      {"a cap between the sides' hair: the outline pinches to the rays' starts",
+       {{10, run(3, 4)}, {15, run(1, 2)}},
+       {{10, 3}, {11, -1}, {23, -1}, {22, -1}, {21, -1}, {20, 1}, {20, 2}, {21, -1}, {22, -1}, {23, -1}, {11, -1}, {10, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<bool>> marks(24, run(-1, 0));
+    for (const auto& [p, m] : c.hair) marks[HairExtractor::convertRayIndex(p)] = m;
+    const std::vector<PointF> polygon = HairExtractor::hairPolygon(raysWithHair(marks));
+    ASSERT_EQ(polygon.size(), c.polygon.size());
+    for (size_t i = 0; i < c.polygon.size(); ++i) expectNear(polygon[i], c.polygon[i]);
+  }
 }
 
 TEST(HairExtractorPolygonTest, EffectPolygonCarriesLowEndsTowardsTheChinAndPushesTheOuterEdgeOut) {
@@ -358,7 +376,7 @@ TEST(HairExtractorHeadTest, EyesAtOnePlaceOrOffThePictureFindNothing) {
 // stretch gave them, their plain colours and how much the picture swings around them
 // (in grain units), under a skin line of stretched brightness 200 and plain skin colour.
 std::vector<bool> decide(const std::vector<HairExtractor::Color>& colors, const std::vector<RGBColor>& plain,
-                         const std::vector<double>& swings) {
+                         const std::vector<double>& swings, const std::vector<RGBColor>& backdrop = {}) {
   Ray ray;
   for (size_t j = 0; j < colors.size(); ++j) ray.points.push_back(PointF(10.0f + 10.0f * j, 100.0f));
   ray.colors = colors;
@@ -367,7 +385,7 @@ std::vector<bool> decide(const std::vector<HairExtractor::Color>& colors, const 
   const std::vector<PointF> skin = {{0, 0}, {100, 0}, {200, 0}};
   const std::vector<RGBColor> skinColors(3, RGBColor{200, 200, 200});
   const std::vector<RGBColor> plainSkin(3, RGBColor{222, 182, 160});
-  return HairExtractor::classify(ray, skin, skinColors, SizeF(200, 200), plainSkin);
+  return HairExtractor::classify(ray, skin, skinColors, SizeF(200, 200), plainSkin, backdrop);
 }
 
 TEST(HairExtractorClassifyTest, HairIsTexturedHairColouredAndNotTheSkin) {
@@ -379,7 +397,9 @@ TEST(HairExtractorClassifyTest, HairIsTexturedHairColouredAndNotTheSkin) {
     std::vector<RGBColor> plain;
     std::vector<double> swings;
     V hair;
+    std::vector<RGBColor> backdrop = {};
   };
+  const RGBColor warmWallGrain{68, 47, 33};
   const Case cases[] = {
       {"strands of brown hair", {brown, brown, brown}, {strands, strands, strands}, V{true, true, true}},
       {"a smooth dark warm backdrop is no hair", {warmWall, warmWall, warmWall}, {smooth, smooth, smooth},
@@ -390,12 +410,19 @@ TEST(HairExtractorClassifyTest, HairIsTexturedHairColouredAndNotTheSkin) {
        V{true, true, false, false}},
       {"nothing beyond a dark hat is hair", {navy, brown, brown}, {strands, strands, strands}, V{false, false, false}},
       {"a red flag's stripe is no hair", {flagRed, flagRed, flagRed}, {strands, strands, strands}, V{false, false, false}},
+      // Beside a bald skull the window takes in its jagged edge, and swings.
+      {"the backdrop's colour ends the ray", {brown, brown, warmWallGrain, brown}, {strands, strands, 2.5, strands},
+       V{true, true, false, false}, {warmWall}},
+      {"where it swings little, before any hair too", {warmWallGrain, brown, brown}, {2.5, strands, strands},
+       V{false, false, false}, {warmWall}},
+      {"strong strands of the backdrop's colour are hair", {brown, warmWallGrain, warmWallGrain},
+       {strands, strands, strands}, V{true, true, true}, {warmWall}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Stretched: every sample well darker than the skin line.
     const std::vector<HairExtractor::Color> stretched(c.plain.size(), grey(40));
-    EXPECT_EQ(decide(stretched, c.plain, c.swings), c.hair);
+    EXPECT_EQ(decide(stretched, c.plain, c.swings, c.backdrop), c.hair);
   }
 }
 

@@ -314,6 +314,8 @@ TEST(SelvikWhiteHairTest, TheBackdropAroundTheHeadKeepsItsLightnessAndHairItsStr
       {"brown hair on a dark warm backdrop", Look{true, QColor(64, 44, 32), 3}},
       {"brown hair on a near-black backdrop", Look{true, QColor(18, 18, 20), 2}},
       {"brown hair beside a light wall", Look{true, QColor(236, 232, 224), 3}},
+      // Strands that swing little more than the backdrop's grain, a little lighter than it.
+      {"dark hair of faint strands on a dark warm backdrop", Look{true, QColor(40, 28, 20), 3, QColor(58, 40, 30), 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

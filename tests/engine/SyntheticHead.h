@@ -1,6 +1,6 @@
 // A drawn portrait for the white-hair tests, 400 x 600: level eyes 100 apart at
 // y 260, a skin-coloured head, and around it a backdrop of one colour with a camera's
-// grain. With hair, a cap of brown strands covers the skull down to the forehead at
+// grain. With hair, a cap of strands (brown unless told) covers the skull down to the forehead at
 // y 200 and the sides of the face; without, the skull is bare skin. Every pixel is
 // fixed, so the pictures can be compared before and after an effect.
 #pragma once
@@ -18,6 +18,8 @@ struct Look {
   bool hair = true;
   QColor backdrop{64, 44, 32};
   int grain = 3;  // the backdrop's grain, in levels either way
+  QColor hairColour{96, 66, 46};
+  int strands = 40;  // how much lighter the light strands are (the dark ones 0.9 of it darker)
 };
 
 inline ChoicesSnapshot markers() {
@@ -63,7 +65,7 @@ inline QImage picture(const Look& look) {
       if (isHair(look, x, y)) {
         // Strands four pixels wide running down the head, some lighter than others.
         const int strand = (x / 4) % 3;
-        p = shifted(QColor(96, 66, 46), strand == 0 ? -36 : strand == 1 ? 0 : 40);
+        p = shifted(look.hairColour, strand == 0 ? -look.strands * 9 / 10 : strand == 1 ? 0 : look.strands);
       } else if (isSkin(x, y)) {
         p = shifted(QColor(222, 182, 160), static_cast<int>(2.0 * noise(x, y)));
       } else {
