@@ -10,16 +10,18 @@
 #include "CommandRun.h"
 
 namespace {
-constexpr int kW = 640, kH = 960;
+// Half the working photo's size: the tool's zoom search is the costly part, and it
+// works on any size.
+constexpr int kW = 320, kH = 480;
 
 // A working photo whose bottom quarter is a wide neck with a thin dark necklace,
 // between the dark sides of a shirt, lit from below: the skin grows lighter towards
 // the bottom edge.
-bool onNeck(int x, int y) { return y >= 3 * kH / 4 && x >= 200 && x < 440 && std::abs(y - 800) > 2; }
+bool onNeck(int x, int y) { return y >= 3 * kH / 4 && x >= 100 && x < 220 && std::abs(y - 400) > 1; }
 QRgb photoPixel(int x, int y) {
   if (y < 3 * kH / 4) return qRgb(90, 90, 90);
   if (!onNeck(x, y)) return qRgb(30, 30, 60);
-  const int l = 70 + (y - 3 * kH / 4) / 2;
+  const int l = 70 + (y - 3 * kH / 4);
   return qRgb(l + 20, l, l - 20);
 }
 
@@ -58,7 +60,7 @@ TEST(SheetMeasureGlamourZoomTest, FindsTheZoomWhenTheNeckIsLightened) {
     ASSERT_TRUE(glamourResult(photo, c.zoom, c.lighten).save(cell.filePath("RavelleTransformation.png")));
     QFile log(cell.filePath("RavelleTransformation.log"));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("markers: left eye (220.0, 350.0), right eye (420.0, 350.0), mouth (320.0, 560.0), chin (320.0, 680.0)\n");
+    log.write("markers: left eye (110.0, 175.0), right eye (210.0, 175.0), mouth (160.0, 280.0), chin (160.0, 340.0)\n");
     log.close();
 
     const CommandRun r = runProgram(QStringLiteral("../tools/tarvek-sheetmeasure"), {"glamour", cell.path()},
