@@ -421,6 +421,10 @@ std::optional<std::vector<FaceFeature>> DlibFaceFinder::featuresInLiveImage(cons
   return featuresAtScale(upright, 1);
 }
 
+std::optional<std::vector<FaceFeature>> DlibFaceFinder::featuresInLargerImage(const QImage& upright) {
+  return featuresInLiveImage(upright);
+}
+
 std::vector<FaceFeature> DlibFaceFinder::featuresAtScale(const QImage& upright, int factor) {
   std::vector<FaceFeature> features;
   std::lock_guard<std::mutex> lock(m_->detectMutex);

@@ -41,6 +41,8 @@ class DlibFaceFinder : public FaceFinder {
   std::optional<std::vector<FaceFeature>> featuresInImage(const QImage& upright) override;
   // One pass at the picture's own size: faces under about 80 pixels are not found.
   std::optional<std::vector<FaceFeature>> featuresInLiveImage(const QImage& upright) override;
+  // One pass at the picture's own size, as for live images.
+  std::optional<std::vector<FaceFeature>> featuresInLargerImage(const QImage& upright) override;
 
  private:
   std::vector<FaceFeature> featuresAtScale(const QImage& upright, int factor);

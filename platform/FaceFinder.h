@@ -33,4 +33,9 @@ class FaceFinder {
   virtual std::optional<std::vector<FaceFeature>> featuresInLiveImage(const QImage& upright) {
     return featuresInImage(upright);
   }
+  // One pass at the picture's own size over a larger copy of a photo on whose
+  // detection copy featuresInImage found nothing. Finders without it find nothing more.
+  virtual std::optional<std::vector<FaceFeature>> featuresInLargerImage(const QImage& /*upright*/) {
+    return std::vector<FaceFeature>();
+  }
 };

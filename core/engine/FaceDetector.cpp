@@ -13,6 +13,11 @@
 
 namespace {
 constexpr float kDetectionSide = 320.0f;
+// A photo larger than the detection copy in which no face was found is looked at once
+// more on a copy of this size drawn from the photo itself: the detector's enlargements
+// of the detection copy are blurred, and a face near the smallest it finds, or half in
+// shadow under a light from one side, needs the photo's own detail.
+constexpr float kSecondLookSide = 640.0f;
 constexpr int kThumbnailSide = 200;
 
 bool isKnownOrientation(ImageOrientation o) {
@@ -184,24 +189,51 @@ void FaceDetector::setDelegate(FaceDetectorDelegate* delegate) {
   delegateLifetime_ = delegate ? delegate->delegateLifetime() : std::weak_ptr<void>();
 }
 
-QSize FaceDetector::detectionCopySize(QSize storedSize) {
-  const float w = static_cast<float>(storedSize.width());
-  const float h = static_cast<float>(storedSize.height());
+namespace {
+
+// `stored` reduced to fit a square of `side`, its shape kept; as it is when it fits.
+QSize fittedSize(QSize stored, float side) {
+  const float w = static_cast<float>(stored.width());
+  const float h = static_cast<float>(stored.height());
   if (!(w > 0.0f) || !(h > 0.0f)) return QSize();
   float nw = w, nh = h;
-  if (w > kDetectionSide || h > kDetectionSide) {
+  if (w > side || h > side) {
     const float a = w / h;
     if (a > 1.0f) {
-      nw = kDetectionSide;
-      nh = kDetectionSide / a;
+      nw = side;
+      nh = side / a;
     } else {
-      nw = kDetectionSide * a;
-      nh = kDetectionSide;
+      nw = side * a;
+      nh = side;
     }
   }
   // Rounded, not truncated: 320 / (3264 / 2448) is 239.99998 in floats.
   return QSize(std::max(1, static_cast<int>(std::lround(nw))), std::max(1, static_cast<int>(std::lround(nh))));
 }
+
+// The copy for a second look (as stored, not yet turned upright): from the file when
+// there is one, else from the picture given when it is larger than the detection copy;
+// null when neither has more pixels than the detection copy.
+Image secondLookCopy(const Image& image, QSize photoStoredSize, const PhotoFile* file, QSize copySize) {
+  const QSize wanted = fittedSize(photoStoredSize, kSecondLookSide);
+  if (wanted.width() <= copySize.width() && wanted.height() <= copySize.height()) return Image();
+  if (file) {
+    const ImageLoadResult decoded = file->decode(QRect(), wanted);
+    if (!decoded.ok()) {
+      Log::write(QStringLiteral("face detection: no second look (%1)").arg(decoded.error));
+      return Image();
+    }
+    return decoded.image;
+  }
+  const QImage& bitmap = image.bitmap();
+  if (bitmap.width() <= copySize.width()) return Image();
+  if (bitmap.width() <= wanted.width()) return image;
+  return Image(bitmap.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), image.orientation());
+}
+
+}  // namespace
+
+QSize FaceDetector::detectionCopySize(QSize storedSize) { return fittedSize(storedSize, kDetectionSide); }
 
 void FaceDetector::detectFacesInImage(const Image& image) { detectFacesInImage(image, image.bitmap().size()); }
 
@@ -241,19 +273,33 @@ void FaceDetector::runDetection(const Image& image, QSize photoStoredSize, std::
   // Detection copy: upright, longer side at most 320 pixels.
   const QImage& bitmap = image.bitmap();
   const QSize copySize = detectionCopySize(photoStoredSize);
-  const float s = static_cast<float>(copySize.width()) / static_cast<float>(photoStoredSize.width());
+  float s = static_cast<float>(copySize.width()) / static_cast<float>(photoStoredSize.width());
   scaleRatio_.store(s);
   const QImage small =
       bitmap.size() == copySize ? bitmap : bitmap.scaled(copySize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   const QImage copy = Image(small, image.orientation()).uprightBitmap();
 
-  const std::optional<std::vector<FaceFeature>> features = finder_->featuresInImage(copy);
+  std::optional<std::vector<FaceFeature>> features = finder_->featuresInImage(copy);
   if (!features) {
     Log::write(QStringLiteral(">>>>>> CIDetector Problem -> openCv not available anymore"));
     report({});
     return;
   }
   if (features->empty()) {
+    const Image larger = secondLookCopy(image, photoStoredSize, photoFile.get(), copySize);
+    if (!larger.isNull()) {
+      features = finder_->featuresInLargerImage(larger.uprightBitmap());
+      if (features && !features->empty()) {
+        s = static_cast<float>(larger.bitmap().width()) / static_cast<float>(photoStoredSize.width());
+        scaleRatio_.store(s);
+        Log::write(QStringLiteral("face detection: %1 found on a second look at %2 x %3 pixels")
+                       .arg(features->size())
+                       .arg(larger.bitmap().width())
+                       .arg(larger.bitmap().height()));
+      }
+    }
+  }
+  if (!features || features->empty()) {
     report({});
     return;
   }

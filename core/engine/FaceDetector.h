@@ -41,6 +41,9 @@ class FaceDetector : public std::enable_shared_from_this<FaceDetector> {
   const std::vector<FaceInfo>& facesInfos() const { return facesInfos_; }
 
   // Starts the detection and returns at once; the delegate hears the result once.
+  // Nothing found on the detection copy of a larger photo, the photo is looked at
+  // once more on a copy of at most 640 pixels (from the file, or the picture given
+  // when it is larger than the detection copy).
   void detectFacesInImage(const Image& image);
   // The same on a reduced copy of a photo whose bitmap is `photoStoredSize` pixels as
   // stored (the copy shares its shape and orientation): faces come in the photo's

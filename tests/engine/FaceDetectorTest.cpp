@@ -5,9 +5,13 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "platform/CaseNames.h"
+#include "platform/DlibFaceFinder.h"
+#include "TarvekResourcesDir.h"
 #include "core/engine/ChoicesManager.h"
 #include "core/engine/FaceDetector.h"
 #include "platform/DeviceProfile.h"
@@ -26,6 +30,13 @@ class ScriptedFinder : public FaceFinder {
     seen = upright;
     if (gate.valid()) gate.wait();
     return answer;
+  }
+  // The second look: what it is given and what it answers.
+  std::optional<std::vector<FaceFeature>> largerAnswer = std::vector<FaceFeature>();
+  QImage seenLarger;
+  std::optional<std::vector<FaceFeature>> featuresInLargerImage(const QImage& upright) override {
+    seenLarger = upright;
+    return largerAnswer;
   }
 };
 
@@ -53,14 +64,16 @@ Image blankPhoto(int w, int h, ImageOrientation o = ImageOrientation::Up) {
   return Image(bitmap, o);
 }
 
-// Starts a detection, drops the creator's reference at once and waits for the report.
-void detect(const std::shared_ptr<FaceFinder>& finder, const Image& photo, Recorder& recorder) {
+// Starts a detection, drops the creator's reference at once and waits for the report
+// (the guard only ends a hang).
+void detect(const std::shared_ptr<FaceFinder>& finder, const Image& photo, Recorder& recorder,
+            int hangGuardMs = 10000) {
   {
     auto detector = FaceDetector::create(finder);
     detector->setDelegate(&recorder);
     detector->detectFacesInImage(photo);
   }
-  QTimer::singleShot(10000, &recorder.loop, &QEventLoop::quit);
+  QTimer::singleShot(hangGuardMs, &recorder.loop, &QEventLoop::quit);
   recorder.loop.exec();
 }
 
@@ -161,6 +174,94 @@ TEST(FaceDetectorTest, EveryFailureEndsAsNoFaceExactlyOnce) {
       EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged)));
     }
   }
+}
+
+// Nothing found on the detection copy of a photo larger than it: one more look at a
+// copy of at most 640 pixels drawn from the photo, whose faces come back in the photo
+// as shown; a photo no larger than the detection copy has nothing more to show.
+TEST(FaceDetectorTest, APhotoLargerThanTheCopyIsLookedAtAgainAtUpTo640Pixels) {
+  struct Case {
+    const char* name;
+    int w, h;
+    ImageOrientation orientation;
+    QSize larger;  // the second look's picture, upright; empty for none
+  };
+  const Case cases[] = {
+      {"landscape", 1600, 1200, ImageOrientation::Up, QSize(640, 480)},
+      {"turned a quarter", 1600, 1200, ImageOrientation::Right, QSize(480, 640)},
+      {"between the two sizes, as it is", 512, 400, ImageOrientation::Up, QSize(512, 400)},
+      {"no larger than the copy", 320, 200, ImageOrientation::Up, QSize()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto finder = std::make_shared<ScriptedFinder>();
+    // In the larger picture's bottom-left frame.
+    finder->largerAnswer = std::vector<FaceFeature>{
+        feature(RectF(100, 200, 80, 80), PointF(120, 260), PointF(160, 260), PointF(140, 220))};
+    Recorder recorder;
+    detect(finder, blankPhoto(c.w, c.h, c.orientation), recorder);
+    EXPECT_EQ(recorder.calls, 1);
+    if (c.larger.isEmpty()) {
+      EXPECT_TRUE(finder->seenLarger.isNull());
+      EXPECT_FALSE(recorder.faces.has_value());
+      continue;
+    }
+    EXPECT_EQ(finder->seenLarger.size(), c.larger);
+    ASSERT_EQ(recorder.infos.size(), 1u);
+    const bool turned = c.orientation == ImageOrientation::Right;
+    const float k = static_cast<float>(turned ? c.h : c.w) / static_cast<float>(c.larger.width());
+    const float shownHeight = static_cast<float>(turned ? c.w : c.h);
+    const RectF expected(100 * k, shownHeight - 200 * k - 80 * k, 80 * k, 80 * k);
+    EXPECT_NEAR(recorder.infos[0].bounds.x(), expected.x(), 1e-2f);
+    EXPECT_NEAR(recorder.infos[0].bounds.y(), expected.y(), 1e-2f);
+    EXPECT_NEAR(recorder.infos[0].bounds.width(), expected.width(), 1e-2f);
+    EXPECT_NEAR(recorder.infos[0].leftEyePos.x, 0.25f, 1e-4f);
+    EXPECT_NEAR(recorder.infos[0].leftEyePos.y, 0.25f, 1e-4f);
+  }
+}
+
+namespace {
+// The sample portrait under a strong light from the picture's left: that side 1.25
+// times as bright (the cheek blown out), the other side at 0.3, the change soft across
+// the nose.
+QImage sideLitSample() {
+  QImage photo = QImage(QStringLiteral(TARVEK_RESOURCES_DIR "/sample/astronaut.png")).convertToFormat(QImage::Format_RGB32);
+  const float lit = 202.0f, shaded = 255.0f;  // columns, either side of the nose
+  for (int y = 0; y < photo.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+    for (int x = 0; x < photo.width(); ++x) {
+      const float t = std::clamp((static_cast<float>(x) - shaded) / (lit - shaded), 0.0f, 1.0f);
+      const float k = 0.3f + 0.95f * t * t * (3.0f - 2.0f * t);
+      const auto c = [k](int v) { return std::clamp(static_cast<int>(std::lround(static_cast<float>(v) * k)), 0, 255); };
+      line[x] = qRgb(c(qRed(line[x])), c(qGreen(line[x])), c(qBlue(line[x])));
+    }
+  }
+  return photo;
+}
+}  // namespace
+
+// dlib scores this face below its threshold on every enlargement of the 320-pixel copy,
+// and above it at the photo's own size: the face is found, its eyes on the eyes.
+TEST(FaceDetectorTest, AFaceHalfInShadowIsFoundOnTheSecondLook) {
+  auto finder = std::make_shared<DlibFaceFinder>(DlibFaceFinder::defaultModelPath());
+  const QImage photo = sideLitSample();
+  ASSERT_EQ(photo.size(), QSize(512, 512));
+  ASSERT_TRUE(finder->waitUntilLoaded());
+  Recorder recorder;
+  // dlib's passes on a busy machine: a guard against a hang, not a time limit.
+  detect(finder, Image(photo), recorder, 300000);
+  EXPECT_EQ(recorder.calls, 1);
+  ASSERT_EQ(recorder.infos.size(), 1u);
+  const FaceDetector::FaceInfo& face = recorder.infos[0];
+  const auto inPhoto = [&face](PointF p) {
+    return PointF(face.bounds.x() + p.x * face.bounds.width(), face.bounds.y() + p.y * face.bounds.height());
+  };
+  // The pupils, read off the sample.
+  const PointF eyes[] = {inPhoto(face.leftEyePos), inPhoto(face.rightEyePos)};
+  EXPECT_NEAR(eyes[0].x, 203.0f, 5.0f);
+  EXPECT_NEAR(eyes[0].y, 102.0f, 5.0f);
+  EXPECT_NEAR(eyes[1].x, 246.0f, 5.0f);
+  EXPECT_NEAR(eyes[1].y, 104.0f, 5.0f);
 }
 
 TEST(FaceDetectorTest, WithoutAPlatformFinderUsesOpenCvAndFindsNothing) {
