@@ -108,7 +108,12 @@ bool RavelleTransformation::mouthIsOpen(RGBColor color1, RGBColor color2) {
   if (teeth <= kTeethSaturation && lips - teeth >= kLipsMoreSaturated && brighter) return true;
   const bool ivory = color1.red - color1.green <= kTeethRedOverGreen &&
                      std::abs(color1.green - color1.blue) <= kTeethGreenToBlue && color1.brightness() >= kTeethBright;
-  return ivory && lips >= kOuterSaturation && brighter;
+  if (ivory && lips >= kOuterSaturation && brighter) return true;
+  const auto redShare = [](RGBColor c) {
+    return c.red == 0 ? 0.0f : static_cast<float>(c.red - c.green) / static_cast<float>(c.red);
+  };
+  const float teethRed = redShare(color1);
+  return teethRed <= kTeethRedShare && redShare(color2) - teethRed >= kLipsRedderBy && brighter;
 }
 
 Image RavelleTransformation::samplingPhoto() const {

@@ -77,8 +77,13 @@ class RavelleTransformation : public KelvoTransformation {
   // the colour of teeth, ivory to white (red at most kTeethRedOverGreen above green,
   // green and blue at most kTeethGreenToBlue apart, and at least kTeethBright), kTeethBrighter brighter than
   // a coloured outer sample (at least kOuterSaturation): a wide smile's outer sample
-  // falls on teeth and the dark behind them, not on lips.
+  // falls on teeth and the dark behind them, not on lips. Or, in a soft, small or dim
+  // photo, where the teeth blur into the lips and keep some of their red: red leads
+  // green by at most kTeethRedShare of red in the inner sample and by kLipsRedderBy
+  // more in the outer one, kTeethBrighter brighter (red's lead as a share of red does
+  // not change with the light).
   static constexpr float kTeethSaturation = 0.15f, kLipsMoreSaturated = 0.08f, kOuterSaturation = 0.1f;
+  static constexpr float kTeethRedShare = 0.24f, kLipsRedderBy = 0.15f;
   static constexpr int kTeethBrighter = 20, kTeethRedOverGreen = 25, kTeethGreenToBlue = 40, kTeethBright = 120;
   static bool mouthIsOpen(RGBColor color1, RGBColor color2);
   // Every scene call of the glamour warps for the face model held now (after the mesh

@@ -29,21 +29,27 @@ inline QPainterPath lens(double left, double right, double top, double bottom) {
   return p;
 }
 
-inline QImage photo(bool open = true) {
+inline QImage photo(bool open = true, QColor lips = kLips, QColor teeth = kTeeth) {
   QImage q(640, 960, QImage::Format_ARGB32_Premultiplied);
   q.fill(kSkin);
   QPainter p(&q);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillPath(lens(240, 400, 538, 590), kLips);
+  p.fillPath(lens(240, 400, 538, 590), lips);
   if (!open) return q;
   const QPainterPath opening = lens(252, 388, kTop, kBottom);
-  p.fillPath(opening, kTeeth);
+  p.fillPath(opening, teeth);
   p.setClipPath(opening);
   p.fillRect(QRectF(240, kBottom - 3, 160, 10), kDark);
   p.setPen(QPen(QColor(150, 140, 130), 1.5));
   for (double x = 320 - 4 * 17; x <= 320 + 4 * 17; x += 17) p.drawLine(QPointF(x, 540), QPointF(x, kBottom - 3));
   return q;
 }
+
+// The same smile as a soft, small or upscaled photo shows it: the teeth blurred into
+// the lips keep some of their red (pinkish, not ivory), and the lips are paler, so the
+// teeth are hardly 70 brighter than the lips.
+const QColor kSoftLips(172, 110, 102), kSoftTeeth(224, 186, 176);
+inline QImage softSmile() { return photo(true, kSoftLips, kSoftTeeth); }
 
 // A wide smile on dark ruddy skin, same face: the opening (x 240 to 400, y 530 to 596)
 // is so tall that both samples of the open-mouth test fall on teeth. Its top row of

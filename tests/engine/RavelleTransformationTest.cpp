@@ -164,6 +164,14 @@ TEST_F(RavelleTest, OpenMouthTestSamplesAroundTheMouth) {
       // A wide smile: the outer sample falls on teeth and the dark behind them too.
       {{233, 215, 185}, {190, 169, 146}, true, "ivory teeth filling a wide smile"},
       {{233, 215, 185}, {216, 196, 176}, false, "ivory, hardly brighter than around it"},
+      // Soft, small or dim photos: the teeth blur into the lips and keep some red, but
+      // far less than the lips have.
+      {{226, 188, 177}, {170, 108, 100}, true, "pinkish teeth of a soft smile, 71 above"},
+      {{188, 146, 137}, {141, 72, 73}, true, "pinkish teeth, 62 above red lips"},
+      {{98, 78, 62}, {51, 31, 21}, true, "teeth of a dim photo, 45 above"},
+      {{197, 144, 124}, {129, 67, 55}, false, "a closed mouth's lip highlight, far redder than teeth"},
+      {{116, 89, 74}, {90, 63, 49}, false, "a dim closed mouth: hardly less red than around it"},
+      {{226, 188, 177}, {215, 175, 165}, false, "pinkish, hardly brighter than around it"},
   };
   for (const Case& c : cases) EXPECT_EQ(RavelleTransformation::mouthIsOpen(c.inner, c.outer), c.open) << c.what;
 
@@ -508,6 +516,45 @@ TEST_F(RavelleTest, AnOpenSmilesTeethStayTeethAndItsLipsTakeTheLipstick) {
   EXPECT_GT(lipsRedShift / lipsCounted, 8.0) << "no lipstick on the lips";
 }
 
+// How much redder each kind of pixel of a smile became: its count, how many turned
+// redder by more than 10, and the sum of the shifts. `kind` picks the tally of a pixel
+// of the photo, or none.
+struct RedShift {
+  int n = 0, reddened = 0;
+  double shift = 0;
+};
+template <typename Kind>
+void tallyRedShifts(const QImage& photo, const QImage& out, Kind kind) {
+  ASSERT_EQ(out.size(), photo.size());
+  const auto red = [](QRgb p) { return qRed(p) - (qGreen(p) + qBlue(p)) / 2.0; };
+  for (int y = 500; y < 620; ++y)
+    for (int x = 210; x < 430; ++x) {
+      const QRgb before = photo.pixel(x, y), after = out.pixel(x, y);
+      RedShift* c = kind(before);
+      if (!c) continue;
+      ++c->n;
+      c->shift += red(after) - red(before);
+      c->reddened += red(after) - red(before) > 10.0;
+    }
+}
+
+// A soft smile whose teeth are pinkish and hardly 70 brighter than its lips is open:
+// the lip picture parts around its teeth instead of being drawn across them.
+TEST_F(RavelleTest, ASoftSmilesPinkishTeethTakeNoLipstick) {
+  const QImage photo = openSmile::softSmile();
+  bool open = false;
+  const QImage out = glamourOnOpenSmile(photo, &open);
+  EXPECT_TRUE(open);
+  RedShift teeth, lips;
+  tallyRedShifts(photo, out, [&](QRgb p) {
+    return p == openSmile::kSoftTeeth.rgb() ? &teeth : p == openSmile::kSoftLips.rgb() ? &lips : nullptr;
+  });
+  ASSERT_GT(teeth.n, 1000);
+  ASSERT_GT(lips.n, 1000);
+  EXPECT_LT(double(teeth.reddened) / teeth.n, 0.05) << "lipstick on the teeth";
+  EXPECT_GT(lips.shift / lips.n, 5.0) << "no lipstick on the lips";
+}
+
 // A wide smile on dark ruddy skin, where both samples of the open-mouth test fall on
 // the teeth: its teeth, the shaded top row among them, take no lipstick, and its dark
 // lips are not taken for the inside of the mouth but take the lipstick.
@@ -515,27 +562,15 @@ TEST_F(RavelleTest, AWideSmilesShadedTeethTakeNoLipstickOnDarkSkin) {
   const QImage photo = openSmile::darkWideSmile();
   bool open = false;
   const QImage out = glamourOnOpenSmile(photo, &open);
-  ASSERT_EQ(out.size(), photo.size());
   ASSERT_TRUE(open);
-  const auto red = [](QRgb p) { return qRed(p) - (qGreen(p) + qBlue(p)) / 2.0; };
   const auto is = [](QRgb p, QColor c) { return p == c.rgb(); };
-  struct Count {
-    int n = 0, reddened = 0;
-    double shift = 0;
-  };
-  Count shaded, teeth, lips;
-  for (int y = 500; y < 620; ++y)
-    for (int x = 210; x < 430; ++x) {
-      const QRgb before = photo.pixel(x, y), after = out.pixel(x, y);
-      Count* c = is(before, openSmile::kShadedTeeth) ? &shaded
-                 : is(before, openSmile::kMidTeeth) || is(before, openSmile::kBrightTeeth) ? &teeth
-                 : is(before, openSmile::kRuddyLips)                                          ? &lips
-                                                                                              : nullptr;
-      if (!c) continue;
-      ++c->n;
-      c->shift += red(after) - red(before);
-      c->reddened += red(after) - red(before) > 10.0;
-    }
+  RedShift shaded, teeth, lips;
+  tallyRedShifts(photo, out, [&](QRgb p) {
+    return is(p, openSmile::kShadedTeeth)                                     ? &shaded
+           : is(p, openSmile::kMidTeeth) || is(p, openSmile::kBrightTeeth) ? &teeth
+           : is(p, openSmile::kRuddyLips)                                    ? &lips
+                                                                             : nullptr;
+  });
   ASSERT_GT(shaded.n, 500);
   ASSERT_GT(teeth.n, 3000);
   ASSERT_GT(lips.n, 1000);
