@@ -11,15 +11,11 @@
 
 namespace {
 
+
 double dot(PointF a, PointF b) { return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y; }
 
 // Lightness as the eye weighs the channels, 0 ... 255.
 double luma(double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; }
-
-// A hair's rim: from this much darker than the skin (relative lightness drop) it is
-// part of the hair, whole from kRimWhole, within kRimReach (of the ears' distance) of
-// what is surely hair.
-constexpr double kRimFrom = 0.05, kRimWhole = 0.15, kRimReach = 0.03;
 
 }  // namespace
 
@@ -56,10 +52,8 @@ void FringeCover::cover(QImage& picture, PointF eyeL, PointF eyeR, PointF eyebro
 
   // Where hair is, first on its own and then grown by a few pixels: the blurred rims of
   // the hairs, half hair and half skin, would otherwise stay behind as a dark line.
-  // A rim fades over more than those pixels where the hair is soft-edged, so what is
-  // even a little darker than the skin close to the hair counts as hair too.
   const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-  std::vector<float> hair(static_cast<size_t>(w) * h, 0.0f), rim(hair.size(), 0.0f);
+  std::vector<float> hair(static_cast<size_t>(w) * h, 0.0f);
   const auto at = [w](std::vector<float>& v, int x, int y) -> float& { return v[static_cast<size_t>(y) * w + x]; };
   const auto straight = [](QRgb px, int channel) {
     const int a = qAlpha(px);
@@ -75,55 +69,22 @@ void FringeCover::cover(QImage& picture, PointF eyeL, PointF eyeR, PointF eyebro
       if (!(skinLuma > 0.0)) continue;
       const double seen = luma(straight(px, qRed(px)), straight(px, qGreen(px)), straight(px, qBlue(px)));
       // Hair is much darker than the skin; a shadow, a crease or a freckle is not.
-      const double drop = (skinLuma - seen) / skinLuma;
-      at(hair, x - x0, y - y0) = static_cast<float>(Utils::smoothstep<double>(0.35, 0.55, drop));
-      at(rim, x - x0, y - y0) = static_cast<float>(Utils::smoothstep<double>(kRimFrom, kRimWhole, drop));
+      at(hair, x - x0, y - y0) = static_cast<float>(Utils::smoothstep<double>(0.35, 0.55, (skinLuma - seen) / skinLuma));
     }
   }
   if (std::none_of(hair.begin(), hair.end(), [](float v) { return v > 0.0f; })) return;
-  const int rimReach = std::max(1, static_cast<int>(std::lround(kRimReach * e)));
-  const std::vector<float> nearHair = PlaneFilter::most(hair, w, h, rimReach);
-  for (size_t i = 0; i < hair.size(); ++i)
-    if (nearHair[i] > 0.0f) hair[i] = std::max(hair[i], rim[i]);
   const int reach = std::max(1, static_cast<int>(std::lround(0.012 * e)));
   // Then softened over as far as it grew, so that what is painted has no edge of its
   // own while the hair itself stays painted whole.
   std::vector<float> grown = PlaneFilter::meanFadingOut(PlaneFilter::most(hair, w, h, reach), w, h, reach);
 
-  // The band fades in above the brows, to keep them; a fringe's tips hanging into that
-  // fade, down from the hair above it, go whole, or they would stay as a grey trace.
-  // They are followed down row by row (the head upright or leaning less than half way).
-  const auto height = [&](PointF p, double k) { return dot(p, up) - (upL + k * (upR - upL)); };
-  const auto sideWeight = [&](PointF p) {
-    return 1.0 - Utils::smoothstep<double>(half - sides, half, std::abs(dot(p, across) - middle));
-  };
-  const auto bandWeight = [&](PointF p, double k) {
-    const double t = height(p, k);
-    return Utils::smoothstep<double>(bottom, lifted, t) * (1.0 - Utils::smoothstep<double>(top - sides, top, t)) *
-           sideWeight(p);
-  };
-  std::vector<float> tips(hair.size(), 0.0f);
-  if (up.y < 0.0f && std::abs(up.y) >= std::abs(up.x)) {
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        if (at(hair, x - x0, y - y0) < 0.5f) continue;
-        const PointF p(x + 0.5f, y + 0.5f);
-        const double t = height(p, along(p));
-        bool hanging = t >= lifted;
-        for (int dx = -1; dx <= 1 && !hanging && y > y0; ++dx)
-          hanging = x + dx >= x0 && x + dx <= x1 && at(tips, x + dx - x0, y - 1 - y0) > 0.0f;
-        if (hanging && t >= bottom) at(tips, x - x0, y - y0) = 1.0f;
-      }
-  }
-  std::vector<float> tipsGrown = PlaneFilter::meanFadingOut(PlaneFilter::most(tips, w, h, reach), w, h, reach);
-  const auto weightAt = [&](PointF p, double k, int x, int y) {
-    const double tip = at(tipsGrown, x - x0, y - y0) *
-                       Utils::smoothstep<double>(bottom, bottom + 0.01 * e, height(p, k)) * sideWeight(p);
-    return std::max(bandWeight(p, k), tip);
-  };
-
   // The paint is the forehead's own skin where enough of it shows between the hairs
   // (each half of the band apart, as the light falls), else the skin given.
+  const auto bandWeight = [&](PointF p, double k) {
+    const double t = dot(p, up) - (upL + k * (upR - upL));
+    return Utils::smoothstep<double>(bottom, lifted, t) * (1.0 - Utils::smoothstep<double>(top - sides, top, t)) *
+           (1.0 - Utils::smoothstep<double>(half - sides, half, std::abs(dot(p, across) - middle)));
+  };
   std::array<std::array<std::vector<int>, 3>, 2> skinSeen;
   int bandPixels[2] = {0, 0};
   for (int y = y0; y <= y1; ++y) {
@@ -159,7 +120,7 @@ void FringeCover::cover(QImage& picture, PointF eyeL, PointF eyeR, PointF eyebro
       if (hairHere <= 0.0f) continue;
       const PointF p(x + 0.5f, y + 0.5f);
       const double k = along(p);
-      const double weight = hairHere * weightAt(p, k, x, y);
+      const double weight = hairHere * bandWeight(p, k);
       if (weight <= 0.0) continue;
       const QRgb px = row[x];
       const int a = qAlpha(px);

@@ -3,8 +3,7 @@
 // as a dark band above the brows. Pixels well darker than the skin, in a band from a
 // little above the brows up under the scalp and across the forehead, are painted in the
 // skin's colour, more the darker they are; the brows, the skin between the hairs and
-// everything outside the band keep their own. The band fades in above the brows, but
-// a fringe's tips hanging into that fade go whole with the hair they hang from. Points are picture pixels, origin top
+// everything outside the band keep their own. Points are picture pixels, origin top
 // left, y down.
 #pragma once
 

@@ -21,9 +21,7 @@
 //     join on the forehead (from 10 % to 90 % coverage, and the colour step across it);
 //     the dome's outline against the backdrop and the hair (the width over which its
 //     coverage falls, and the steepest colour step of the result across it); how much
-//     darker than the skin the forehead between the brows and the whole dome is left,
-//     and how many pixels above the brows make a thin line darker than the skin above
-//     and below it (a fringe's trace);
+//     darker than the skin the forehead between the brows and the whole dome is left;
 //     and how far the dome's middle lies from the skull's, at the dome's middle height,
 //     where the picture leaves the backdrop on either side.
 //   tarvek-sheetmeasure chin CELLDIR...
@@ -202,9 +200,6 @@ int blend(const QString& resultPath, const QDir& resources) {
 
 
 // --- bald: the baldness filter's scalp against the head it is laid on -------------
-
-// A pixel this much darker (L*) than the column around it is part of a thin dark line.
-constexpr double kTraceDarker = 5.0;
 
 double deltaE(const Lab& p, const Lab& q) { return std::sqrt(std::pow(p.L - q.L, 2) + std::pow(p.a - q.a, 2) + std::pow(p.b - q.b, 2)); }
 
@@ -463,29 +458,6 @@ int bald(const QStringList& cells) {
           if (run.result.valid(int(p.x), int(p.y))) seen.add(lab(run.result.pixel(int(p.x), int(p.y))));
         }
       if (seen.n > 0) band = QStringLiteral("band above the brows dL %1").arg(seen.mean().L - skin.L, 0, 'f', 1, QLatin1Char('+'));
-      // A trace left of a fringe's tips: a thin line across the forehead, darker than
-      // what lies above and below it. From just above the brows (their hairs left out)
-      // to 0.15 e above them and across to the temples, each pixel against the median of the 15 pixels up its
-      // column around it.
-      int traced = 0, tried = 0;
-      for (float t = 0.04f * e; t <= 0.15f * e; t += 1.0f)
-        for (float s = -0.4f * e; s <= 0.4f * e; s += 1.0f) {
-          std::vector<double> column;
-          for (float d = -7.0f; d <= 7.0f; d += 1.0f) {
-            const PointF q = brows + up * (t + d) + across * s;
-            if (run.result.valid(int(q.x), int(q.y))) column.push_back(lab(run.result.pixel(int(q.x), int(q.y))).L);
-          }
-          if (column.size() < 15) continue;
-          const double own = column[7];
-          std::nth_element(column.begin(), column.begin() + 7, column.end());
-          ++tried;
-          if (own < column[7] - kTraceDarker) ++traced;
-        }
-      if (tried > 0)
-        band += QStringLiteral(", a thin line %1 L* darker than up and down across %2 px (%3 %)")
-                    .arg(kTraceDarker, 0, 'f', 0)
-                    .arg(traced)
-                    .arg(100.0 * traced / tried, 0, 'f', 2);
     }
 
     // The skull: across the head at the dome's middle height, where the picture leaves
