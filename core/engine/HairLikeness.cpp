@@ -56,6 +56,8 @@ constexpr double kCountsFrom = 0.99;
 // share of it, are no hair.
 constexpr size_t kFewest = 64;
 constexpr double kTexturedShare = 0.2;
+// Red's share over green's from which a neighbourhood has hair's order of channels.
+constexpr double kRedOverGreen = 0.02;
 
 }  // namespace
 
@@ -164,7 +166,11 @@ HairLikeness::HairLikeness(const RawImage& reduced, const Image& hairMask)
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x)
       dense[static_cast<size_t>(y) * width_ + x] = Utils::smoothstep<double>(0.15, 0.45, share.mean(x - kRegion, y - kRegion, side));
-  const std::vector<double> inRegion = PlaneFilter::least(dense, width_, height_, kShrink);
+  // A smooth patch inside the hair (a dark lock, a shadow between curls) is closed
+  // over first: the shrink alone would widen it into a square hole of untouched hair
+  // among the whitened.
+  const std::vector<double> closed = PlaneFilter::most(dense, width_, height_, kRegion);
+  const std::vector<double> inRegion = PlaneFilter::least(closed, width_, height_, kRegion + kShrink);
   std::vector<double> like(count, 0.0);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
@@ -173,7 +179,10 @@ HairLikeness::HairLikeness(const RawImage& reduced, const Image& hairMask)
       const Straight c = around(x, y);
       const double hue = std::hypot(c.redShare() - red, c.greenShare() - green);
       const double off = std::abs(c.lightness() - light);
-      like[static_cast<size_t>(y) * width_ + x] = region * (1.0 - Utils::smoothstep<double>(0.045, 0.09, hue)) *
+      // Hair's channels fall from red to green (black, brown, auburn, blond alike);
+      // leaves and grass behind the head are at least as green as red.
+      const double order = Utils::smoothstep<double>(0.0, kRedOverGreen, c.redShare() - c.greenShare());
+      like[static_cast<size_t>(y) * width_ + x] = region * order * (1.0 - Utils::smoothstep<double>(0.045, 0.09, hue)) *
                                                    (1.0 - Utils::smoothstep<double>(40.0 + spread, 80.0 + spread, off));
     }
   // Softened over the pixels around, so the hair's edge fades.

@@ -4,8 +4,9 @@
 // own grain, where a backdrop, a wall, a hat or a bald skull is smooth (a camera's
 // grain averages out) and an edge or a gradient only goes one way. Hair is a region:
 // its smooth patches count where strands surround them, but not the backdrop beside
-// its edge. And hair is of the found hair's colour: its hue and lightness, where a
-// light wall, a blue cloth or a dark backdrop beside the head are not. Found "hair"
+// its edge, and a smooth lock inside it is closed over. And hair is of the found
+// hair's colour: its hue and lightness, with more red than green, where a light wall,
+// a blue cloth, leaves or a dark backdrop beside the head are not. Found "hair"
 // that is mostly smooth (a backdrop ring round a bald head, a dark backdrop a ray ran
 // on into) is no hair, and then nothing is.
 //

@@ -1,6 +1,7 @@
 // HairLikeness: what counts as textured (strands, not edges, gradients or grain), when
 // the found hair is no hair at all (smooth), and which neighbours of found hair look
-// like it (its region and colours) or not (a dark backdrop, a light wall, a blue cloth).
+// like it (its region and colours) or not (a dark backdrop, a light wall, a blue cloth,
+// leaves).
 #include "core/engine/HairLikeness.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,22 @@ TEST(HairLikenessTest, TheFoundHairsRegionIsHairAndItsNeighboursAreNot) {
   EXPECT_LT(likeness.at(10, 50), 0.05) << "dark backdrop";
   EXPECT_LT(likeness.at(30, 50), 0.05) << "light wall";
   EXPECT_LT(likeness.at(50, 50), 0.05) << "blue cloth";
+}
+
+TEST(HairLikenessTest, ASmoothLockInTheHairIsHairAndLeavesBesideItAreNot) {
+  // Dark brown strands over the top half with a smooth lock of their own mean colour
+  // in them, found in their top rows only; below, a smooth dark backdrop and, on the
+  // right, leaves as dark and as textured as the strands, of nearly their colour but
+  // as green as red.
+  const auto lock = [](int x, int y) { return x >= 22 && x < 34 && y >= 10 && y < 22; };
+  const RawImage picture = drawn([&](int x, int y) {
+    if (y < 30) return lock(x, y) ? qRgb(51, 41, 36) : strand(x, y, qRgb(36, 28, 24), qRgb(66, 54, 48));
+    return x < 36 ? qRgb(18, 18, 20) : strand(x, y, qRgb(50, 52, 40), qRgb(70, 72, 58));
+  });
+  const HairLikeness likeness(picture, foundMask([](int, int y) { return y < 8; }));
+  ASSERT_FALSE(likeness.empty());
+  for (const int y : {12, 16, 20}) EXPECT_GT(likeness.at(28, y), 0.9) << "lock at " << y;
+  for (const int x : {44, 48, 52}) EXPECT_LT(likeness.at(x, 48), 0.05) << "leaves at " << x;
 }
 
 }  // namespace
