@@ -12,6 +12,7 @@
 
 #include "platform/JpegDecoder.h"
 #include "platform/PictureStructure.h"
+#include "platform/PngDecoder.h"
 #include "platform/RegularFile.h"
 #include "platform/StoppableBuffer.h"
 
@@ -161,7 +162,14 @@ ImageLoadResult PhotoFile::read(const QRect& part, const QSize& size, const QSiz
     if (decoded.stopped) return {Image(), stoppedError};
     if (decoded.bitmap.isNull()) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, decoded.error)};
     bitmap = std::move(decoded.bitmap);
+  } else if (!PngDecoder::isInterlaced(decoded_)) {
+    PngDecoder::Result decoded = PngDecoder::decode(decoded_, part, size, stopped_);
+    if (decoded.stopped) return {Image(), stoppedError};
+    if (decoded.bitmap.isNull()) return {Image(), QStringLiteral("Cannot decode picture %1: %2").arg(name_, decoded.error)};
+    bitmap = std::move(decoded.bitmap);
   } else {
+    // An interlaced PNG gives its rows in seven passes over the whole picture, so it
+    // is decoded whole by Qt's reader whatever is asked (stopped at its reads).
     StoppableBuffer stoppable(decoded_, stopped_);
     QImageReader reader(&stoppable, format_);
     reader.setAutoTransform(false);

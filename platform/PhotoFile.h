@@ -1,9 +1,10 @@
 // A photo file (PNG or JPEG) read into memory and checked once, whose picture can
 // then be decoded whole, reduced, or in part at a reduced size. A JPEG reduced in the
-// decoder (JPEG's scaled decoding) costs a fraction of a whole decode and never holds
-// the whole picture, so the steps that need only a small copy or a part of a large
-// photo ask for just that. Decoded pictures keep the file's orientation without
-// applying it. A value type; safe to use from one thread at a time per copy.
+// decoder (JPEG's scaled decoding), or a PNG averaged down as its rows arrive, costs
+// a fraction of a whole decode and never holds the whole picture, so the steps that
+// need only a small copy or a part of a large photo ask for just that. Decoded
+// pictures keep the file's orientation without applying it. A value type; safe to use
+// from one thread at a time per copy.
 #pragma once
 
 #include <QByteArray>
@@ -56,7 +57,7 @@ class PhotoFile {
 
   // A check that answers true once the picture is no longer wanted (the road that
   // asked for it closes, the program quits): a decode under way asks it all along (a
-  // JPEG at every row of each pass, a PNG at each read of the file) and gives up with
+  // JPEG at every row of each pass, a PNG at every row and each read of the file) and gives up with
   // an error when it does. Asked on the decoding thread.
   void setStopCheck(std::function<bool()> stopped) { stopped_ = std::move(stopped); }
 
@@ -64,7 +65,8 @@ class PhotoFile {
   ImageLoadResult decode() const;
   // The stored bitmap's rectangle `region` (the whole picture when empty) at
   // `scaledSize` pixels (its own size when empty). A JPEG is reduced in the decoder,
-  // so a part shrunk by two or more never costs its full size in memory.
+  // and a PNG averaged as its rows arrive (unless interlaced), so a part shrunk by two
+  // or more never costs its full size in memory.
   ImageLoadResult decode(const QRect& region, const QSize& scaledSize) const;
 
  private:

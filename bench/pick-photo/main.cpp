@@ -8,7 +8,7 @@
 // detection overlay's minimum time included), the main loop's longest gap from the
 // answer to the markers (the longest the window stood still), and the process's peak
 // resident memory. --make writes the sample portrait at about MEGAPIXELS as a JPEG of
-// quality 90, in a process of its own so that making it weighs nothing here; with
+// quality 90 (a PNG when PATH ends in ".png"), in a process of its own so that making it weighs nothing here; with
 // "closeup", only the part around the face, upright in the 3:4 frame of a camera,
 // with the face filling most of the frame's width. --quit-after quits as the
 // application does MS milliseconds after the dialog's answer, while the photo is
@@ -95,7 +95,9 @@ int make(int megapixels, const char* path, bool closeUp) {
   }
   const double unit = std::sqrt(megapixels * 1e6 / (size.width() * size.height()));
   size = QSize(static_cast<int>(std::lround(unit * size.width())), static_cast<int>(std::lround(unit * size.height())));
-  if (sample.isNull() || !sample.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "JPEG", 90))
+  const bool png = QString::fromLocal8Bit(path).endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+  const QImage made = sample.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (sample.isNull() || !(png ? made.convertToFormat(QImage::Format_RGB32).save(path, "PNG") : made.save(path, "JPEG", 90)))
     return 1;
   return 0;
 }

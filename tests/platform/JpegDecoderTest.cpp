@@ -23,19 +23,8 @@
 
 namespace {
 
-// What Qt's reader makes of `part` (the whole when empty) at `size` (the part's own
-// when empty), asked the way the photo road asked it.
 QImage qtDecode(const QByteArray& jpeg, const QRect& part, const QSize& size) {
-  QBuffer buffer;
-  buffer.setData(jpeg);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "jpeg");
-  reader.setAutoTransform(false);
-  const QRect whole(QPoint(0, 0), reader.size());
-  const QRect clip = part.isEmpty() ? whole : part;
-  if (clip != whole) reader.setClipRect(clip);
-  if (!size.isEmpty() && size != clip.size()) reader.setScaledSize(size);
-  return reader.read();
+  return qtReaderDecode(jpeg, "jpeg", part, size);
 }
 
 enum class Ink { Cmyk, CmykWithoutAdobeMark, Ycck };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QImageReader>
 
 #include "platform/PhotoFile.h"
 #include "platform/TestFiles.h"
@@ -119,6 +120,33 @@ TEST(PhotoFileTest, ADecodeNoLongerWantedGivesUpAtItsNextRead) {
     EXPECT_FALSE(stopped.ok());
     EXPECT_TRUE(stopped.error.contains("no longer wanted")) << stopped.error.toStdString();
     EXPECT_EQ(reads, 3);  // not asked again once it said stop
+  }
+}
+
+// Qt's reader refuses to allocate a picture past its allocation limit: with the limit
+// below the whole picture's size, a reduced decode that held the picture whole fails.
+TEST(PhotoFileTest, AReducedPngNeverHoldsTheWholePicture) {
+  const QImage pattern = slowPattern(2000, 1500);  // 12 MB at four bytes a pixel
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QRect region;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"8-bit, a part", encodedPicture(pattern, "png"), QRect(101, 99, 1600, 1200), QSize(200, 150)},
+      {"16-bit, whole", encodedPicture(pattern.convertToFormat(QImage::Format_RGBX64), "png"), QRect(), QSize(250, 188)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PhotoFile photo = fileOf(c.bytes);
+    const QImage expected = wholeThenCut(photo, c.region.isEmpty() ? QRect(QPoint(), photo.storedSize()) : c.region, c.size);
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4);  // MB
+    const ImageLoadResult reduced = photo.decode(c.region, c.size);
+    QImageReader::setAllocationLimit(limit);
+    ASSERT_TRUE(reduced.ok()) << reduced.error.toStdString();
+    EXPECT_LE(maxDifference(reduced.image.bitmap(), expected), 2);
   }
 }
 

@@ -1,9 +1,11 @@
 // Pictures for tests that compare resamplings: a pattern without symmetry whose
-// colours change slowly, its JPEG, and the largest difference between two pictures.
+// colours change slowly, its JPEG, the largest difference between two pictures, and
+// what Qt's reader makes of a part of a picture.
 #pragma once
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -39,4 +41,19 @@ inline int maxDifference(const QImage& a, const QImage& b) {
                         std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
     }
   return worst;
+}
+
+// What Qt's reader makes of `part` (the whole when empty) of a picture in `format` at
+// `size` (the part's own when empty), asked the way the photo road asked it.
+inline QImage qtReaderDecode(const QByteArray& bytes, const char* format, const QRect& part, const QSize& size) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  reader.setAutoTransform(false);
+  const QRect whole(QPoint(0, 0), reader.size());
+  const QRect clip = part.isEmpty() ? whole : part;
+  if (clip != whole) reader.setClipRect(clip);
+  if (!size.isEmpty() && size != clip.size()) reader.setScaledSize(size);
+  return reader.read();
 }
