@@ -562,7 +562,14 @@ TEST_F(VideoControllerTest, ADeviceThatStopsMidRecordingIsTold) {
   ASSERT_TRUE(startAndShowPictures());
   ASSERT_TRUE(spinUntil([&] { return controller_->audioFormatDescription().has_value(); }));
   controller_->startRecord();
+  // The camera's clip runs in real time from its start, so how much of it is left to
+  // record depends on how busy the machine was before the recording began: the movie
+  // is held to the time the recording actually lasted, not to a fixed length.
+  QElapsedTimer recording;
+  recording.start();
   // Nobody stops it: the camera's end does.
+  ASSERT_TRUE(spinUntil([&] { return hasEvent("willStop") || hasEvent("didFail"); }));
+  const double recorded = recording.elapsed() / 1000.0;
   ASSERT_TRUE(spinUntil([&] { return hasEvent("didStop") || hasEvent("didFail"); }));
   EXPECT_EQ(screen_->events, (std::vector<std::string>{"didStart", "willStop", "didStop"}));
   std::vector<int> told;
@@ -573,7 +580,7 @@ TEST_F(VideoControllerTest, ADeviceThatStopsMidRecordingIsTold) {
   const MovieInfo info = probeMovie(dir_.filePath("Pictures/Tarvek Video/" + albumMovies().first()));
   ASSERT_TRUE(info.opened);
   EXPECT_EQ(info.count(AVMEDIA_TYPE_AUDIO), 1) << "the sound up to the microphone's end, then silence";
-  EXPECT_GT(info.first(AVMEDIA_TYPE_VIDEO)->duration, 1.0);
+  EXPECT_GT(info.first(AVMEDIA_TYPE_VIDEO)->duration, 0.5 * recorded) << "recording lasted " << recorded << " s";
 }
 
 namespace {
